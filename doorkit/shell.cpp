@@ -1,0 +1,52 @@
+// The sysop's shell: the door's screen is put aside, the sysop's command
+// interpreter runs until the sysop leaves it, and the door's screen, key
+// buffer and working directory are put back as they were.
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+
+#include "doorkit/kit.h"
+#include "doorkit/platform/platform.h"
+
+namespace odk {
+
+namespace {
+
+// The whole local screen while the shell runs.
+std::array<odp::Cell, odp::Screen::kCols * odp::Screen::kRows> screen_buffer;
+// The working directory when the shell started.
+char start_dir[PATH_MAX];
+
+}  // namespace
+
+void dos_shell() {
+  if (od_control.od_cbefore_shell != nullptr) od_control.od_cbefore_shell();
+  if (od_control.od_before_shell != nullptr) od_disp_str(od_control.od_before_shell);
+
+  store_cursor();
+  odp::screen.window(1, 1, odp::Screen::kCols, odp::Screen::kRows);
+  odp::screen.gettext(1, 1, odp::Screen::kCols, odp::Screen::kRows, screen_buffer);
+  odp::screen.textattr(7);
+  odp::screen.clrscr();
+  const bool have_dir = ::getcwd(start_dir, sizeof start_dir) != nullptr;
+
+  // The caller sees the waiting text, and the sysop a clear screen, before
+  // the interpreter takes the terminal.
+  odp::flush_all();
+  if (odp::platform.run_shell != nullptr) (void)odp::platform.run_shell();
+  // The sysop was busy in the shell, not the caller asleep: the inactivity
+  // time starts again from here.
+  last_activity = ticks_now();
+
+  odp::screen.puttext(1, 1, odp::Screen::kCols, odp::Screen::kRows, screen_buffer);
+  restore_cursor();
+  od_clear_keybuffer();
+  if (od_control.od_after_shell != nullptr) od_disp_str(od_control.od_after_shell);
+  if (have_dir && ::chdir(start_dir) != 0) {
+    // The directory went away meanwhile; the door stays where it is.
+  }
+  if (od_control.od_cafter_shell != nullptr) od_control.od_cafter_shell();
+}
+
+}  // namespace odk
