@@ -1,0 +1,207 @@
+// EXITINFO.BBS: a 476-byte record, optionally followed by a 1017-byte
+// extension. The file's bytes are kept in two images from start-up to
+// shutdown, so that everything the kit does not interpret goes back as it
+// came; the interpreted fields are copied in and out by one table each.
+#include <cstdio>
+#include <cstring>
+
+#include "doorkit/dropfiles/dropfile.h"
+#include "doorkit/kit.h"
+
+namespace odk {
+
+namespace {
+
+constexpr std::size_t kRecordSize = 476;
+constexpr std::size_t kExtensionSize = 1017;
+static_assert(sizeof exitinfo == kRecordSize);
+static_assert(sizeof ext_exitinfo == kExtensionSize);
+
+enum class Kind { word, integer, longint, byte, bytes, string };
+
+struct Field {
+  std::size_t offset;
+  Kind kind;
+  void* field;
+  std::size_t size;  // string: maximum length; bytes: count
+};
+
+#define OC od_control
+const Field kRecord[] = {
+    {2, Kind::longint, &OC.system_calls, 4},
+    {6, Kind::string, OC.system_last_caller, 35},
+    {170, Kind::string, OC.timelog_start_date, 8},
+    {179, Kind::bytes, OC.timelog_busyperhour, 48},
+    {227, Kind::bytes, OC.timelog_busyperday, 14},
+    {241, Kind::string, OC.user_name, 35},
+    {277, Kind::string, OC.user_location, 25},
+    {303, Kind::string, OC.user_password, 15},
+    {319, Kind::string, OC.user_dataphone, 12},
+    {332, Kind::string, OC.user_homephone, 12},
+    {345, Kind::string, OC.user_lasttime, 5},
+    {351, Kind::string, OC.user_lastdate, 8},
+    {360, Kind::byte, &OC.user_attribute, 1},
+    {361, Kind::bytes, OC.user_flags, 4},
+    {365, Kind::word, &OC.user_credit, 2},
+    {367, Kind::word, &OC.user_pending, 2},
+    {369, Kind::word, &OC.user_messages, 2},
+    {371, Kind::word, &OC.user_lastread, 2},
+    {373, Kind::word, &OC.user_security, 2},
+    {375, Kind::word, &OC.user_numcalls, 2},
+    {377, Kind::word, &OC.user_uploads, 2},
+    {379, Kind::word, &OC.user_downloads, 2},
+    {381, Kind::word, &OC.user_upk, 2},
+    {383, Kind::word, &OC.user_downk, 2},
+    {385, Kind::word, &OC.user_todayk, 2},
+    {387, Kind::word, &OC.user_time_used, 2},
+    {389, Kind::word, &OC.user_screen_length, 2},
+    {391, Kind::byte, &OC.user_last_pwdchange, 1},
+    {392, Kind::byte, &OC.user_attrib2, 1},
+    {399, Kind::byte, &OC.event_status, 1},
+    {400, Kind::string, OC.event_starttime, 5},
+    {406, Kind::byte, &OC.event_errorlevel, 1},
+    {407, Kind::byte, &OC.event_days, 1},
+    {408, Kind::byte, &OC.event_force, 1},
+    {409, Kind::string, OC.event_last_run, 8},
+    {418, Kind::byte, &OC.caller_netmailentered, 1},
+    {419, Kind::byte, &OC.caller_echomailentered, 1},
+    {420, Kind::string, OC.caller_logintime, 5},
+    {426, Kind::string, OC.caller_logindate, 8},
+    {435, Kind::integer, &OC.caller_timelimit, 2},
+    {437, Kind::longint, &OC.caller_loginsec, 4},
+    {441, Kind::longint, &OC.caller_credit, 4},
+    {445, Kind::integer, &OC.caller_userrecord, 2},
+    {447, Kind::integer, &OC.caller_readthru, 2},
+    {449, Kind::integer, &OC.caller_numpages, 2},
+    {451, Kind::integer, &OC.caller_downlimit, 2},
+    {453, Kind::string, OC.caller_timeofcreation, 5},
+    {459, Kind::string, OC.caller_logonpassword, 15},
+    {475, Kind::byte, &OC.caller_wantchat, 1},
+};
+
+const Field kExtension[] = {
+    {0, Kind::integer, &OC.ra_deducted_time, 2},
+    // ra_menustack: 50 strings of 8, handled apart (see menustack below).
+    {452, Kind::byte, &OC.ra_menustackpointer, 1},
+    {453, Kind::string, OC.ra_userhandle, 35},
+    {489, Kind::string, OC.ra_comment, 80},
+    {570, Kind::string, OC.ra_firstcall, 8},
+    {579, Kind::bytes, OC.ra_combinedrecord, 25},
+    {604, Kind::string, OC.ra_birthday, 8},
+    {613, Kind::string, OC.ra_subdate, 8},
+    {622, Kind::byte, &OC.ra_screenwidth, 1},
+    {706, Kind::byte, &OC.ra_error_free, 1},
+    {707, Kind::byte, &OC.ra_sysop_next, 1},
+    {708, Kind::byte, &OC.ra_emsi_session, 1},
+    {709, Kind::string, OC.ra_emsi_crtdef, 40},
+    {750, Kind::string, OC.ra_emsi_protocols, 40},
+    {791, Kind::string, OC.ra_emsi_capabilities, 40},
+    {832, Kind::string, OC.ra_emsi_requests, 40},
+    {873, Kind::string, OC.ra_emsi_software, 40},
+    {914, Kind::byte, &OC.ra_hold_attr1, 1},
+    {915, Kind::byte, &OC.ra_hold_attr2, 1},
+    {916, Kind::byte, &OC.ra_hold_len, 1},
+};
+#undef OC
+
+constexpr std::size_t kMenuStack = 2;
+
+std::size_t field_bytes(const Field& f) { return f.kind == Kind::string ? f.size + 1 : f.size; }
+
+// Length-prefixed string to text; an over-long length gives the empty text.
+void pasc2c(char* dest, const std::uint8_t* src, std::size_t max) {
+  std::size_t n = src[0];
+  if (n > max) n = 0;
+  std::memcpy(dest, src + 1, n);
+  dest[n] = 0;
+}
+
+// Text to length-prefixed string; the positions after the text stay as they were.
+void c2pasc(std::uint8_t* dest, std::size_t max, const char* src) {
+  std::size_t n = strnlen(src, max);
+  dest[0] = static_cast<std::uint8_t>(n);
+  std::memcpy(dest + 1, src, n);
+}
+
+void load(std::span<const Field> fields, const std::uint8_t* image) {
+  for (const Field& f : fields) {
+    const std::uint8_t* p = image + f.offset;
+    if (f.kind == Kind::string) {
+      pasc2c(static_cast<char*>(f.field), p, f.size);
+    } else {
+      // Numbers are little-endian in the file as in memory on this machine.
+      std::memcpy(f.field, p, f.size);
+    }
+  }
+}
+
+void store(std::span<const Field> fields, std::uint8_t* image) {
+  for (const Field& f : fields) {
+    std::uint8_t* p = image + f.offset;
+    if (f.kind == Kind::string) {
+      c2pasc(p, f.size, static_cast<const char*>(f.field));
+    } else {
+      std::memcpy(p, f.field, f.size);
+    }
+  }
+}
+
+void check_layout() {
+  for (const Field& f : kRecord)
+    if (f.offset + field_bytes(f) > kRecordSize) __builtin_trap();
+  for (const Field& f : kExtension)
+    if (f.offset + field_bytes(f) > kExtensionSize) __builtin_trap();
+}
+
+}  // namespace
+
+void exitinfo_read(const char* dir) {
+  check_layout();
+  auto& c = od_control;
+  c.od_ra_info = 0;
+  char path[256];
+  std::FILE* f = nullptr;
+  if (odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) f = std::fopen(path, "rb");
+  if (f == nullptr) {
+    c.od_extended_info = 0;
+    return;
+  }
+  if (std::fread(exitinfo, 1, kRecordSize, f) < kRecordSize) {
+    c.od_extended_info = 0;
+    std::fclose(f);
+    return;
+  }
+  c.od_extended_info = 1;
+  c.od_info_type = OD_INFO_EXITINFO;
+  load(kRecord, exitinfo);
+  c.caller_ansi = static_cast<char>(c.user_attribute & 8);
+  c.od_avatar = static_cast<char>(c.user_attrib2 & 2);
+  if (std::fread(ext_exitinfo, 1, kExtensionSize, f) == kExtensionSize) {
+    c.od_ra_info = 1;
+    c.od_info_type = OD_INFO_RA_EXITINFO;
+    load(kExtension, ext_exitinfo);
+    for (int i = 0; i < 50; ++i) pasc2c(c.ra_menustack[i], ext_exitinfo + kMenuStack + 9 * i, 8);
+  } else {
+    c.caller_wantchat = 0;
+  }
+  std::fclose(f);
+}
+
+void exitinfo_write(const char* dir) {
+  auto& c = od_control;
+  char path[256];
+  if (!odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) return;
+  // Overwritten from its first byte, neither created nor cut short.
+  std::FILE* f = std::fopen(path, "r+b");
+  if (f == nullptr) return;
+  store(kRecord, exitinfo);
+  std::fwrite(exitinfo, 1, kRecordSize, f);
+  if (c.od_ra_info) {
+    store(kExtension, ext_exitinfo);
+    for (int i = 0; i < 50; ++i) c2pasc(ext_exitinfo + kMenuStack + 9 * i, 8, c.ra_menustack[i]);
+    std::fwrite(ext_exitinfo, 1, kExtensionSize, f);
+  }
+  std::fclose(f);
+}
+
+}  // namespace odk

@@ -1,0 +1,48 @@
+// Ending the session: the program's exit hook, the caller's data written back
+// into the drop file, the line released, the local screen restored.
+#include "doorkit/dropfiles/dropfile.h"
+#include "doorkit/kit.h"
+#include "doorkit/platform/platform.h"
+
+namespace {
+
+void write_back_drop_file() {
+  const odk::DropFormat* f = odk::drop_writer(od_control.od_info_type);
+  if (f == nullptr || f->write == nullptr || f->file_name == nullptr) return;
+  char path[256];
+  odp::find_nocase(odk::ipath, f->file_name, path, sizeof path);
+  odp::TextOut out;
+  if (!out.create(path, odk::drop_line_end)) return;
+  f->write(out);
+}
+
+}  // namespace
+
+void od_exit(int exit_code, char hang_up) {
+  using namespace odk;
+  // Kernel passes from here on (the hook's output, say) do nothing.
+  kernal_active = 1;
+  if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
+
+  if (od_control.od_extended_info) exitinfo_write(ipath);
+  if (od_control.od_info_type != OD_INFO_EXITINFO &&
+      od_control.od_info_type != OD_INFO_RA_EXITINFO)
+    write_back_drop_file();
+
+  odp::Line* line = odp::platform.line;
+  if (od_control.baud != 0 && line_open && line != nullptr) {
+    line->flush();
+    if (hang_up) line->lower_dtr();
+    line->deinit();
+    line_open = 0;
+  }
+
+  odp::screen.window(1, 1, 80, 25);
+  odp::screen.textattr(7);
+  if (od_control.od_clear_on_exit) {
+    odp::screen.clrscr();
+    odp::screen.gotoxy(1, 1);
+  }
+  odp::flush_all();
+  odp::platform.end_process(exit_code);
+}

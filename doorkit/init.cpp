@@ -1,0 +1,167 @@
+// Opening the session: start-up values, the caller's drop file, the clocks,
+// the local screen with its status line, and the caller's line.
+#include <cstdio>
+#include <cstring>
+
+#include "doorkit/dropfiles/dropfile.h"
+#include "doorkit/dropfiles/fields.h"
+#include "doorkit/kit.h"
+#include "doorkit/platform/platform.h"
+
+namespace odk {
+
+namespace {
+
+[[noreturn]] void fatal(const char* text) {
+  std::fputs(text, stdout);
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+  odp::platform.end_process(0);
+}
+
+struct Rate {
+  od_uint baud;
+  odp::RateCode code;
+};
+constexpr Rate kRates[] = {
+    {300, odp::RateCode::b300},     {600, odp::RateCode::b600},
+    {1200, odp::RateCode::b1200},   {2400, odp::RateCode::b2400},
+    {4800, odp::RateCode::b4800},   {9600, odp::RateCode::b9600},
+    {19200, odp::RateCode::b19200}, {38400, odp::RateCode::b38400},
+};
+
+void startup_values_one() {
+  auto& c = od_control;
+  c.od_list_title_col = 0x0F;
+  c.od_list_name_col = 0x0E;
+  c.od_list_size_col = 0x0D;
+  c.od_list_comment_col = 0x03;
+  c.od_list_offline_col = 0x0C;
+  c.caller_wantchat = 0;
+  c.caller_ansi = 0;
+  c.od_user_keyboard_on = 1;
+  c.ra_sysop_next = 0;
+  c.od_avatar = 0;
+  c.user_attribute = 6;
+  c.od_page_len = 15;
+  c.user_screen_length = 23;
+  c.key_hangup = KEY_ALT_H;
+  c.key_drop2bbs = KEY_ALT_D;
+  c.key_dosshell = KEY_ALT_J;
+  c.key_chat = KEY_ALT_C;
+  c.key_sysopnext = KEY_ALT_N;
+  c.key_lockout = KEY_ALT_L;
+  c.key_help = KEY_F9;
+  c.key_nohelp = KEY_F1;
+  c.key_keyboardoff = KEY_ALT_K;
+  c.key_moretime = KEY_UP;
+  c.key_lesstime = KEY_DOWN;
+}
+
+void startup_values_two() {
+  auto& c = od_control;
+  c.od_status_on = 1;
+  c.od_okaytopage = 1;
+  c.od_pagestartmin = 480;
+  c.od_pageendmin = 1320;
+  c.od_cbefore_chat = nullptr;
+  c.od_cafter_chat = nullptr;
+  c.od_cbefore_shell = nullptr;
+  c.od_cafter_shell = nullptr;
+  c.od_inactivity = 200;
+  c.od_clear_on_exit = 1;
+  c.od_chat_color1 = 0x0C;
+  c.od_chat_color2 = 0x0F;
+  c.od_num_keys = 0;
+  c.od_last_hot = 0;
+  c.od_before_shell = "\n\rPlease wait a moment...\n\r";
+  c.od_after_shell = "\n\r...Thanks for waiting\n\r\n\r";
+  c.od_help_text =
+      "  Alt: [C]hat [H]angup [L]ockout [J]Dos [K]eyboard-Off [D]rop to BBS            ";
+  c.od_before_chat = "\n\rSysop breaking in for chat...\n\r\n\r";
+  c.od_after_chat = "\n\rChat mode ended...\n\r\n\r";
+}
+
+// Tries the drop files in search order and reads the first one that opens.
+void read_drop_file() {
+  char dorinfo_name[16];
+  std::snprintf(dorinfo_name, sizeof dorinfo_name, "DORINFO%d.DEF", od_control.od_rbbs_node);
+  for (const DropFormat& f : drop_formats()) {
+    if (f.read == nullptr) continue;
+    const char* name = f.file_name != nullptr ? f.file_name : dorinfo_name;
+    char path[256];
+    odp::TextIn in;
+    if (!odp::find_nocase(ipath, name, path, sizeof path) || !in.open(path)) continue;
+    od_control.od_info_type = f.info_type;
+    bool whole = f.read(in);
+    drop_line_end = in.line_end();
+    in.close();
+    if (!whole) fatal("Critical Error [DoorKit]: Invalid door caller information file\n");
+    return;
+  }
+  fatal("Critical Error [DoorKit]: Door caller information file missing.\n");
+}
+
+void open_line() {
+  odp::Line* line = odp::platform.line;
+  if (line == nullptr || !line->init(od_control.port))
+    fatal("Critical Error [DoorKit]: Fossil driver not installed.\n");
+  line_open = 1;
+  for (const Rate& r : kRates)
+    if (r.baud == od_control.baud) line->set_rate(r.code);
+}
+
+}  // namespace
+
+const char* makepath(const char* directory, const char* file) {
+  static char result[80];
+  odp::join_path(directory, file, result, sizeof result);
+  return result;
+}
+
+void toname(char* text) {
+  for (char* p = text; *p; ++p)
+    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  std::size_t n = std::strlen(text);
+  if (n > 0 && text[n - 1] == '\n') text[n - 1] = 0;
+  for (char* p = text; *p; ++p)
+    if (p[0] == ' ' && p[1] >= 'a' && p[1] <= 'z') p[1] = static_cast<char>(p[1] - 'a' + 'A');
+}
+
+}  // namespace odk
+
+using namespace odk;
+
+void od_init() {
+  if (inited) return;
+  inited = 1;
+  if (odp::platform.clock == nullptr) odp::install_linux_platform();
+  auto& c = od_control;
+
+  startup_values_one();
+  if (c.od_disable & DIS_INFOFILE) {
+    c.od_info_type = OD_INFO_NONE;
+  } else {
+    const char* dir = c.info_path[0] ? c.info_path : (default_path[0] ? default_path : ".");
+    copy_text(ipath, sizeof ipath, dir);
+    if (default_path[0] == 0 && std::strlen(dir) <= 59) copy_text(default_path, sizeof default_path, dir);
+    if (c.od_rbbs_node < 1 || c.od_rbbs_node > 9) c.od_rbbs_node = 1;
+    read_drop_file();
+    exitinfo_read(ipath);
+  }
+  startup_values_two();
+
+  last_activity = last_minute = last_statup = ticks_now();
+
+  if (odp::platform.open_console != nullptr) odp::platform.open_console(c.baud == 0);
+  odp::screen.window(1, 1, 80, 25);
+  odp::screen.textattr(7);
+  odp::screen.clrscr();
+  odp::screen.window(1, 1, 80, 23);
+  odp::screen.gotoxy(1, 1);
+  status_create();
+
+  if (c.baud != 0) open_line();
+  od_set_attrib(7);
+}

@@ -1,0 +1,138 @@
+// Text to the caller and the local screen, and keys from the key buffer.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "doorkit/kit.h"
+#include "doorkit/platform/platform.h"
+
+namespace odk {
+
+namespace {
+
+constexpr int kBufferSize = 64;
+unsigned char input_buffer[kBufferSize];
+od_int b_head;
+od_int b_tail;
+
+constexpr char backstr[] = "\b \b";
+constexpr char clearit[] = "\x0c";
+
+void open_session() {
+  if (!inited) od_init();
+}
+
+}  // namespace
+
+void add_to_buffer(unsigned char c) {
+  od_int next = static_cast<od_int>((b_head + 1) % kBufferSize);
+  if (next == b_tail) return;  // full: the key is dropped
+  input_buffer[b_head] = c;
+  b_head = next;
+}
+
+int get_char() {
+  if (b_head == b_tail) return 0;
+  unsigned char c = input_buffer[b_tail];
+  b_tail = static_cast<od_int>((b_tail + 1) % kBufferSize);
+  return c;
+}
+
+bool key_buffer_empty() { return b_head == b_tail; }
+
+void transmit(const std::uint8_t* bytes, std::size_t n) {
+  if (od_control.baud == 0 || !line_open || odp::platform.line == nullptr || n == 0) return;
+  odp::platform.line->transmit(std::span<const std::uint8_t>(bytes, n));
+}
+
+void local_putch(unsigned char c) { odp::screen.putch(c); }
+
+void wait_for_input() {
+  odp::flush_all();
+  if (odp::platform.waiter != nullptr) odp::platform.waiter->wait_until(next_kernel_deadline());
+}
+
+}  // namespace odk
+
+using namespace odk;
+
+void od_disp(const char* buffer, od_int length, char local_echo) {
+  open_session();
+  od_kernal();
+  if (length > 0) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
+    if (local_echo)
+      for (od_int i = 0; i < length; ++i) local_putch(bytes[i]);
+    transmit(bytes, static_cast<std::size_t>(length));
+  }
+  od_kernal();
+  odp::flush_all();
+}
+
+void od_disp_str(const char* text) {
+  od_disp(text, static_cast<od_int>(std::strlen(text)), TRUE);
+}
+
+void od_printf(const char* format, ...) {
+  // The expanded text is cut at 254 characters.
+  static char buffer[255];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buffer, sizeof buffer, format, ap);
+  va_end(ap);
+  od_disp_str(buffer);
+}
+
+od_int od_get_key(int wait) {
+  open_session();
+  for (;;) {
+    od_kernal();
+    int c = get_char();
+    if (c != 0 || !wait) return static_cast<od_int>(static_cast<signed char>(c));
+    // A code 0 in the buffer is passed over; an empty buffer is waited for.
+    if (key_buffer_empty()) wait_for_input();
+  }
+}
+
+void od_clear_keybuffer() {
+  b_head = b_tail = 0;
+  open_session();
+  if (od_control.baud != 0 && line_open && odp::platform.line != nullptr)
+    odp::platform.line->purge_input();
+  od_kernal();
+}
+
+void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
+                  unsigned char max_char) {
+  od_int pos = 0;
+  open_session();
+  for (;;) {
+    auto c = static_cast<unsigned char>(od_get_key(TRUE));
+    if (c == 13) {
+      buffer[pos] = 0;
+      od_disp_str("\n\r");
+      return;
+    }
+    if (c == 8 && pos > 0) {
+      od_disp_str(backstr);
+      --pos;
+      continue;
+    }
+    if (c >= min_char && c <= max_char && pos < max_length) {
+      char one[2] = {static_cast<char>(c), 0};
+      od_disp_str(one);
+      buffer[pos++] = static_cast<char>(c);
+    }
+  }
+}
+
+void od_clr_scr() {
+  open_session();
+  if ((od_control.user_attribute & 2) == 0) return;
+  od_disp(clearit, 1, FALSE);
+  odp::screen.clrscr();
+  if (od_control.od_avatar && cur_attrib != 255) {
+    const char code[3] = {22, 1, static_cast<char>(cur_attrib)};
+    od_disp(code, 3, FALSE);
+  }
+}

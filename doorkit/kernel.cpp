@@ -1,0 +1,197 @@
+// The kernel pass: carrier, inactivity, the caller's minutes, one local key
+// with the sysop's hot keys, the status line, the caller's bytes and the time
+// limit, in that order. Passes run inside the kit's own calls; a pass started
+// from inside a pass returns at once, except during chat.
+#include <cstdio>
+
+#include "doorkit/kit.h"
+#include "doorkit/platform/platform.h"
+
+namespace odk {
+
+namespace {
+
+constexpr od_long kTicksPerSecond = 18;
+constexpr od_long kTicksPerMinute = 1092;
+constexpr od_long kWarningTicks = 90;
+constexpr od_long kStatusTicks = 100;
+
+// Ticks of inactivity allowed; the product is kept in 16 bits as the
+// setting's limit of 1820 seconds assumes.
+od_long inactivity_ticks() {
+  return static_cast<od_int>(od_control.od_inactivity * kTicksPerSecond);
+}
+
+bool is_key(od_uint key, od_uint code) { return key == code; }
+
+void refresh_now() {
+  last_statup = ticks_now();
+  if (od_control.od_status_on) status_refresh();
+}
+
+// Applies the first rule that fits the local key.
+void local_key(od_uint key) {
+  auto& c = od_control;
+  if (is_key(key, c.key_hangup)) od_exit(2, TRUE);
+  if (is_key(key, c.key_drop2bbs)) od_exit(5, FALSE);
+  if (is_key(key, c.key_dosshell)) {
+    dos_shell();
+    return;
+  }
+  if (is_key(key, c.key_chat)) {
+    if (in_chat) {
+      in_chat = 0;
+    } else {
+      kernal_active = 0;
+      in_chat = 1;
+      chat();
+      kernal_active = 1;
+    }
+    return;
+  }
+  if (is_key(key, c.key_sysopnext)) {
+    c.ra_sysop_next = c.ra_sysop_next ? 0 : 1;
+    refresh_now();
+    return;
+  }
+  if ((key & 0xFF) == 27 && in_chat) {
+    in_chat = 0;
+    return;
+  }
+  if (is_key(key, c.key_lockout)) {
+    c.user_security = 0;
+    od_exit(2, TRUE);
+  }
+  if (is_key(key, c.key_help) && c.od_status_on) {
+    c.od_status_on = 0;
+    help_line = 1;
+    status_help_row();
+    return;
+  }
+  if (is_key(key, c.key_nohelp) && help_line) {
+    c.od_status_on = 1;
+    help_line = 0;
+    return;
+  }
+  if (is_key(key, c.key_keyboardoff)) {
+    c.od_user_keyboard_on = c.od_user_keyboard_on ? 0 : 1;
+    refresh_now();
+    return;
+  }
+  if (is_key(key, c.key_moretime) && c.caller_timelimit < 1440) {
+    ++c.caller_timelimit;
+    refresh_now();
+    return;
+  }
+  if (is_key(key, c.key_lesstime) && c.caller_timelimit > 0) {
+    --c.caller_timelimit;
+    refresh_now();
+    return;
+  }
+  int hot = c.od_num_keys < 0 ? 0 : (c.od_num_keys > 16 ? 16 : c.od_num_keys);
+  for (int i = 0; i < hot; ++i) {
+    if (key == static_cast<od_uint>(c.od_hot_key[i])) {
+      c.od_last_hot = static_cast<od_int>(key);
+      return;
+    }
+  }
+  add_to_buffer(static_cast<unsigned char>(key & 0xFF));
+  sysop_key = 1;
+}
+
+}  // namespace
+
+od_long ticks_now() {
+  return odp::platform.clock != nullptr ? odp::platform.clock->now() : 0;
+}
+
+od_long next_kernel_deadline() {
+  od_long now = ticks_now();
+  od_long next = last_minute + kTicksPerMinute + 1;
+  if (od_control.od_inactivity != 0) {
+    od_long end = last_activity + inactivity_ticks();
+    if (!warned && end - kWarningTicks + 1 < next) next = end - kWarningTicks + 1;
+    if (end + 1 < next) next = end + 1;
+  }
+  if (od_control.od_status_on && last_statup + kStatusTicks + 1 < next)
+    next = last_statup + kStatusTicks + 1;
+  return next > now ? next : now + 1;
+}
+
+}  // namespace odk
+
+using namespace odk;
+
+void od_kernal() {
+  if (kernal_active) return;
+  kernal_active = 1;
+  auto& c = od_control;
+  odp::Line* line = odp::platform.line;
+  const bool remote = c.baud != 0 && line_open && line != nullptr;
+
+  // The board or the system stopping the door counts as the caller gone.
+  if (odp::platform.stop_requested != nullptr && odp::platform.stop_requested())
+    od_exit(1, FALSE);
+
+  if (remote && !(c.od_disable & DIS_CARRIERDETECT) && !line->status().carrier)
+    od_exit(1, FALSE);
+
+  od_long now = ticks_now();
+  od_long deadline = last_activity + inactivity_ticks();
+  if (now > deadline) {
+    if (c.od_inactivity != 0) {
+      od_disp_str("User sleeping at keyboard, inactivity timeout...\n\r\n\r");
+      od_exit(4, TRUE);
+    }
+  } else if (now > deadline - 90) {
+    if (!warned) {
+      od_disp_str("Inactivity timeout in 5 seconds...\n\r\n\r");
+      warned = 1;
+    }
+  } else {
+    warned = 0;
+  }
+
+  if (now > last_minute + 1092) {
+    last_minute = now;
+    --c.caller_timelimit;
+    if (c.caller_timelimit <= 3 && !(c.od_disable & DIS_TIMEOUT)) {
+      char text[80];
+      std::snprintf(text, sizeof text, "Warning, only %d minute(s) remaining today...\n\r\n\r",
+                    c.caller_timelimit);
+      od_disp_str(text);
+    }
+  }
+
+  odp::Keyboard* keyboard = odp::platform.keyboard;
+  if (keyboard != nullptr && keyboard->key_waiting()) {
+    od_uint key = keyboard->get_key();
+    last_activity = ticks_now();
+    local_key(key);
+  }
+
+  if (last_status != c.od_status_on) {
+    status_create();
+    last_status = c.od_status_on;
+  }
+  now = ticks_now();
+  if (now > last_statup + 100) {
+    last_statup = now;
+    if (c.od_status_on) status_refresh();
+  }
+
+  if (remote) {
+    while (line->status().rx_ready) {
+      last_activity = ticks_now();
+      unsigned char b = line->receive();
+      if (c.od_user_keyboard_on) add_to_buffer(b);
+      sysop_key = 0;
+    }
+  }
+
+  if (c.caller_timelimit <= 0 && !(c.od_disable & DIS_TIMEOUT)) {
+    od_disp_str("Sorry, you have used up your time for today...\n\r\n\r");
+    od_exit(3, FALSE);
+  }
+  kernal_active = 0;
+}

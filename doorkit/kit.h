@@ -1,0 +1,85 @@
+// The kit's own shared state and internal operations: the session globals,
+// the key buffer, the kernel's flags, and the entry points that the session,
+// kernel, status line, chat, colour and display-file parts use of each other.
+// Door programs use od.h instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "doorkit/od.h"
+#include "doorkit/platform/files.h"
+
+namespace odk {
+
+// Session (start-up and shutdown).
+extern char inited;
+extern char ipath[80];
+extern char storestr[15][81];
+extern std::uint8_t exitinfo[476];
+extern std::uint8_t ext_exitinfo[1017];
+extern od_int is_sysop;
+extern od_int is_cosys;
+// Line ends of the drop file as read, used when it is written back.
+extern odp::LineEnd drop_line_end;
+
+// Clocks, in ticks of the tick clock.
+extern od_long last_activity;
+extern od_long last_minute;
+extern od_long last_statup;
+[[nodiscard]] od_long ticks_now();
+
+// Kernel flags.
+extern char kernal_active;
+extern char warned;
+extern char last_status;
+extern char in_chat;
+extern char help_line;
+extern char sysop_key;
+
+// Colour last sent to the caller; 255 when unknown.
+extern unsigned char cur_attrib;
+
+// The key buffer.
+void add_to_buffer(unsigned char c);
+[[nodiscard]] int get_char();
+[[nodiscard]] bool key_buffer_empty();
+
+// Path of file in directory, in a buffer shared by every call.
+const char* makepath(const char* directory, const char* file);
+// Name-casing of drop-file names and places.
+void toname(char* text);
+
+// Set once the caller's line has been opened at start-up.
+extern char line_open;
+
+// Sends bytes to the caller only (when the line is open), without a kernel
+// pass; the emulator and the colour codes use it through od_disp.
+void transmit(const std::uint8_t* bytes, std::size_t n);
+// Local screen output of one byte as the kit writes it (putch).
+void local_putch(unsigned char c);
+
+// Blocks until a key may be waiting or the next kernel timer falls due.
+void wait_for_input();
+// The tick at which the kernel next has something to do on its own.
+[[nodiscard]] od_long next_kernel_deadline();
+
+// Status line (rows 24 and 25 of the local screen).
+void store_cursor();
+void restore_cursor();
+void status_create();
+void status_refresh();
+void status_help_row();
+
+// Sysop chat, run by the kernel.
+void chat();
+// The sysop's shell, run by the kernel.
+void dos_shell();
+
+// Display files: the local emulator and its information codes.
+void emulator_reset();
+void od_emulate(unsigned char c);
+void info_code_f(unsigned char code);
+void info_code_k(unsigned char code);
+
+}  // namespace odk

@@ -1,0 +1,20 @@
+// The tick clock: about 18.2 ticks a second, counted from a monotonic source
+// so that timers keep working across midnight and clock changes.
+#pragma once
+
+#include <cstdint>
+
+namespace odp {
+
+using Ticks = std::int32_t;
+
+// Ticks per second as the PC timer runs (1193180 / 65536).
+constexpr double kTicksPerSecond = 18.2065;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  [[nodiscard]] virtual Ticks now() = 0;
+};
+
+}  // namespace odp

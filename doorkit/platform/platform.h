@@ -1,0 +1,42 @@
+// The machine the kit runs on: one set of platform pieces for the process.
+// The Linux start-up fills it with real devices; tests fill it with fakes.
+#pragma once
+
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/line.h"
+#include "doorkit/platform/presenter.h"
+#include "doorkit/platform/screen.h"
+#include "doorkit/platform/waiter.h"
+
+namespace odp {
+
+struct Platform {
+  Line* line = nullptr;            // the caller's line; used only when baud != 0
+  Keyboard* keyboard = nullptr;    // the sysop's keys; null when headless
+  Presenter* presenter = nullptr;  // mirrors the screen; null when headless
+  Clock* clock = nullptr;
+  Waiter* waiter = nullptr;
+  // Called once the drop file has told whether the session is local, before
+  // the screen is first drawn: lets the platform attach the local console.
+  void (*open_console)(bool local_session) = nullptr;
+  // Ends the process with the exit code; the platform restores what it took.
+  [[noreturn]] void (*end_process)(int code) = nullptr;
+  // Runs the sysop's command interpreter and waits for it; false when none.
+  bool (*run_shell)() = nullptr;
+  // True once the system or the board asked the door to stop (a hang-up or
+  // termination signal); the kernel then ends the session as for carrier loss.
+  bool (*stop_requested)() = nullptr;
+};
+
+// The process-wide platform and the in-memory local screen.
+extern Platform platform;
+extern Screen screen;
+
+// Pushes the local screen to the presenter, if any, and flushes the line.
+void flush_all();
+
+// Installs the Linux implementations where nothing is installed yet.
+void install_linux_platform();
+
+}  // namespace odp

@@ -1,0 +1,88 @@
+// The local screen: 80 by 25 cells of character and attribute, with a text
+// window, a cursor and a current attribute. Positions are 1-based; the cursor
+// is kept relative to the window, as the PC console keeps it.
+//
+// The screen lives in memory. A Presenter, when there is one, mirrors it onto
+// a terminal; without one the screen is headless.
+#pragma once
+
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <span>
+
+namespace odp {
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+struct TextInfo {
+  std::uint8_t winleft, wintop, winright, winbottom;
+  std::uint8_t attribute;
+  std::uint8_t curx, cury;  // within the window
+};
+
+class Screen {
+ public:
+  static constexpr int kCols = 80;
+  static constexpr int kRows = 25;
+
+  Screen() { reset(); }
+  void reset();
+
+  void window(int left, int top, int right, int bottom);
+  void gotoxy(int x, int y);
+  [[nodiscard]] TextInfo gettextinfo() const;
+  [[nodiscard]] int wherex() const { return cur_x_; }
+  [[nodiscard]] int wherey() const { return cur_y_; }
+  void textattr(std::uint8_t attr) { attr_ = attr; }
+  [[nodiscard]] std::uint8_t attribute() const { return attr_; }
+  void clrscr();
+  void clreol();
+  void putch(std::uint8_t c);
+  void cputs(const char* s);
+  void cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void set_scroll(bool on) { scroll_ = on; }
+  [[nodiscard]] bool scroll() const { return scroll_; }
+
+  // Rectangles in screen coordinates, corners included; cells row by row.
+  // A rectangle that does not lie within the screen is refused (false).
+  bool gettext(int left, int top, int right, int bottom, std::span<Cell> out) const;
+  bool puttext(int left, int top, int right, int bottom, std::span<const Cell> in);
+  bool movetext(int left, int top, int right, int bottom, int dest_left, int dest_top);
+
+  // Cell at screen column x, row y (1-based).
+  [[nodiscard]] const Cell& at(int x, int y) const { return cells_[index(x, y)]; }
+  // The characters of screen row y from column x, count cells, as text.
+  void row_text(int y, int x, int count, char* out) const;
+
+  // Change tracking for a presenter.
+  [[nodiscard]] bool dirty(int x, int y) const { return dirty_[index(x, y)]; }
+  [[nodiscard]] bool any_dirty() const { return any_dirty_; }
+  void mark_all_dirty();
+  void clear_dirty();
+  [[nodiscard]] int bells() const { return bells_; }
+  // Absolute cursor position on the screen.
+  [[nodiscard]] int cursor_col() const { return win_left_ + cur_x_ - 1; }
+  [[nodiscard]] int cursor_row() const { return win_top_ + cur_y_ - 1; }
+
+ private:
+  static int index(int x, int y) { return (y - 1) * kCols + (x - 1); }
+  void set_cell(int x, int y, Cell c);
+  void scroll_window_up();
+  void line_feed();
+
+  std::array<Cell, kCols * kRows> cells_{};
+  std::array<bool, kCols * kRows> dirty_{};
+  bool any_dirty_ = true;
+  int win_left_ = 1, win_top_ = 1, win_right_ = kCols, win_bottom_ = kRows;
+  int cur_x_ = 1, cur_y_ = 1;
+  std::uint8_t attr_ = 7;
+  bool scroll_ = true;
+  int bells_ = 0;
+};
+
+}  // namespace odp

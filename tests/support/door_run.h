@@ -1,0 +1,73 @@
+// Runs a whole door session, or any piece of kit code, in a child process on
+// the fake platform, and brings back what the caller received, the local
+// screen, the line services called and the exit code.
+//
+// Each run is a fresh process, so the kit's process-wide state starts at zero
+// as it does for a real door.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "doorkit/platform/fake/fake_world.h"
+#include "doorkit/platform/screen.h"
+
+namespace testing_support {
+
+struct DoorRun {
+  int exit_code = -1;       // the code given to the process end, or -signal
+  bool ended_by_seam = false;  // true when the kit ended through the platform
+  std::string caller;       // bytes the caller received
+  std::string services;     // line services, in order
+  odp::Screen screen;       // the local screen at the end
+  int transmit_calls = 0;
+  long waits = 0;
+  odp::Ticks ticks = 0;     // the clock at the end
+
+  // Screen row y (1-based) as text, trailing blanks kept.
+  [[nodiscard]] std::string row(int y) const;
+};
+
+// A scratch directory removed when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const;
+  [[nodiscard]] std::string read(const std::string& name) const;
+  [[nodiscard]] bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs body in a child process whose current directory is dir, with world
+// installed as the platform. body runs kit code; when it returns without the
+// kit ending the process, the run ends with exit code 200.
+DoorRun run_in_child(const std::filesystem::path& dir, odp::fake::World& world,
+                     const std::function<void()>& body);
+
+// Runs the ballotry door itself with the given command-line arguments.
+DoorRun run_door(const std::filesystem::path& dir, odp::fake::World& world,
+                 std::vector<std::string> args = {},
+                 const std::function<void()>& before = {});
+
+// A DORINFO1.DEF for a caller; rate 0 is a local session.
+std::string dorinfo(const std::string& first, const std::string& last, int rate,
+                    bool ansi = true, int minutes = 60,
+                    const std::string& bbs = "Test BBS",
+                    const std::string& sysop_first = "Sam",
+                    const std::string& sysop_last = "Sysop");
+
+// Escapes control bytes for readable test failures.
+std::string visible(const std::string& bytes);
+
+}  // namespace testing_support
+
+// The door's entry, for run_door.
+int ballotry_main(int argc, char** argv);
