@@ -21,6 +21,7 @@ char data_path[256] = "BALLOTRY.DAT";
 bool loaded = false;
 
 void find_data_file() {
+  std::memcpy(data_path, data_name, sizeof data_name);
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -102,6 +103,8 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 }
 
 void load_file() {
+  loaded = false;
+  file = poll_record{};
   find_data_file();
   int fd = ::open(data_path, O_RDONLY);
   if (fd >= 0) {
@@ -114,7 +117,6 @@ void load_file() {
   // Only a file that is not there at all is made new: an existing file that
   // cannot be read is left alone.
   fd = ::open(data_path, O_RDWR | O_CREAT | O_EXCL, 0666);
-  file = poll_record{};
   if (fd < 0) return;
   loaded = write_record(fd);
   ::close(fd);
@@ -140,6 +142,7 @@ int enter_caller(const char* name) {
 }
 
 void cast_vote(int usernum, int topic, int choice) {
+  if (usernum < 0 || usernum >= maxusers) return;
   if (!live(topic) || choice < 0 || choice >= file.quest_num_ans[topic]) return;
   file.voted[usernum][topic] = 1;
   file.total_votes[topic] = static_cast<std::int16_t>(file.total_votes[topic] + 1);

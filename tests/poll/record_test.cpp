@@ -1,0 +1,372 @@
+// The poll record and its operations, on BALLOTRY.DAT in a scratch folder.
+#include "poll/record.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/poll/poll_image.h"
+#include "tests/support/door_run.h"
+
+namespace {
+
+using namespace poll_image;
+using testing_support::TempDir;
+
+class RecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    file = poll_record{};
+  }
+  void TearDown() override { std::filesystem::current_path(old_dir_); }
+
+  void put_file(const Image& image) { dir_.write("BALLOTRY.DAT", image.bytes); }
+  Image saved() {
+    save_file();
+    return Image(dir_.read("BALLOTRY.DAT"));
+  }
+
+  TempDir dir_;
+  std::filesystem::path old_dir_;
+};
+
+// A record with every field holding something, at the layout's offsets.
+Image full_image() {
+  Image im;
+  for (int q = 0; q < 20; ++q) {
+    im.text(quest_by(q), "Poster " + std::to_string(q));
+    im.text(quest_text(q), "Question " + std::to_string(q));
+    im.i16(quest_num_ans(q), 3);
+    for (int a = 0; a < 15; ++a) {
+      im.text(quest_answer(q, a), "Answer " + std::to_string(q) + "." + std::to_string(a));
+      im.i16(votes(q, a), q * 16 + a);
+    }
+    im.i16(total_votes(q), 100 + q);
+    im.i16(quest_life(q), 7000 + q);
+  }
+  im.i16(num_questions(), 20);
+  for (int u = 0; u < 3; ++u) im.add_user("Caller " + std::to_string(u));
+  for (int u = 0; u < 3; ++u)
+    for (int q = 0; q < 20; ++q) im.byte(voted(u, q), (u + q) % 2);
+  for (int i = 0; i < 34; ++i) im.byte(reserved() + i, 0xA0 + i);
+  return im;
+}
+
+TEST_F(RecordTest, Record_EveryFieldLiesAtItsOffsetAndIsWrittenBackUnchanged) {
+  Image im = full_image();
+  put_file(im);
+  load_file();
+  EXPECT_EQ(file.num_questions, 20);
+  EXPECT_STREQ(file.quest_by[19], "Poster 19");
+  EXPECT_STREQ(file.quest_text[7], "Question 7");
+  EXPECT_EQ(file.quest_num_ans[19], 3);
+  EXPECT_STREQ(file.quest_answers[19][14], "Answer 19.14");
+  EXPECT_EQ(file.total_votes[19], 119);
+  EXPECT_EQ(file.votes[19][14], 19 * 16 + 14);
+  EXPECT_EQ(file.num_users, 3);
+  EXPECT_STREQ(file.user[2], "Caller 2");
+  EXPECT_EQ(file.voted[2][19], 1);
+  EXPECT_EQ(file.voted[2][18], 0);
+  EXPECT_EQ(file.quest_life[19], 7019);
+  EXPECT_EQ(file.reserved_long[0], 0xA0);
+  EXPECT_EQ(file.reserved_tail[29], 0xA0 + 33);
+  EXPECT_EQ(saved().bytes, im.bytes);
+}
+
+TEST_F(RecordTest, Record_MissingFileIsCreatedAllZero) {
+  load_file();
+  ASSERT_TRUE(dir_.exists("BALLOTRY.DAT"));
+  EXPECT_EQ(dir_.read("BALLOTRY.DAT"), std::string(kSize, '\0'));
+}
+
+TEST_F(RecordTest, Record_ShortFileIsReadAsFarAsItGoesAndWrittenBackWhole) {
+  Image im;
+  im.add_question("Ann Author", "Tea or coffee?", {"Tea", "Coffee"});
+  dir_.write("BALLOTRY.DAT", im.bytes.substr(0, 800));
+  file.num_users = 55;  // must not survive the load
+  load_file();
+  EXPECT_EQ(file.num_questions, 1);
+  EXPECT_STREQ(file.quest_text[0], "Tea or coffee?");
+  EXPECT_EQ(file.num_users, 0);
+  Image out = saved();
+  EXPECT_EQ(out.bytes.size(), kSize);
+  EXPECT_EQ(out.bytes.substr(0, 800), im.bytes.substr(0, 800));
+  EXPECT_EQ(out.bytes.substr(800), std::string(kSize - 800, '\0'));
+}
+
+TEST_F(RecordTest, Record_FileIsFoundWithoutRegardToCaseAndKeepsItsName) {
+  Image im;
+  im.add_user("Old Caller");
+  dir_.write("Ballotry.dat", im.bytes);
+  load_file();
+  EXPECT_EQ(file.num_users, 1);
+  EXPECT_GE(enter_caller("New Caller"), 0);
+  save_file();
+  EXPECT_FALSE(dir_.exists("BALLOTRY.DAT"));
+  EXPECT_EQ(Image(dir_.read("Ballotry.dat")).text(user(1)), "New Caller");
+}
+
+TEST_F(RecordTest, Record_FileThatCannotBeReadIsNeverOverwritten) {
+  // A directory of that name opens but cannot be read or written.
+  std::filesystem::create_directory(dir_.path() / "BALLOTRY.DAT");
+  load_file();
+  EXPECT_EQ(enter_caller("John Smith"), 0);
+  save_file();
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "BALLOTRY.DAT"));
+}
+
+TEST_F(RecordTest, Record_OutOfRangeCountsAreClampedOnLoad) {
+  struct Case {
+    std::size_t at;
+    int stored;
+    int kept;
+  };
+  const Case cases[] = {
+      {num_questions(), 21, 20},   {num_questions(), -1, 0},
+      {num_questions(), 20, 20},   {num_users(), 201, 200},
+      {num_users(), -32768, 0},    {num_users(), 200, 200},
+      {quest_num_ans(0), 16, 15},  {quest_num_ans(19), -5, 0},
+      {quest_num_ans(3), 15, 15},  {quest_num_ans(4), 0, 0},
+  };
+  for (const Case& c : cases) {
+    Image im;
+    im.i16(c.at, c.stored);
+    im.i16(quest_life(0), 1234);
+    put_file(im);
+    load_file();
+    Image out = saved();
+    EXPECT_EQ(out.i16(c.at), c.kept) << "offset " << c.at << " stored " << c.stored;
+    Image expected;
+    expected.i16(c.at, c.kept);
+    expected.i16(quest_life(0), 1234);
+    EXPECT_EQ(out.bytes, expected.bytes) << "offset " << c.at << ": other bytes changed";
+  }
+}
+
+TEST_F(RecordTest, Record_LiveNamesWithoutTheirNulAreCutAtTheFieldEnd) {
+  Image im;
+  im.add_question("x", "y", {"z"});
+  im.add_user("u");
+  im.bytes.replace(quest_by(0), 36, std::string(36, 'B'));
+  im.bytes.replace(quest_text(0), 60, std::string(60, 'T'));
+  im.bytes.replace(quest_answer(0, 0), 60, std::string(60, 'A'));
+  im.bytes.replace(user(0), 36, std::string(36, 'U'));
+  // A leftover slot is not live and is left as it is.
+  im.bytes.replace(quest_text(5), 60, std::string(60, 'L'));
+  put_file(im);
+  load_file();
+  EXPECT_EQ(std::string(file.quest_by[0]), std::string(35, 'B'));
+  EXPECT_EQ(std::string(file.quest_text[0]), std::string(59, 'T'));
+  EXPECT_EQ(std::string(file.quest_answers[0][0]), std::string(59, 'A'));
+  EXPECT_EQ(std::string(file.user[0]), std::string(35, 'U'));
+  EXPECT_EQ(Image(saved()).bytes.substr(quest_text(5), 60), std::string(60, 'L'));
+  // A caller whose name is the 35 kept bytes is the same caller.
+  EXPECT_EQ(enter_caller(std::string(35, 'U').c_str()), 0);
+}
+
+TEST_F(RecordTest, Record_EnteringCallers) {
+  load_file();
+  EXPECT_EQ(enter_caller("John Smith"), 0);
+  EXPECT_EQ(enter_caller("Ann Jones"), 1);
+  EXPECT_EQ(enter_caller("John Smith"), 0);
+  EXPECT_EQ(enter_caller("john smith"), 2) << "names are compared with case";
+  EXPECT_EQ(enter_caller("John Smith "), 3) << "names are compared with their blanks";
+  EXPECT_EQ(file.num_users, 4);
+  EXPECT_STREQ(file.user[3], "John Smith ");
+}
+
+TEST_F(RecordTest, Record_NewCallerStartsWithNoFlagsEvenOverLeftovers) {
+  Image im;
+  im.add_user("Ann Jones");
+  for (int q = 0; q < 20; ++q) im.byte(voted(1, q), 1);  // leftover of slot 1
+  put_file(im);
+  load_file();
+  ASSERT_EQ(enter_caller("John Smith"), 1);
+  for (int q = 0; q < 20; ++q) EXPECT_EQ(file.voted[1][q], 0) << q;
+}
+
+TEST_F(RecordTest, Record_FullUserTableTakesKnownCallersOnly) {
+  Image im;
+  for (int u = 0; u < 200; ++u) im.add_user("Caller " + std::to_string(u));
+  put_file(im);
+  load_file();
+  EXPECT_EQ(enter_caller("Caller 199"), 199);
+  EXPECT_EQ(enter_caller("Caller 200"), -1);
+  EXPECT_EQ(file.num_users, 200);
+  EXPECT_EQ(saved().bytes, im.bytes);
+}
+
+TEST_F(RecordTest, Record_VoteRaisesTheFlagAndBothCountsTogether) {
+  Image im;
+  im.add_question("Ann", "Q", {"a", "b", "c"});
+  put_file(im);
+  load_file();
+  int u = enter_caller("John");
+  cast_vote(u, 0, 2);
+  EXPECT_EQ(file.voted[u][0], 1);
+  EXPECT_EQ(file.total_votes[0], 1);
+  EXPECT_EQ(file.votes[0][2], 1);
+  // Nothing is counted for an answer or a question that does not exist.
+  cast_vote(u, 0, 3);
+  cast_vote(u, 1, 0);
+  cast_vote(u, -1, 0);
+  EXPECT_EQ(file.total_votes[0], 1);
+  EXPECT_EQ(file.total_votes[1], 0);
+  EXPECT_EQ(file.voted[u][1], 0);
+}
+
+TEST_F(RecordTest, Record_OtherAnswerIsAddedAndVotedForInOneStep) {
+  Image im;
+  im.add_question("Ann", "Q", {"a"});
+  im.i16(votes(0, 1), 77);  // leftover count in the next answer slot
+  put_file(im);
+  load_file();
+  int u = enter_caller("John");
+  ASSERT_TRUE(cast_other_vote(u, 0, "mine"));
+  EXPECT_EQ(file.quest_num_ans[0], 2);
+  EXPECT_STREQ(file.quest_answers[0][1], "mine");
+  EXPECT_EQ(file.votes[0][1], 1);
+  EXPECT_EQ(file.total_votes[0], 1);
+  EXPECT_EQ(file.voted[u][0], 1);
+
+  for (int a = 2; a < 15; ++a) ASSERT_TRUE(add_answer_text(0, "more"));
+  EXPECT_FALSE(cast_other_vote(u, 0, "sixteenth"));
+  EXPECT_FALSE(add_answer_text(0, "sixteenth"));
+  EXPECT_EQ(file.quest_num_ans[0], 15);
+  EXPECT_EQ(file.total_votes[0], 1);
+}
+
+TEST_F(RecordTest, Record_DraftInTheFreeSlotIsLiveOnlyWhenPosted) {
+  Image im;
+  im.add_question("Ann", "First", {"a"});
+  im.i16(quest_num_ans(1), 9);   // leftovers of an abandoned draft
+  im.i16(total_votes(1), 4);
+  put_file(im);
+  load_file();
+  int slot = start_question("John Smith");
+  ASSERT_EQ(slot, 1);
+  set_question_text(slot, "Cats or dogs?");
+  EXPECT_EQ(file.quest_num_ans[1], 0);
+  EXPECT_EQ(file.total_votes[1], 0);
+  ASSERT_TRUE(add_answer_text(slot, "Cats"));
+  EXPECT_EQ(file.num_questions, 1);
+  EXPECT_FALSE(post_question(0));
+  EXPECT_FALSE(post_question(2));
+  ASSERT_TRUE(post_question(slot));
+  EXPECT_EQ(file.num_questions, 2);
+  EXPECT_STREQ(file.quest_by[1], "John Smith");
+  EXPECT_STREQ(file.quest_answers[1][0], "Cats");
+}
+
+TEST_F(RecordTest, Record_NoDraftWhenEverySlotIsLive) {
+  Image im;
+  for (int q = 0; q < 20; ++q) im.add_question("Ann", "Q", {});
+  put_file(im);
+  load_file();
+  EXPECT_EQ(start_question("John"), -1);
+  EXPECT_EQ(saved().bytes, im.bytes);
+}
+
+TEST_F(RecordTest, Record_ReplacingALineKeepsItsCounts) {
+  Image im;
+  im.add_question("Ann", "Old question", {"one", "two"});
+  im.add_vote(0, 0, 1);
+  im.add_user("Ann");
+  put_file(im);
+  load_file();
+  EXPECT_TRUE(replace_line(0, 1, "New"));
+  EXPECT_TRUE(replace_line(0, 3, "deux"));
+  EXPECT_FALSE(replace_line(0, 0, "x"));
+  EXPECT_FALSE(replace_line(0, 4, "x"));
+  EXPECT_STREQ(file.quest_text[0], "New");
+  EXPECT_STREQ(file.quest_answers[0][1], "deux");
+  EXPECT_STREQ(file.quest_answers[0][0], "one");
+  EXPECT_EQ(file.votes[0][1], 1);
+  EXPECT_EQ(file.total_votes[0], 1);
+  // The bytes after the new NUL keep what was there.
+  EXPECT_EQ(saved().bytes.substr(quest_text(0), 13), std::string("New\0question\0", 13));
+}
+
+// Twenty questions, three callers with different flags; slot 0 goes.
+TEST_F(RecordTest, Record_RemovingSlotZeroOfTwentyMovesEverySlotDown) {
+  Image im;
+  for (int q = 0; q < 20; ++q) {
+    im.add_question("Poster " + std::to_string(q), "Question " + std::to_string(q),
+                    {"a" + std::to_string(q), "b" + std::to_string(q)});
+    im.i16(quest_life(q), 500 + q);
+  }
+  for (int u = 0; u < 3; ++u) im.add_user("Caller " + std::to_string(u));
+  im.add_vote(0, 0, 0);
+  im.add_vote(1, 0, 1);
+  im.add_vote(0, 19, 1);
+  im.add_vote(2, 5, 0);
+  im.add_vote(2, 19, 0);
+  for (int i = 0; i < 34; ++i) im.byte(reserved() + i, i + 1);
+  put_file(im);
+  load_file();
+  remove_question(0);
+  Image out = saved();
+
+  EXPECT_EQ(out.i16(num_questions()), 19);
+  for (int q = 0; q < 19; ++q) {
+    EXPECT_EQ(out.text(quest_by(q)), "Poster " + std::to_string(q + 1));
+    EXPECT_EQ(out.text(quest_text(q)), "Question " + std::to_string(q + 1));
+    EXPECT_EQ(out.text(quest_answer(q, 1)), "b" + std::to_string(q + 1));
+    EXPECT_EQ(out.i16(quest_num_ans(q)), 2);
+  }
+  EXPECT_EQ(out.i16(total_votes(18)), 2);
+  EXPECT_EQ(out.i16(votes(18, 0)), 1);
+  EXPECT_EQ(out.i16(votes(18, 1)), 1);
+  EXPECT_EQ(out.i16(total_votes(4)), 1);
+  // Slot 19 keeps its old content as a leftover, with nobody marked.
+  EXPECT_EQ(out.text(quest_text(19)), "Question 19");
+  for (int u = 0; u < 3; ++u) EXPECT_EQ(out.byte(voted(u, 19)), 0) << u;
+  // The flags moved with their questions; the removed one's went.
+  EXPECT_EQ(out.byte(voted(0, 18)), 1);
+  EXPECT_EQ(out.byte(voted(2, 18)), 1);
+  EXPECT_EQ(out.byte(voted(2, 4)), 1);
+  EXPECT_EQ(out.byte(voted(1, 0)), 0);
+  EXPECT_EQ(out.byte(voted(0, 0)), 0);
+  // Carried-through fields do not move.
+  EXPECT_EQ(out.bytes.substr(quest_life(0), 74), im.bytes.substr(quest_life(0), 74));
+
+  // The next question is posted into slot 19 and offered to everyone.
+  int slot = start_question("Caller 0");
+  EXPECT_EQ(slot, 19);
+}
+
+TEST_F(RecordTest, Record_RemovingTheLastLiveQuestionMovesNothing) {
+  Image im;
+  im.add_question("Ann", "One", {"a"});
+  im.add_question("Bob", "Two", {"b"});
+  im.add_user("Ann");
+  im.add_user("Bob");
+  im.add_vote(0, 1, 0);
+  im.add_vote(1, 1, 0);
+  im.add_vote(1, 0, 0);
+  put_file(im);
+  load_file();
+  remove_question(1);
+  Image expected = im;
+  expected.i16(num_questions(), 1);
+  expected.byte(voted(0, 1), 0);
+  expected.byte(voted(1, 1), 0);
+  EXPECT_EQ(saved().bytes, expected.bytes);
+}
+
+TEST_F(RecordTest, Record_RemovingANonLiveSlotChangesNothing) {
+  Image im;
+  im.add_question("Ann", "One", {"a"});
+  im.add_user("Ann");
+  im.add_vote(0, 0, 0);
+  put_file(im);
+  load_file();
+  remove_question(1);
+  remove_question(-1);
+  EXPECT_EQ(saved().bytes, im.bytes);
+}
+
+}  // namespace
