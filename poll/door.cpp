@@ -1,0 +1,91 @@
+#include <cstring>
+
+#include "doorkit/od.h"
+#include "poll/author.h"
+#include "poll/menu.h"
+#include "poll/record.h"
+#include "poll/results.h"
+#include "poll/screens.h"
+#include "poll/session.h"
+#include "poll/sysop.h"
+#include "poll/vote.h"
+
+int usernum = 0;
+bool sysop = false;
+
+namespace {
+
+// Copies text into a field of size bytes, cut to size - 1 characters.
+void copy_field(char* field, std::size_t size, const char* text) {
+  std::size_t n = ::strnlen(text, size - 1);
+  std::memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+[[noreturn]] void command_loop() {
+  for (;;) {
+    main_menu(user_stats());
+    od_int key = od_get_key(TRUE);
+    if (key == '?') helpme();
+    switch (key) {
+      case 'V':
+      case 'v':
+        vote_command();
+        break;
+      case 'R':
+      case 'r':
+        results_command();
+        break;
+      case 'A':
+      case 'a':
+        add_command();
+        break;
+      case 'D':
+      case 'd':
+        delete_command();
+        break;
+      case 'I':
+      case 'i':
+        author_info();
+        break;
+      case 'K':
+      case 'k':
+        kill_command();
+        break;
+      case 'E':
+      case 'e':
+        sysop_edit_command();
+        break;
+      case 'Q':
+      case 'q':
+        closing_line();
+        od_exit(10, FALSE);
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int ballotry_main(int argc, char** argv) {
+  int first = od_parse_cmd_line(argc, argv);
+  copy_field(od_program_name, sizeof od_program_name, "Ballotry 1.31");
+  if (first < argc)
+    copy_field(od_control.info_path, sizeof od_control.info_path, argv[first]);
+
+  od_send_file("ballotry");  // the opening screen; opens the session
+  (void)od_get_key(TRUE);
+
+  // No kit call lies between installing the hook and loading the record, so
+  // the hook never writes a record that has not been read.
+  od_control.od_before_exit = save_file;
+  load_file();
+  int entered = enter_caller(od_control.user_name);
+  if (entered < 0) od_exit(12, FALSE);
+  usernum = entered;
+  sysop = same_name(od_control.user_name, sizeof od_control.user_name,
+                    od_control.sysop_name, sizeof od_control.sysop_name);
+
+  command_loop();
+}

@@ -1,0 +1,148 @@
+#include "poll/menu.h"
+
+#include <string_view>
+
+#include "doorkit/od.h"
+#include "poll/output.h"
+#include "poll/record.h"
+#include "poll/session.h"
+
+namespace {
+
+// The title frame's credit lines, to the inner width of each frame.
+constexpr std::string_view box_credits[2] = {
+    "   Ask the board a question, vote on the others,   ",
+    "   then see how every caller on the board voted.   ",
+};
+constexpr std::string_view ascii_credits[2] = {
+    "    Ask the board, vote on the others,     ",
+    "     then see how every caller voted.      ",
+};
+static_assert(box_credits[0].size() == 51 && box_credits[1].size() == 51);
+static_assert(ascii_credits[0].size() == 43 && ascii_credits[1].size() == 43);
+
+// One horizontal rule of the title frame: indent, corner, fill, corner.
+template <int Indent, int Inner>
+struct frame_rule {
+  char text[Indent + Inner + 5] = {};
+  constexpr frame_rule(char left, char fill, char right) {
+    int i = 0;
+    while (i < Indent) text[i++] = ' ';
+    text[i++] = left;
+    for (int k = 0; k < Inner; ++k) text[i++] = fill;
+    text[i++] = right;
+    text[i++] = '\n';
+    text[i++] = '\r';
+  }
+};
+
+// Box characters of code page 437.
+constexpr frame_rule<14, 51> box_top{'\xDA', '\xC4', '\xBF'};
+constexpr frame_rule<14, 51> box_bottom{'\xC0', '\xC4', '\xD9'};
+constexpr char box_left[] = "              \xB3";
+constexpr char box_right[] = "\xB3\n\r";
+constexpr frame_rule<16, 43> ascii_border{'+', '-', '+'};
+
+void box_frame() {
+  put(11, box_top.text);
+  od_disp_str(box_left);
+  od_disp_str("    ");
+  put(15, "Ballotry 1.31 - The Voting Door for Users!     ");
+  put(11, box_right);
+  for (std::string_view credit : box_credits) {
+    put(11, box_left);
+    od_set_attrib(13);
+    od_disp(credit.data(), static_cast<od_int>(credit.size()), TRUE);
+    put(11, box_right);
+  }
+  put(11, box_bottom.text);
+}
+
+// Written without colours, for callers whose terminals take no codes.
+void ascii_frame() {
+  od_disp_str(ascii_border.text);
+  od_disp_str("                | Ballotry 1.31 - The Voting Door for Users |\n\r");
+  for (std::string_view credit : ascii_credits)
+    od_printf("                |%.*s|\n\r", static_cast<int>(credit.size()), credit.data());
+  od_disp_str(ascii_border.text);
+}
+
+void sysop_block() {
+  put(13, "\n\r                             [");
+  put(5, "Sysop Functions");
+  put(13, "]\n\r");
+  put(15, "             ");
+  od_disp_str("     [");
+  put(7, "K");
+  put(15, "] ");
+  put(7, "Kill Question");
+  put(15, "     [");
+  put(7, "E");
+  put(15, "] ");
+  put(7, "Edit Question");
+}
+
+}  // namespace
+
+caller_stats user_stats() {
+  caller_stats stats;
+  for (int q = 0; q < file.num_questions; ++q) {
+    if (same_name(file.quest_by[q], name_size, od_control.user_name,
+                  sizeof od_control.user_name)) {
+      ++stats.posted;
+      stats.votes_rec += file.total_votes[q];
+    }
+    if (file.voted[usernum][q] == 1) ++stats.voted_on;
+  }
+  return stats;
+}
+
+void display_stats(const caller_stats& stats) {
+  put(11, "\n\r            You have posted ");
+  od_set_attrib(14);
+  od_printf("%d ", stats.posted);
+  put(11, stats.posted == 1 ? "Question" : "Questions");
+  od_disp_str(", which ");
+  od_disp_str(stats.posted == 1 ? "has " : "have ");
+  od_disp_str("received ");
+  od_set_attrib(14);
+  od_printf("%d ", stats.votes_rec);
+  put(11, stats.votes_rec == 1 ? "vote.\n\r" : "votes.\n\r");
+
+  put(11, "                     You have voted on ");
+  od_set_attrib(14);
+  od_printf("%d ", stats.voted_on);
+  put(11, "of ");
+  od_set_attrib(14);
+  od_printf("%d ", file.num_questions);
+  put(11, "Question");
+  if (file.num_questions != 1) od_disp_str("s");
+  od_disp_str(".\n\r\n\r");
+}
+
+void main_menu(const caller_stats& stats) {
+  od_clear_keybuffer();
+  od_clr_scr();
+  if (od_control.caller_ansi != 0)
+    box_frame();
+  else
+    ascii_frame();
+
+  od_set_attrib(10);
+  od_printf("\n\r                     %d ", file.num_users);
+  put(15, file.num_users == 1 ? "User has visited the Voting Booths.\n\r"
+                              : "Users have visited the Voting Booths.\n\r");
+  display_stats(stats);
+
+  put(9, "     [V] Vote on a Question");
+  put(11, "                 [R] View voting results\n\r");
+  put(12, "     [A] Add a new Question");
+  put(13, "                 [I] About the Author\n\r");
+  put(14, "     [D] Delete one of your Questions");
+  put(15, "       [Q] Return to the BBS\n\r");
+  if (sysop) sysop_block();
+
+  od_set_attrib(1);
+  od_printf("\n\r     Time Remaining (%d mins)   ", od_control.caller_timelimit);
+  put(9, "            Enter Command (?=help)> ");
+}

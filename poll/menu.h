@@ -1,0 +1,13 @@
+// The main menu and the caller's statistics shown in it.
+#pragma once
+
+struct caller_stats {
+  int posted = 0;     // live questions the caller posted
+  int votes_rec = 0;  // votes those questions received
+  int voted_on = 0;   // live questions the caller voted on
+};
+
+[[nodiscard]] caller_stats user_stats();
+void display_stats(const caller_stats& stats);
+// Draws the menu with the statistics and leaves the cursor after the prompt.
+void main_menu(const caller_stats& stats);

@@ -1,0 +1,22 @@
+// Small shorthands over the kit's output for the booth's screens.
+#pragma once
+
+#include "doorkit/od.h"
+
+// Text in a colour: the colour stays in force after it.
+inline void put(int attribute, const char* text) {
+  od_set_attrib(attribute);
+  od_disp_str(text);
+}
+
+// Waits for any key and drops it.
+inline void wait_key() { (void)od_get_key(TRUE); }
+
+// Waits for Y or N in either case, ignoring every other key; true for Y.
+inline bool ask_yes_no() {
+  for (;;) {
+    od_int key = od_get_key(TRUE);
+    if (key == 'Y' || key == 'y') return true;
+    if (key == 'N' || key == 'n') return false;
+  }
+}

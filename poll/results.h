@@ -1,0 +1,14 @@
+// The results table of a question and the R command.
+#pragma once
+
+// The two 79-character separators of the booth's tables, each with its line
+// end: "-=-=...-" and "-----...-".
+void ruled_line();
+void plain_line();
+
+// Shows the results table of question topic. Ends without a line end and
+// without waiting: the caller's key prompt follows on the same line.
+void display_results(int topic);
+
+// The R command.
+void results_command();

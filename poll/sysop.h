@@ -1,0 +1,6 @@
+// The sysop's question tools: K kills any question, E edits any question.
+// For every other caller both do nothing.
+#pragma once
+
+void kill_command();
+void sysop_edit_command();
