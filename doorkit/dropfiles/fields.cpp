@@ -1,5 +1,7 @@
 #include "doorkit/dropfiles/fields.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "doorkit/kit.h"
@@ -53,6 +55,70 @@ void name_cased(char* field, std::size_t field_size, const char* line, std::size
   if (max_chars < sizeof tmp) tmp[max_chars] = 0;
   toname(tmp);
   copy_text(field, field_size, tmp);
+}
+
+const char* DropLines::next() {
+  if (!ok_) return nullptr;
+  ok_ = in_.read_line(line_, sizeof line_);
+  return ok_ ? line_ : nullptr;
+}
+
+void DropLines::keep(int slot) {
+  if (ok_) ok_ = in_.read_line(storestr[slot], kKeptChars + 1);
+}
+
+void DropLines::truth(char& field) {
+  if (const char* line = next()) field = read_truth(line) ? 1 : 0;
+}
+
+bool DropLines::optional(char* buf, std::size_t cap) {
+  return ok_ && in_.read_line(buf, cap);
+}
+
+bool read_truth(const char* line) {
+  char text[8];
+  copy_text(text, sizeof text, line);
+  strip_line_end(text);
+  return ::strcasecmp(text, "FALSE") != 0;
+}
+
+od_uint rate_field(unsigned long rate) {
+  return rate > 0xFFFFUL ? od_uint{0xFFFF} : static_cast<od_uint>(rate);
+}
+
+bool read_port(const char* line, char* port) {
+  bool com = ::strncasecmp(line, "COM", 3) == 0;
+  const char* number = com ? line + 3 : line;
+  if (com && (*number < '0' || *number > '9')) return false;
+  bool found = false;
+  long value = read_number(number, &found);
+  if (!found) return false;
+  *port = static_cast<char>(value <= 0 ? -1 : value - 1);
+  return true;
+}
+
+void KeptRate::take(const char* line) {
+  unsigned long rate = 0;
+  if (read_unsigned(line, &rate)) od_control.baud = rate_field(rate);
+  else rate = od_control.baud;
+  read = rate;
+  field = od_control.baud;
+}
+
+void KeptRate::take_local() {
+  od_control.baud = 0;
+  read = 0;
+  field = 0;
+}
+
+unsigned long KeptRate::current() const {
+  return od_control.baud == field ? read : od_control.baud;
+}
+
+void write_kept(odp::TextOut& out, const char* text, bool last_line) {
+  out.write(text);
+  std::size_t n = std::strlen(text);
+  if (!last_line && (n == 0 || text[n - 1] != '\n')) out.write("\n");
 }
 
 }  // namespace odk

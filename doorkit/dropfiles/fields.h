@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "doorkit/od.h"
+#include "doorkit/platform/files.h"
 
 namespace odk {
 
@@ -21,5 +22,79 @@ void name_cased(char* field, std::size_t field_size, const char* line, std::size
 void strip_line_end(char* text);
 // Bounded copy that always terminates.
 void copy_text(char* dest, std::size_t dest_size, const char* src);
+
+// The lines of a text drop file, taken one at a time in order. A missing
+// line makes every later step do nothing and ok() false, so a reader lists
+// its lines one call each and checks once at the end.
+class DropLines {
+ public:
+  explicit DropLines(odp::TextIn& in) : in_(in) {}
+  // The next line, its line end kept; null when the file ended before it.
+  const char* next();
+  // The next line's leading number, stored in the field's width; a line
+  // without a number leaves the field as it was.
+  template <typename T>
+  void number(T& field) {
+    bool found = false;
+    const char* line = next();
+    long value = line != nullptr ? read_number(line, &found) : 0;
+    if (found) field = static_cast<T>(value);
+  }
+  // The next line name-cased into field, at most max_chars of it.
+  template <std::size_t N>
+  void name(char (&field)[N], std::size_t max_chars) {
+    if (const char* line = next()) name_cased(field, N, line, max_chars);
+  }
+  // Reads past count lines.
+  void skip(int count = 1) {
+    for (int i = 0; i < count; ++i) next();
+  }
+  // The next line kept in storestr slot k exactly as read.
+  void keep(int slot);
+  // The next line as a truth: 0 for FALSE, 1 for anything else.
+  void truth(char& field);
+  // The next line into buf (cap bytes) as read, when there is one; the end
+  // of the file here is not a missing line.
+  bool optional(char* buf, std::size_t cap);
+  [[nodiscard]] bool ok() const { return ok_; }
+
+ private:
+  odp::TextIn& in_;
+  char line_[255] = {};
+  bool ok_ = true;
+};
+
+// Longest kept line, line end included.
+constexpr std::size_t kKeptChars = 79;
+
+// False only for a line reading FALSE (any case), without its line end.
+[[nodiscard]] bool read_truth(const char* line);
+// A connection rate in the 16-bit field; a faster one than it can hold
+// reads as the fastest it can, so it never turns into a local session.
+[[nodiscard]] od_uint rate_field(unsigned long rate);
+// A serial port given as a bare number (1 for the first port) or as COM
+// and a number, with or without a colon: the number minus 1 (0 and COM0
+// give -1, local). False, port untouched, when the line is neither.
+bool read_port(const char* line, char* port);
+
+// A connection rate as its line gave it. The field holds at most 65535, so
+// the number read is kept whole and written back whole for as long as the
+// door leaves the field alone.
+struct KeptRate {
+  unsigned long read = 0;
+  od_uint field = 0;
+  // Takes the line's leading unsigned number into baud; a line without one
+  // leaves baud as it was.
+  void take(const char* line);
+  // Local session: no rate.
+  void take_local();
+  // The rate to write back.
+  [[nodiscard]] unsigned long current() const;
+};
+
+// Writes a kept line back as it was read. Only the file's last line may
+// come without a line end; any other gets one, so a NUL inside a line can
+// never join it to the next.
+void write_kept(odp::TextOut& out, const char* text, bool last_line = false);
 
 }  // namespace odk
