@@ -138,11 +138,11 @@ void od_kernal() {
 
   od_long now = ticks_now();
   od_long deadline = last_activity + inactivity_ticks();
-  if (now > deadline) {
-    if (c.od_inactivity != 0) {
-      od_disp_str("User sleeping at keyboard, inactivity timeout...\n\r\n\r");
-      od_exit(4, TRUE);
-    }
+  if (c.od_inactivity == 0) {
+    // The time-out is off: neither warning nor end.
+  } else if (now > deadline) {
+    od_disp_str("User sleeping at keyboard, inactivity timeout...\n\r\n\r");
+    od_exit(4, TRUE);
   } else if (now > deadline - 90) {
     if (!warned) {
       od_disp_str("Inactivity timeout in 5 seconds...\n\r\n\r");

@@ -1,0 +1,154 @@
+// The key buffer, line input, screen clearing and output to both sides.
+#include <gtest/gtest.h>
+
+#include "doorkit/kit.h"
+#include "tests/support/door_run.h"
+
+using testing_support::DoorRun;
+using testing_support::dorinfo;
+using testing_support::run_in_child;
+using testing_support::TempDir;
+using testing_support::visible;
+
+namespace {
+
+DoorRun remote(odp::fake::World& w, const std::function<void()>& body, bool ansi = true) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, ansi));
+  return run_in_child(dir.path(), w, [&] {
+    od_init();
+    odp::fake::current_world()->line.tx.clear();
+    body();
+    od_exit(10, FALSE);
+  });
+}
+
+// Writes a result the parent can read back.
+void note(const std::string& text) {
+  std::FILE* f = std::fopen("/tmp/ballotry-io-note", "w");
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+std::string noted() {
+  std::FILE* f = std::fopen("/tmp/ballotry-io-note", "r");
+  char buf[512] = {};
+  if (f != nullptr) {
+    (void)std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+  }
+  std::remove("/tmp/ballotry-io-note");
+  return buf;
+}
+
+}  // namespace
+
+TEST(KeyBuffer, HoldsSixtyThreeKeysAndDropsTheRest) {
+  odp::fake::World w;
+  w.caller(std::string(64, 'k'));
+  DoorRun r = remote(w, [] {
+    od_get_key(TRUE);  // waits, then the pass fills the buffer
+    int n = 1;
+    while (od_get_key(FALSE) != 0) ++n;
+    note(std::to_string(n));
+  });
+  EXPECT_EQ(noted(), "63");
+}
+
+TEST(KeyBuffer, HighCodesComeBackNegativeAndNoKeyIsZero) {
+  odp::fake::World w;
+  w.caller("\xc8");
+  DoorRun r = remote(w, [] {
+    int none = od_get_key(FALSE);
+    int key = od_get_key(TRUE);
+    note(std::to_string(none) + " " + std::to_string(key));
+  });
+  EXPECT_EQ(noted(), "0 -56");
+}
+
+TEST(KeyBuffer, ClearingDiscardsTypedAheadKeysAndPurgesTheLine) {
+  odp::fake::World w;
+  w.caller("abc").caller("d", 10);
+  DoorRun r = remote(w, [] {
+    od_get_key(TRUE);
+    od_clear_keybuffer();
+    note(std::string(1, static_cast<char>(od_get_key(TRUE))));
+  });
+  EXPECT_EQ(noted(), "d");
+  EXPECT_NE(r.services.find("purge"), std::string::npos);
+}
+
+TEST(InputStr, KeepsToItsLengthAndRange) {
+  struct Case {
+    const char* keys;
+    int max;
+    unsigned char lo, hi;
+    const char* text;
+    const char* echo;
+  };
+  const Case cases[] = {
+      {"1a23\r", 2, '0', '9', "12", "12\n\r"},
+      {"\bab\b\bc\r", 10, 32, 127, "c", "ab\b \b\b \bc\n\r"},
+      {"\r", 5, 32, 127, "", "\n\r"},
+      {"x\ny\r", 5, 32, 127, "xy", "xy\n\r"},
+      {"x\ny\r", 5, 10, 127, "x\ny", "x\ny\n\r"},
+  };
+  for (const auto& c : cases) {
+    odp::fake::World w;
+    w.caller(c.keys);
+    DoorRun r = remote(w, [&] {
+      char buf[80];
+      od_input_str(buf, static_cast<od_int>(c.max), c.lo, c.hi);
+      note(buf);
+    });
+    EXPECT_EQ(visible(noted()), visible(c.text)) << visible(c.keys);
+    EXPECT_EQ(visible(r.caller), visible(c.echo)) << visible(c.keys);
+  }
+}
+
+TEST(ClearScreen, FollowsTheCallersSettings) {
+  struct Case {
+    const char* name;
+    bool avatar;
+    char attribute;
+    const char* sent;
+    bool local_cleared;
+  };
+  const Case cases[] = {
+      {"ansi caller", false, 6, "\x0c", true},
+      {"avatar caller gets the colour again", true, 6, "\x0c\x16\x01\x0e", true},
+      {"clearing not allowed", false, 4, "", false},
+  };
+  for (const auto& c : cases) {
+    odp::fake::World w;
+    DoorRun r = remote(w, [&] {
+      od_control.od_avatar = c.avatar;
+      od_set_attrib(14);
+      od_disp_str("text");
+      odp::fake::current_world()->line.tx.clear();
+      od_control.user_attribute = c.attribute;
+      od_clr_scr();
+      od_control.od_clear_on_exit = 0;
+    });
+    EXPECT_EQ(visible(r.caller), visible(c.sent)) << c.name;
+    EXPECT_EQ(r.row(1).substr(0, 4), c.local_cleared ? "    " : "text") << c.name;
+  }
+}
+
+TEST(Disp, LocalEchoAndTransmissionAreSeparate) {
+  odp::fake::World w;
+  DoorRun r = remote(w, [] {
+    od_disp("abcde", 5, FALSE);
+    od_disp_str("\x1b[1mX");
+    od_control.od_clear_on_exit = 0;
+  });
+  EXPECT_EQ(visible(r.caller), visible("abcde\x1b[1mX"));
+  // The local screen shows codes raw: the escape glyph, then the text.
+  EXPECT_EQ(r.row(1).substr(0, 5), "\x1b[1mX");
+}
+
+TEST(Printf, CutsLongTextAt254Characters) {
+  odp::fake::World w;
+  DoorRun r = remote(w, [] { od_printf("%s", std::string(300, 'z').c_str()); });
+  EXPECT_EQ(r.caller.size(), 254u);
+}

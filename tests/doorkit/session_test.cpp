@@ -1,0 +1,216 @@
+// Opening and closing the session: drop-file search, fatal errors, the
+// screen split, the line's services, and write-back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "doorkit/kit.h"
+#include "tests/support/door_run.h"
+
+using testing_support::DoorRun;
+using testing_support::dorinfo;
+using testing_support::run_in_child;
+using testing_support::TempDir;
+
+namespace {
+
+DoorRun open_and_end(const TempDir& dir, odp::fake::World& w, int code = 10,
+                     char hang_up = FALSE) {
+  return run_in_child(dir.path(), w, [&] {
+    od_init();
+    od_exit(code, hang_up);
+  });
+}
+
+}  // namespace
+
+TEST(Session_FatalErrors, PrintTheirLineAndExitZero) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    bool driver;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no drop file", nullptr, "", true,
+       "Critical Error [DoorKit]: Door caller information file missing.\n\n"},
+      {"short DORINFO1.DEF", "DORINFO1.DEF", "BBS\r\nSam\r\nSysop\r\n", true,
+       "Critical Error [DoorKit]: Invalid door caller information file\n\n"},
+      {"no line driver", "DORINFO1.DEF", dorinfo("Ann", "Lee", 2400), false,
+       "Critical Error [DoorKit]: Fossil driver not installed.\n\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.file != nullptr) dir.write(c.file, c.bytes);
+    odp::fake::World w;
+    w.line.driver_present = c.driver;
+    // The message goes to standard output; capture it through a file.
+    DoorRun r = run_in_child(dir.path(), w, [&] {
+      std::freopen("stdout.txt", "w", stdout);
+      od_control.od_before_exit = [] { std::_Exit(77); };  // never reached
+      od_init();
+    });
+    EXPECT_EQ(r.exit_code, 0) << c.name;
+    EXPECT_EQ(dir.read("stdout.txt"), c.text) << c.name;
+  }
+}
+
+TEST(Session_DropFileSearch, NodeNumberPicksTheDorinfoFile) {
+  struct Case {
+    int node;
+    const char* present;
+    const char* read;  // whose caller name arrives
+  };
+  const Case cases[] = {
+      {0, "DORINFO1.DEF", "One Caller"},
+      {10, "DORINFO1.DEF", "One Caller"},
+      {9, "DORINFO9.DEF", "Nine Caller"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("ONE", "caller", 0));
+    dir.write("DORINFO9.DEF", dorinfo("nine", "CALLER", 0));
+    odp::fake::World w;
+    DoorRun r = run_in_child(dir.path(), w, [&] {
+      od_control.od_rbbs_node = static_cast<char>(c.node);
+      od_init();
+      od_exit(od_control.user_name[0] == c.read[0] ? 10 : 11, FALSE);
+    });
+    EXPECT_EQ(r.exit_code, 10) << c.node;
+  }
+}
+
+TEST(Session_DropFileSearch, FindsNamesWhateverTheirCaseAndTakesTheDirectory) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "node1");
+  std::ofstream(dir.path() / "node1" / "dorinfo1.def") << dorinfo("ann", "lee", 0);
+  odp::fake::World w;
+  DoorRun r = run_in_child(dir.path(), w, [] {
+    std::snprintf(od_control.info_path, sizeof od_control.info_path, "node1/");
+    od_init();
+    bool ok = std::string(od_control.user_name) == "Ann Lee" &&
+              std::string(odk::makepath(odk::ipath, "x")) == "node1/x" &&
+              std::string(default_path) == "node1/";
+    od_exit(ok ? 10 : 11, FALSE);
+  });
+  EXPECT_EQ(r.exit_code, 10);
+}
+
+TEST(Session_Dorinfo, ReadsEveryLineWithItsConversion) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF",
+            "THE SPOT BBS\r\nsamuel\r\nSYSOP\r\nCOM2\r\n14400 BAUD,N,8,1\r\n0\r\nJOHN\r\n"
+            "o'BRIEN-SMITH\r\nnew york, ny\r\n\r\n-5\r\n45x\r\n");
+  odp::fake::World w;
+  DoorRun r = run_in_child(dir.path(), w, [] {
+    od_init();
+    const auto& c = od_control;
+    std::FILE* f = std::fopen("fields.txt", "w");
+    std::fprintf(f, "%s|%s|%d|%u|%s|%s|%d|%u|%d|%d", c.system_name, c.sysop_name, c.port, c.baud,
+                 c.user_name, c.user_location, c.caller_ansi, c.user_security,
+                 c.caller_timelimit, c.od_info_type);
+    std::fclose(f);
+    od_exit(10, FALSE);
+  });
+  EXPECT_EQ(dir.read("fields.txt"),
+            "The Spot Bbs|Samuel Sysop|1|14400|John O'brien-smith|New York, Ny|1|65531|45|0");
+  // 14400 is not a rate the line can be set to: initialised, not set.
+  EXPECT_EQ(r.services, "init:1 deinit ");
+}
+
+TEST(Session_Dorinfo, LongNamesKeepTheirFieldLimits) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", "BBS\r\nAbcdefghijklmnopqrstuvwxy\r\nLast\r\nCOM0\r\n0\r\n0\r\n"
+                            "Abcdefghijklmnopqrstuvwxy\r\nLee\r\nX\r\n1\r\n10\r\n30\r\n");
+  odp::fake::World w;
+  DoorRun r = run_in_child(dir.path(), w, [] {
+    od_init();
+    bool ok = std::string(od_control.sysop_name) == "Abcdefghijklmnopqrs Last" &&
+              std::string(od_control.user_name) == "Abcdefghijklmnopq Lee" &&
+              od_control.port == -1 && od_control.baud == 0;
+    od_exit(ok ? 10 : 11, FALSE);
+  });
+  EXPECT_EQ(r.exit_code, 10);
+}
+
+TEST(Session_Line, RemoteSessionSetsTheRateAndReleasesTheLine) {
+  struct Case {
+    int code;
+    char hang_up;
+    const char* services;
+  };
+  const Case cases[] = {
+      {10, FALSE, "init:0 rate:A3 deinit "},
+      {2, TRUE, "init:0 rate:A3 dtr-low deinit "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
+    odp::fake::World w;
+    DoorRun r = open_and_end(dir, w, c.code, c.hang_up);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.services, c.services);
+  }
+}
+
+TEST(Session_Line, LocalSessionNeverTouchesTheLine) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
+  odp::fake::World w;
+  w.line.driver_present = false;
+  DoorRun r = open_and_end(dir, w, 2, TRUE);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.services, "");
+  EXPECT_EQ(r.caller, "");
+}
+
+TEST(Session_Screen, SplitsTheWindowAndRestoresItOnExit) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
+  odp::fake::World w;
+  DoorRun r = run_in_child(dir.path(), w, [] {
+    od_init();
+    auto ti = odp::screen.gettextinfo();
+    if (ti.wintop != 1 || ti.winbottom != 23 || ti.winright != 80) od_exit(11, FALSE);
+    od_disp_str("hello");
+    od_control.od_clear_on_exit = 0;
+    od_exit(10, FALSE);
+  });
+  EXPECT_EQ(r.exit_code, 10);
+  EXPECT_EQ(r.row(1).substr(0, 5), "hello");
+  auto ti = r.screen.gettextinfo();
+  EXPECT_EQ(ti.winbottom, 25);
+  EXPECT_EQ(ti.attribute, 7);
+}
+
+TEST(Session_Shutdown, ExitHookRunsFirstAndOnce) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
+  odp::fake::World w;
+  DoorRun r = run_in_child(dir.path(), w, [] {
+    od_init();
+    od_control.od_before_exit = [] {
+      std::FILE* f = std::fopen("hook.txt", "a");
+      std::fputs("hook\n", f);
+      std::fclose(f);
+      od_disp_str("bye");  // output from the hook runs no second shutdown
+    };
+    odp::fake::current_world()->line.carrier = false;
+    od_exit(10, FALSE);
+  });
+  EXPECT_EQ(r.exit_code, 10);
+  EXPECT_EQ(dir.read("hook.txt"), "hook\n");
+}
+
+TEST(Session_DisabledDropFile, ReadsNothingAndWritesNothing) {
+  TempDir dir;
+  odp::fake::World w;
+  DoorRun r = run_in_child(dir.path(), w, [] {
+    od_control.od_disable = DIS_INFOFILE;
+    od_init();
+    od_exit(od_control.od_info_type == OD_INFO_NONE ? 10 : 11, FALSE);
+  });
+  EXPECT_EQ(r.exit_code, 10);
+  EXPECT_EQ(r.services, "");
+}
