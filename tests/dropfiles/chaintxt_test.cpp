@@ -1,0 +1,197 @@
+// CHAIN.TXT: every line's conversion on reading, the exact lines written
+// back at shutdown, and the lines kept byte for byte.
+#include <gtest/gtest.h>
+
+#include "tests/dropfiles/drop_fixture.h"
+
+using drop_test::join;
+using drop_test::Lines;
+using drop_test::read_bytes;
+using drop_test::session;
+using drop_test::split;
+using drop_test::with;
+using drop_test::write_bytes;
+using testing_support::DoorRun;
+using testing_support::TempDir;
+
+namespace {
+
+// A CHAIN.TXT as a WWIV board writes it.
+const Lines kChain = {
+    "12",                   // 1 user number
+    "SLIPPERY JIM",         // 2 alias
+    "JAMES DIGRIZ",         // 3 name
+    "KB1XYZ",               // 4 call sign
+    "33",                   // 5 age (kept)
+    "M",                    // 6 sex
+    "1234.50",              // 7 gold (kept)
+    "01/15/94",             // 8 last call
+    "80",                   // 9 screen width
+    "25",                   // 10 screen length
+    "255",                  // 11 security
+    "1",                    // 12 sysop
+    "0",                    // 13 co-sysop
+    "1",                    // 14 ANSI
+    "1",                    // 15 remote
+    "    1800.00",          // 16 seconds left
+    "C:\\WWIV\\GFILES\\",   // 17 (kept)
+    "C:\\WWIV\\DATA\\",     // 18 (kept)
+    "0401.LOG",             // 19 (kept)
+    "2400",                 // 20 rate
+    "2",                    // 21 port
+    "The Hub BBS",          // 22 system name (kept)
+    "SAM SYSOP",            // 23 sysop's name, the kit's password
+    "23400",                // 24 logon time (kept)
+    "117",                  // 25 (kept)
+    "17",                   // 26 (kept)
+    "0",                    // 27 (kept)
+    "0",                    // 28 (kept)
+    "0",                    // 29 (kept)
+    "N",                    // 30 (kept)
+};
+
+// The file the kit writes back from kChain when nothing changed.
+const Lines kWrittenBack = with(kChain, {{2, "Slippery Jim"},
+                                         {3, "James Digriz"},
+                                         {4, "Kb1xyz"},
+                                         {23, "Sam Sysop"}});
+
+}  // namespace
+
+TEST(ChainTxt_Read, TakesEveryInterpretedLine) {
+  ASSERT_TRUE(read_bytes(odk::chaintxt_read, join(kChain)));
+  const auto& c = od_control;
+  EXPECT_EQ(c.caller_usernum, 12);
+  EXPECT_STREQ(c.ra_userhandle, "Slippery Jim");
+  EXPECT_STREQ(c.user_name, "James Digriz");
+  EXPECT_STREQ(c.caller_callsign, "Kb1xyz");
+  EXPECT_EQ(c.caller_sex, 'M');
+  EXPECT_STREQ(c.user_lastdate, "01/15/94");
+  EXPECT_EQ(c.ra_screenwidth, 80);
+  EXPECT_EQ(c.user_screen_length, 25);
+  EXPECT_EQ(c.user_security, 255);
+  EXPECT_EQ(odk::is_sysop, 1);
+  EXPECT_EQ(odk::is_cosys, 0);
+  EXPECT_EQ(c.caller_ansi, 1);
+  EXPECT_EQ(c.caller_timelimit, 30);
+  EXPECT_EQ(c.baud, 2400);
+  EXPECT_EQ(c.port, 1);
+  EXPECT_STREQ(c.user_password, "Sam Sysop");
+  EXPECT_STREQ(odk::storestr[0], "33\n");
+  EXPECT_STREQ(odk::storestr[2], "23400\n");
+  EXPECT_STREQ(odk::storestr[6], "The Hub BBS\n");
+  EXPECT_STREQ(odk::storestr[12], "N\n");
+}
+
+TEST(ChainTxt_RoundTrip, SessionWritesBackEveryLine) {
+  TempDir dir;
+  dir.write("CHAIN.TXT", join(kChain));
+  DoorRun r = session(dir);
+  EXPECT_EQ(r.exit_code, 10);
+  EXPECT_EQ(split(dir.read("CHAIN.TXT")), kWrittenBack);
+}
+
+TEST(ChainTxt_RoundTrip, KeepsTheLineEndsAndTheNameOnDisk) {
+  TempDir dir;
+  dir.write("chain.txt", join(kChain, "\n"));
+  DoorRun r = session(dir);
+  EXPECT_EQ(r.exit_code, 10);
+  std::string back = dir.read("chain.txt");
+  EXPECT_EQ(back.find('\r'), std::string::npos);
+  EXPECT_EQ(split(back, "\n"), kWrittenBack);
+  EXPECT_FALSE(dir.exists("CHAIN.TXT"));
+}
+
+TEST(ChainTxt_RoundTrip, MinutesChangedInTheDoorGoBackAsSeconds) {
+  TempDir dir;
+  dir.write("Chain.Txt", join(kChain));
+  session(dir, [] { od_control.caller_timelimit += 5; });
+  EXPECT_EQ(split(dir.read("Chain.Txt")).at(15), "    2100.00");
+}
+
+TEST(ChainTxt_Lines, ReadAndWrittenBack) {
+  struct Case {
+    const char* what;
+    int line;
+    std::string text;
+    std::vector<std::pair<int, std::string>> back;  // lines written differently
+  };
+  const Case cases[] = {
+      {"local keyboard", 20, "KB", {{15, "0"}, {20, "KB"}}},
+      {"seconds without .00", 16, "1800", {{16, "    1800.00"}}},
+      {"seconds short of a minute", 16, "1799", {{16, "    1740.00"}}},
+      {"fast modem", 20, "38400", {}},
+      {"rate with BAUD", 20, "14400 BAUD", {{20, "14400"}}},
+      {"rate beyond 16 bits", 20, "115200", {}},
+      {"first port", 21, "1", {}},
+      {"no sex given", 6, "", {}},
+      {"wide screen", 9, "132", {}},
+      {"long date", 8, "01/15/1994", {{8, "01/15/19"}}},
+      {"name in capitals", 3, "JOHN o'BRIEN-SMITH", {{3, "John O'brien-smith"}}},
+      {"long time limit", 16, "36000.00", {{16, "    36000.00"}}},
+  };
+  for (const auto& c : cases) {
+    Lines file = with(kChain, {{c.line, c.text}});
+    ASSERT_TRUE(read_bytes(odk::chaintxt_read, join(file))) << c.what;
+    Lines expected = with(kWrittenBack, {{c.line, c.text}});
+    expected = with(expected, c.back);
+    EXPECT_EQ(split(write_bytes(odk::chaintxt_write)), expected) << c.what;
+  }
+}
+
+TEST(ChainTxt_Lines, Conversions) {
+  struct Case {
+    int line;
+    std::string text;
+    std::function<bool()> check;
+  };
+  const auto& c = od_control;
+  const Case cases[] = {
+      {20, "KB", [&] { return c.baud == 0; }},
+      {20, "115200", [&] { return c.baud == 65535; }},
+      {21, "0", [&] { return c.port == -1; }},
+      {21, "1", [&] { return c.port == 0; }},
+      {16, "1799", [&] { return c.caller_timelimit == 29; }},
+      {16, "36000.00", [&] { return c.caller_timelimit == 600; }},
+      {16, "9999999999", [&] { return c.caller_timelimit == 32767; }},
+      {6, "", [&] { return c.caller_sex == 0; }},
+      {2, std::string(40, 'a'), [&] { return std::strlen(c.ra_userhandle) == 34; }},
+      {4, "W1AW/PORTABLE", [&] { return std::string(c.caller_callsign) == "W1aw/portab"; }},
+      {11, "none", [&] { return c.user_security == 0; }},
+      {14, "0", [&] { return c.caller_ansi == 0; }},
+  };
+  for (const auto& k : cases) {
+    ASSERT_TRUE(read_bytes(odk::chaintxt_read, join(with(kChain, {{k.line, k.text}}))));
+    EXPECT_TRUE(k.check()) << "line " << k.line << " " << k.text;
+  }
+}
+
+TEST(ChainTxt_Read, ShortFileIsInvalidAndExtraLinesAreDropped) {
+  Lines short_file(kChain.begin(), kChain.end() - 1);
+  EXPECT_FALSE(read_bytes(odk::chaintxt_read, join(short_file)));
+
+  Lines long_file = kChain;
+  long_file.push_back("EXTRA");
+  ASSERT_TRUE(read_bytes(odk::chaintxt_read, join(long_file)));
+  EXPECT_EQ(split(write_bytes(odk::chaintxt_write)), kWrittenBack);
+}
+
+TEST(ChainTxt_Read, LastLineWithoutLineEndComesBackWithout) {
+  std::string file = join(kChain);
+  file.resize(file.size() - 2);
+  ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
+  std::string back = write_bytes(odk::chaintxt_write);
+  EXPECT_EQ(back.substr(back.size() - 3), "\r\nN");
+}
+
+TEST(ChainTxt_Read, LongAndOddLinesStayOneLineEach) {
+  // A kept line longer than its slot, and one holding a NUL byte.
+  std::string long_line(200, 'x');
+  std::string with_nul("ab\0cd", 5);
+  ASSERT_TRUE(read_bytes(odk::chaintxt_read, join(with(kChain, {{17, long_line}, {18, with_nul}}))));
+  Lines back = split(write_bytes(odk::chaintxt_write));
+  ASSERT_EQ(back.size(), 30u);
+  EXPECT_EQ(back[16], std::string(78, 'x'));
+  EXPECT_EQ(back[17], "ab");
+  EXPECT_EQ(back[18], kChain[18]);
+}

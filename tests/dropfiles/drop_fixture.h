@@ -1,0 +1,100 @@
+// Helpers for the text drop-file tests: files built from their lines the way
+// boards write them, readers and writers run on their own, and whole
+// sessions that open on a drop file and end at once.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "doorkit/dropfiles/formats.h"
+#include "doorkit/kit.h"
+#include "tests/support/door_run.h"
+
+namespace drop_test {
+
+using Lines = std::vector<std::string>;
+
+// The lines joined, each followed by eol.
+inline std::string join(const Lines& lines, const std::string& eol = "\r\n") {
+  std::string s;
+  for (const auto& l : lines) s += l + eol;
+  return s;
+}
+
+// The lines of bytes that end in eol, without it; a last line without one
+// is kept as it is.
+inline Lines split(const std::string& bytes, const std::string& eol = "\r\n") {
+  Lines out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find(eol, at);
+    if (end == std::string::npos) {
+      out.push_back(bytes.substr(at));
+      break;
+    }
+    out.push_back(bytes.substr(at, end - at));
+    at = end + eol.size();
+  }
+  return out;
+}
+
+// Lines 1..n (counted from 1) replaced: {{line, text}, ...}.
+inline Lines with(Lines lines, const std::vector<std::pair<int, std::string>>& changes) {
+  for (const auto& [n, text] : changes) lines.at(static_cast<std::size_t>(n - 1)) = text;
+  return lines;
+}
+
+// Runs reader over bytes with the kit's state as at process start.
+inline bool read_bytes(bool (*reader)(odp::TextIn&), const std::string& bytes) {
+  od_control = od_control_t{};
+  std::memset(odk::storestr, 0, sizeof odk::storestr);
+  odk::is_sysop = 0;
+  odk::is_cosys = 0;
+  testing_support::TempDir dir;
+  dir.write("drop", bytes);
+  odp::TextIn in;
+  if (!in.open((dir.path() / "drop").c_str())) return false;
+  return reader(in);
+}
+
+// What writer writes from the kit's state now.
+inline std::string write_bytes(void (*writer)(odp::TextOut&),
+                               odp::LineEnd end = odp::LineEnd::crlf) {
+  testing_support::TempDir dir;
+  std::string path = (dir.path() / "drop").string();
+  {
+    odp::TextOut out;
+    if (!out.create(path.c_str(), end)) return {};
+    writer(out);
+  }
+  return dir.read("drop");
+}
+
+// Opens a session in dir, runs between (if any), and ends it with exit
+// code 10, so the drop file is written back.
+inline testing_support::DoorRun session(const testing_support::TempDir& dir,
+                                        const std::function<void()>& between = {}) {
+  odp::fake::World w;
+  return testing_support::run_in_child(dir.path(), w, [&] {
+    od_init();
+    if (between) between();
+    od_exit(10, FALSE);
+  });
+}
+
+// Opens a session in dir with standard output caught in dir/stdout.txt, and
+// ends it with the session's info type as the exit code.
+inline testing_support::DoorRun info_type_of(const testing_support::TempDir& dir,
+                                             const std::function<void()>& before = {}) {
+  odp::fake::World w;
+  return testing_support::run_in_child(dir.path(), w, [&] {
+    std::freopen("stdout.txt", "w", stdout);
+    if (before) before();
+    od_init();
+    od_exit(static_cast<unsigned char>(od_control.od_info_type) + 100, FALSE);
+  });
+}
+
+}  // namespace drop_test
