@@ -1,0 +1,38 @@
+#include "doorkit/emulator/emulator.h"
+
+#include "doorkit/kit.h"
+#include "doorkit/platform/platform.h"
+
+namespace odk {
+
+namespace {
+
+emu::Emulator emulator;
+emu::ScreenEffects local_screen{odp::screen};
+
+void send_run(const std::uint8_t* bytes, std::size_t n) {
+  if (n > 0) transmit(bytes, n);
+}
+
+}  // namespace
+
+void emu::emulate_text(std::span<const std::uint8_t> bytes) {
+  // Bytes that go to the caller lie in runs between information codes; each
+  // run is sent once its local effect is done.
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    Emulator::Outcome what = emulator.step(bytes[i], local_screen);
+    if (what == Emulator::Outcome::sent) continue;
+    send_run(bytes.data() + run_start, i - run_start);
+    run_start = i + 1;
+    if (what == Emulator::Outcome::code_f) info_code_f(bytes[i]);
+    if (what == Emulator::Outcome::code_k) info_code_k(bytes[i]);
+  }
+  send_run(bytes.data() + run_start, bytes.size() - run_start);
+}
+
+void emulator_reset() { emulator.reset(); }
+
+void od_emulate(unsigned char c) { emu::emulate_text(std::span<const std::uint8_t>(&c, 1)); }
+
+}  // namespace odk

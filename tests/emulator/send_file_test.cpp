@@ -1,0 +1,282 @@
+// Sending display files: which file is chosen, page pauses and the answers
+// to them, and what reaches the caller and the local screen.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "doorkit/kit.h"
+#include "tests/support/door_run.h"
+
+using testing_support::DoorRun;
+using testing_support::dorinfo;
+using testing_support::run_in_child;
+using testing_support::TempDir;
+using testing_support::visible;
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kPrompt = "Continue? [Y/n/=]";
+
+std::string erase_prompt() {
+  std::string s;
+  for (int i = 0; i < 17; ++i) s += "\b \b";
+  return s;
+}
+
+enum class Mode { plain, ansi, avatar };
+
+struct Scene {
+  Mode mode = Mode::ansi;
+  int rate = 2400;
+  std::map<std::string, std::string> files;
+  std::function<void()> before;  // runs after the session opened
+};
+
+// Opens a session in a directory holding the files, then sends name. The
+// run's exit code is 100 plus the sender's result.
+DoorRun send(odp::fake::World& w, const Scene& s, const char* name = "ballotry") {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", s.rate, s.mode != Mode::plain));
+  for (const auto& [file, bytes] : s.files) dir.write(file, bytes);
+  return run_in_child(dir.path(), w, [&] {
+    od_init();
+    if (s.mode == Mode::avatar) od_control.od_avatar = 1;
+    if (s.before) s.before();
+    odp::fake::current_world()->line.tx.clear();
+    odp::fake::current_world()->line.transmit_calls = 0;
+    int result = od_send_file(name);
+    odp::flush_all();
+    odp::platform.end_process(100 + result);
+  });
+}
+
+// Lines "line 1\r\n" to "line n\r\n", from first to last.
+std::string lines(int first, int last) {
+  std::string s;
+  for (int i = first; i <= last; ++i) s += "line " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+std::string trimmed_row(const DoorRun& r, int y) {
+  std::string s = r.row(y);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::size_t count(const std::string& hay, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
+TEST(SendFile_Choice, RichestKindTheCallerTakesThatExists) {
+  struct Case {
+    const char* what;
+    Mode mode;
+    std::vector<std::string> present;  // each file holds its kind; a trailing "/" makes a folder
+    const char* name;
+    int result;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"ansi takes the text file when alone", Mode::ansi, {"ballotry.ASC"}, "ballotry", 1, "ASC"},
+      {"ansi prefers ANSI", Mode::ansi, {"ballotry.AVT", "ballotry.ANS", "ballotry.ASC"},
+       "ballotry", 1, "ANS"},
+      {"avatar prefers AVATAR", Mode::avatar, {"ballotry.AVT", "ballotry.ANS", "ballotry.ASC"},
+       "ballotry", 1, "AVT"},
+      {"avatar then ANSI", Mode::avatar, {"ballotry.ANS", "ballotry.ASC"}, "ballotry", 1, "ANS"},
+      {"avatar then text", Mode::avatar, {"ballotry.ASC"}, "ballotry", 1, "ASC"},
+      {"plain never tries ANSI", Mode::plain, {"ballotry.AVT", "ballotry.ANS"}, "ballotry", 0, ""},
+      {"names match in any case", Mode::avatar, {"BALLOTRY.avt"}, "ballotry", 1, "AVT"},
+      {"a name with a dot is taken as it is", Mode::plain, {"BALLOTRY.ANS", "ballotry.ASC"},
+       "ballotry.ans", 1, "ANS"},
+      {"a name with a dot that is missing", Mode::avatar, {"ballotry.AVT"}, "ballotry.ans", 0, ""},
+      {"a directory in the name", Mode::ansi, {"art/", "art/Ballotry.Ans"}, "art/ballotry", 1,
+       "ANS"},
+      {"a folder is no display file", Mode::ansi, {"ballotry.ANS/", "ballotry.ASC"}, "ballotry", 1,
+       "ASC"},
+  };
+  for (const Case& c : kCases) {
+    odp::fake::World w;
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, c.mode != Mode::plain));
+    for (const std::string& file : c.present) {
+      if (file.back() == '/') {
+        std::filesystem::create_directory(dir.path() / file);
+        continue;
+      }
+      std::string kind = file.substr(file.size() - 3);
+      for (char& ch : kind) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      dir.write(file, kind);
+    }
+    DoorRun r = run_in_child(dir.path(), w, [&] {
+      od_init();
+      if (c.mode == Mode::avatar) od_control.od_avatar = 1;
+      odp::fake::current_world()->line.tx.clear();
+      int result = od_send_file(c.name);
+      odp::platform.end_process(100 + result);
+    });
+    EXPECT_EQ(r.exit_code, 100 + c.result) << c.what;
+    EXPECT_EQ(r.caller, c.shown) << c.what;
+    EXPECT_EQ(trimmed_row(r, 1), c.shown) << c.what;
+  }
+}
+
+TEST(SendFile_Pause, FirstPromptStandsBeforeLine22AndStopEndsAtOnce) {
+  odp::fake::World w;
+  w.caller("s");
+  DoorRun r = send(w, {.files = {{"ballotry.ASC", lines(1, 23)}}});
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(visible(r.caller), visible(lines(1, 21) + kPrompt));
+  EXPECT_EQ(trimmed_row(r, 21), "line 21");
+  EXPECT_EQ(trimmed_row(r, 22), kPrompt);
+}
+
+TEST(SendFile_Pause, LaterPromptsComeEveryTwentyTwoLines) {
+  odp::fake::World w;
+  w.caller("\r").caller("y").caller("Y");
+  DoorRun r = send(w, {.files = {{"ballotry.ASC", lines(1, 70)}}});
+  std::string pause = kPrompt + erase_prompt();
+  EXPECT_EQ(visible(r.caller), visible(lines(1, 21) + pause + lines(22, 43) + pause +
+                                       lines(44, 65) + pause + lines(66, 70)));
+  EXPECT_EQ(r.exit_code, 101);
+}
+
+TEST(SendFile_Pause, ShortScreensPromptBeforeEveryLine) {
+  for (od_uint length : {0, 1, 2}) {
+    odp::fake::World w;
+    w.caller("yyy");
+    Scene s{.files = {{"ballotry.ASC", lines(1, 3)}},
+            .before = [length] { od_control.user_screen_length = length; }};
+    DoorRun r = send(w, s);
+    std::string pause = kPrompt + erase_prompt();
+    EXPECT_EQ(visible(r.caller), visible(pause + lines(1, 1) + pause + lines(2, 2) + pause +
+                                         lines(3, 3)))
+        << "screen length " << length;
+  }
+}
+
+TEST(SendFile_Pause, OtherKeysAreIgnoredUnseen) {
+  odp::fake::World w;
+  w.caller("xq\x01 N");
+  DoorRun r = send(w, {.files = {{"ballotry.ASC", lines(1, 30)}}});
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(visible(r.caller), visible(lines(1, 21) + kPrompt));
+}
+
+TEST(SendFile_Pause, EqualsShowsTheRestWithoutAnotherPrompt) {
+  struct Case {
+    const char* what;
+    char extended_info;
+    char user_attribute;
+  };
+  constexpr Case kCases[] = {
+      {"always pausing without the caller's record", 0, 0},
+      {"pausing asked for by the caller's record", 1, 4},
+  };
+  for (const Case& c : kCases) {
+    odp::fake::World w;
+    w.caller("=");
+    Scene s{.files = {{"ballotry.ASC", lines(1, 100)}}, .before = [c] {
+              od_control.od_extended_info = c.extended_info;
+              od_control.user_attribute = c.user_attribute;
+            }};
+    DoorRun r = send(w, s);
+    EXPECT_EQ(visible(r.caller), visible(lines(1, 21) + kPrompt + erase_prompt() + lines(22, 100)))
+        << c.what;
+  }
+}
+
+TEST(SendFile_Pause, CallerRecordWithoutThePauseBitRunsThrough) {
+  odp::fake::World w;
+  Scene s{.files = {{"ballotry.ASC", lines(1, 200)}}, .before = [] {
+            od_control.od_extended_info = 1;
+            od_control.user_attribute = 2 | 8;
+          }};
+  DoorRun r = send(w, s);
+  EXPECT_EQ(r.caller, lines(1, 200));
+  EXPECT_EQ(count(r.caller, kPrompt), 0u);
+}
+
+TEST(SendFile_Lines, LongLinesComeInPiecesThatCountAsLines) {
+  odp::fake::World w;
+  w.caller("y");
+  std::string line(600, 'x');
+  Scene s{.files = {{"ballotry.ASC", line}},
+          .before = [] { od_control.user_screen_length = 3; }};
+  DoorRun r = send(w, s);
+  EXPECT_EQ(r.caller, line.substr(0, 255) + kPrompt + erase_prompt() + line.substr(255));
+}
+
+TEST(SendFile_Lines, AZeroByteEndsItsLine) {
+  odp::fake::World w;
+  DoorRun r = send(w, {.files = {{"ballotry.ASC", "ab\0cd\r\nef\r\n"s}}});
+  EXPECT_EQ(visible(r.caller), visible("abef\r\n"));
+  EXPECT_EQ(trimmed_row(r, 1), "abef");
+}
+
+TEST(SendFile_Bytes, FileGoesOutByteForByteInFewWrites) {
+  std::string art;
+  for (int i = 0; i < 150; ++i)
+    art += "\x1b[1;3" + std::to_string(i % 8) + "m\xdb\xdb\xb2\xb1\xb0 row " + std::to_string(i) +
+           "\x16\x01\x1f\x19\xc4\x10\n\r";
+  odp::fake::World w;
+  Scene s{.files = {{"ballotry.ANS", art}}, .before = [] {
+            od_control.od_extended_info = 1;
+            od_control.user_attribute = 2;
+          }};
+  DoorRun r = send(w, s);
+  EXPECT_EQ(r.caller, art);
+  EXPECT_LE(r.transmit_calls, 151);  // one write per line of the file at most
+}
+
+TEST(SendFile_Bytes, ACommandSplitByALineFeedGoesOnInTheNextLine) {
+  odp::fake::World w;
+  // The row of the cursor move is 10, a line feed: the line ends inside it.
+  DoorRun r = send(w, {.files = {{"ballotry.ASC", "\x16\x08\x0a\x28X"}}});
+  EXPECT_EQ(r.screen.at(40, 10).ch, 'X');
+  EXPECT_EQ(r.caller, "\x16\x08\x0a\x28X");
+}
+
+TEST(SendFile_Bytes, NothingOpenCarriesIntoTheNextFile) {
+  odp::fake::World w;
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true));
+  dir.write("a.ans", "abc\x1b[3;5H\x1b[s\x1b[H\x16\x09\x1b[1;3");
+  dir.write("b.ans", "3mZ\x1b[u");
+  DoorRun r = run_in_child(dir.path(), w, [] {
+    od_init();
+    od_send_file("a.ans");
+    od_send_file("b.ans");
+  });
+  EXPECT_EQ(trimmed_row(r, 1), "3mZ");
+  EXPECT_EQ(r.screen.at(1, 1).attr, 0x07);
+  EXPECT_EQ(r.screen.wherex(), 5);  // the saved cursor does carry over
+  EXPECT_EQ(r.screen.wherey(), 3);
+}
+
+TEST(SendFile_Bytes, LocalSessionSendsNothingAndShowsTheSame) {
+  odp::fake::World w;
+  std::string art = "\x1b[1;31mred\x16\x08\x05\x05" "five";
+  DoorRun remote = send(w, {.files = {{"ballotry.ANS", art}}});
+  odp::fake::World w2;
+  DoorRun local = send(w2, {.rate = 0, .files = {{"ballotry.ANS", art}}});
+  EXPECT_EQ(remote.caller, art);
+  EXPECT_EQ(local.caller, "");
+  EXPECT_EQ(local.transmit_calls, 0);
+  for (int y = 1; y <= 23; ++y) EXPECT_EQ(local.row(y), remote.row(y)) << "row " << y;
+  EXPECT_EQ(local.screen.at(1, 1).attr, 0x0C);
+}
+
+TEST(SendFile, MissingFileSendsNothingAndReturnsZero) {
+  odp::fake::World w;
+  DoorRun r = send(w, {});
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_EQ(r.caller, "");
+  EXPECT_EQ(trimmed_row(r, 1), "");
+}
+
+}  // namespace
