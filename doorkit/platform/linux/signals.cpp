@@ -1,0 +1,93 @@
+#include "doorkit/platform/linux/signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+
+#include "doorkit/platform/linux/term_mode.h"
+
+namespace odp {
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_kernel_listens = 0;
+bool g_installed = false;
+std::array<int, 2> g_wake = {-1, -1};
+
+constexpr std::array<int, 3> kStopSignals = {SIGHUP, SIGTERM, SIGINT};
+constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+std::array<struct sigaction, kFatalSignals.size()> g_previous{};
+
+// Restores the terminals, then lets the signal act as it did before.
+void die_by(int sig, const struct sigaction* previous) {
+  term_mode::restore_all();
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(sig, previous != nullptr ? previous : &dfl, nullptr);
+  ::raise(sig);
+}
+
+void on_stop(int sig) {
+  g_stop = 1;
+  if (g_kernel_listens == 0) {
+    die_by(sig, nullptr);
+    return;
+  }
+  if (g_wake[1] >= 0) {
+    char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_wake[1], &b, 1);
+  }
+}
+
+void on_fatal(int sig) {
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
+    if (kFatalSignals[i] == sig) die_by(sig, &g_previous[i]);
+}
+
+}  // namespace
+
+bool stop_requested() {
+  g_kernel_listens = 1;
+  return g_stop != 0;
+}
+
+bool stop_requested_raw() { return g_stop != 0; }
+
+void install_signal_handlers() {
+  if (g_installed) return;
+  g_installed = true;
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) g_wake = {fds[0], fds[1]};
+
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+
+  // No SA_RESTART: a write stuck on a caller who takes nothing returns, so
+  // the session can still end.
+  struct sigaction stop{};
+  stop.sa_handler = on_stop;
+  sigemptyset(&stop.sa_mask);
+  for (int sig : kStopSignals) ::sigaction(sig, &stop, nullptr);
+
+  struct sigaction fatal{};
+  fatal.sa_handler = on_fatal;
+  sigemptyset(&fatal.sa_mask);
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
+    ::sigaction(kFatalSignals[i], &fatal, &g_previous[i]);
+}
+
+int signal_wake_fd() { return g_wake[0]; }
+
+void drain_signal_wake() {
+  if (g_wake[0] < 0) return;
+  char buf[64];
+  while (::read(g_wake[0], buf, sizeof buf) > 0) {
+  }
+}
+
+}  // namespace odp
