@@ -1,0 +1,23 @@
+// The tick clock on Linux: CLOCK_MONOTONIC at 18.2065 ticks a second,
+// counted from the first reading of the process, so timers run on across
+// midnight and changes of the wall clock.
+#pragma once
+
+#include "doorkit/platform/clock.h"
+
+namespace odp {
+
+class MonotonicClock final : public Clock {
+ public:
+  Ticks now() override;
+  // Milliseconds from now until tick deadline begins, rounded up; 0 when it
+  // has begun.
+  [[nodiscard]] long ms_until(Ticks deadline);
+
+ private:
+  [[nodiscard]] double seconds();
+  bool started_ = false;
+  double origin_ = 0;
+};
+
+}  // namespace odp

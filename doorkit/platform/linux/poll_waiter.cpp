@@ -1,0 +1,55 @@
+#include "doorkit/platform/linux/poll_waiter.h"
+
+#include <poll.h>
+
+#include <array>
+#include <climits>
+#include <cmath>
+
+#include "doorkit/platform/linux/fd_line.h"
+#include "doorkit/platform/linux/monotonic_clock.h"
+#include "doorkit/platform/linux/signals.h"
+#include "doorkit/platform/linux/terminal_keyboard.h"
+#include "doorkit/platform/platform.h"
+
+namespace odp {
+
+namespace {
+
+long ms_until(Ticks deadline) {
+  if (auto* mono = dynamic_cast<MonotonicClock*>(platform.clock)) return mono->ms_until(deadline);
+  if (platform.clock == nullptr) return 0;
+  Ticks left = deadline - platform.clock->now();
+  return left <= 0 ? 0 : static_cast<long>(std::ceil(left * 1000.0 / kTicksPerSecond));
+}
+
+}  // namespace
+
+void PollWaiter::wait_until(Ticks deadline) {
+  // Whatever is still queued goes out before the door sits waiting.
+  flush_all();
+  auto* line = dynamic_cast<FdLine*>(platform.line);
+  auto* keys = dynamic_cast<TerminalKeyboard*>(platform.keyboard);
+  if ((line != nullptr && line->input_buffered()) || (keys != nullptr && keys->keys_buffered()))
+    return;
+  long ms = ms_until(deadline);
+  if (keys != nullptr) {
+    long escape = keys->escape_ms_left();
+    if (escape >= 0 && escape < ms) ms = escape;
+  }
+  if (ms <= 0) return;
+
+  std::array<pollfd, 3> fds{};
+  nfds_t n = 0;
+  auto watch = [&](int fd) {
+    if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
+  };
+  if (platform.line != nullptr) watch(platform.line->wait_fd());
+  if (platform.keyboard != nullptr) watch(platform.keyboard->wait_fd());
+  watch(signal_wake_fd());
+  ::poll(fds.data(), n, ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
+  // A signal (EINTR) or a readable descriptor: the caller looks again.
+  drain_signal_wake();
+}
+
+}  // namespace odp

@@ -1,0 +1,16 @@
+// Waiting on Linux: poll() on the line's and the keyboard's descriptors and
+// on the stop signals, with a timeout that ends at the kit's deadline or
+// when a lone Escape on the keyboard falls due. Costs no CPU while it waits.
+#pragma once
+
+#include "doorkit/platform/waiter.h"
+
+namespace odp {
+
+class PollWaiter final : public Waiter {
+ public:
+  // Returns at once when decoded input already waits on either side.
+  void wait_until(Ticks deadline) override;
+};
+
+}  // namespace odp

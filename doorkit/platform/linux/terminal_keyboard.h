@@ -1,0 +1,49 @@
+// The sysop's keyboard on a terminal (or any readable descriptor): bytes
+// read without blocking, decoded into PC key codes, queued until the kit
+// takes them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "doorkit/platform/keyboard.h"
+#include "doorkit/platform/linux/key_decoder.h"
+
+namespace odp {
+
+class TerminalKeyboard final : public Keyboard {
+ public:
+  // How long an Escape waits for the rest of a sequence before it counts as
+  // the Escape key.
+  static constexpr long kEscapeMs = 150;
+
+  // Reads keys from fd from now on, taking the terminal into raw mode when
+  // it is one.
+  void attach(int fd);
+
+  bool key_waiting() override;
+  std::uint16_t get_key() override;
+  int wait_fd() const override { return closed_ ? -1 : fd_; }
+
+  // True when decoded keys wait.
+  [[nodiscard]] bool keys_buffered() const { return count_ > 0; }
+  // Milliseconds until a pending Escape counts as a key of its own; -1 when
+  // none is pending.
+  [[nodiscard]] long escape_ms_left() const;
+
+ private:
+  void pump();
+  void push(std::uint16_t key);
+
+  int fd_ = -1;
+  bool closed_ = false;
+  KeyDecoder decoder_;
+  long escape_at_ms_ = 0;  // when the pending Escape arrived
+  std::array<std::uint16_t, 64> keys_{};
+  std::size_t head_ = 0, count_ = 0;
+};
+
+// Milliseconds of CLOCK_MONOTONIC.
+[[nodiscard]] long monotonic_ms();
+
+}  // namespace odp

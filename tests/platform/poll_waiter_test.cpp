@@ -1,0 +1,117 @@
+#include "doorkit/platform/linux/poll_waiter.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <thread>
+
+#include "doorkit/platform/linux/fd_line.h"
+#include "doorkit/platform/linux/monotonic_clock.h"
+#include "doorkit/platform/linux/signals.h"
+#include "doorkit/platform/linux/terminal_keyboard.h"
+#include "doorkit/platform/platform.h"
+#include "tests/platform/fd_helpers.h"
+
+namespace {
+
+using platform_test::cpu_seconds;
+using platform_test::Pair;
+using platform_test::put;
+using platform_test::seconds_now;
+
+// The Linux clock and waiter with a line on a socket pair, as the platform.
+struct Waiting : ::testing::Test {
+  odp::MonotonicClock clock;
+  odp::PollWaiter waiter;
+  odp::FdLine line;
+  Pair pair;
+  void SetUp() override {
+    line.configure(pair.a, pair.a, false, odp::Charset::cp437);
+    ASSERT_TRUE(line.init(0));
+    odp::platform = odp::Platform{};
+    odp::platform.clock = &clock;
+    odp::platform.waiter = &waiter;
+    odp::platform.line = &line;
+  }
+  void TearDown() override { odp::platform = odp::Platform{}; }
+  // Seconds that wait_until(now + ticks) took.
+  double wait(odp::Ticks ticks) {
+    double start = seconds_now();
+    waiter.wait_until(clock.now() + ticks);
+    return seconds_now() - start;
+  }
+};
+
+TEST_F(Waiting, BlocksUntilTheDeadlineWithoutCpu) {
+  double cpu = cpu_seconds();
+  double took = wait(18);  // about one second
+  EXPECT_GT(took, 0.9);
+  EXPECT_LT(took, 1.2);
+  EXPECT_LT(cpu_seconds() - cpu, 0.02);
+}
+
+TEST_F(Waiting, PassedDeadlineReturnsAtOnce) { EXPECT_LT(wait(-5), 0.01); }
+
+TEST_F(Waiting, CallerByteEndsTheWait) {
+  std::thread t([&] {
+    ::usleep(200 * 1000);
+    put(pair.b, "V");
+  });
+  double took = wait(182);
+  t.join();
+  EXPECT_GT(took, 0.15);
+  EXPECT_LT(took, 1.0);
+  EXPECT_TRUE(line.status().rx_ready);
+}
+
+TEST_F(Waiting, BufferedInputReturnsAtOnce) {
+  put(pair.b, "ab");
+  ASSERT_TRUE(line.status().rx_ready);
+  (void)line.receive();  // "b" waits, decoded, with nothing left on the socket
+  EXPECT_LT(wait(182), 0.01);
+}
+
+TEST_F(Waiting, PendingEscapeOnTheKeyboardWakesTheWait) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  odp::TerminalKeyboard keys;
+  keys.attach(fds[0]);
+  odp::platform.keyboard = &keys;
+  put(fds[1], "\x1b");
+  EXPECT_FALSE(keys.key_waiting());
+  double took = wait(182);
+  EXPECT_LT(took, 0.5);
+  EXPECT_TRUE(keys.key_waiting());
+  EXPECT_EQ(keys.get_key(), 0x011B);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST_F(Waiting, StopSignalEndsTheWaitAndIsReported) {
+  int code = platform_test::in_child([&] {
+    odp::install_signal_handlers();
+    if (odp::stop_requested()) return 2;  // the kernel listens from here on
+    pid_t self = ::getpid();
+    std::thread t([self] {
+      ::usleep(200 * 1000);
+      ::kill(self, SIGTERM);
+    });
+    double took = wait(182);
+    t.join();
+    if (took > 1.0) return 3;
+    return odp::stop_requested() ? 0 : 4;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(Signals, StopBeforeTheKernelListensEndsTheProcess) {
+  int code = platform_test::in_child([] {
+    odp::install_signal_handlers();
+    ::raise(SIGHUP);
+    return 0;
+  });
+  EXPECT_EQ(code, 128 + SIGHUP);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "doorkit/platform/linux/terminal_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/platform/fd_helpers.h"
+
+namespace {
+
+using platform_test::put;
+
+std::vector<std::uint16_t> take(odp::TerminalKeyboard& k) {
+  std::vector<std::uint16_t> out;
+  while (k.key_waiting()) out.push_back(k.get_key());
+  return out;
+}
+
+TEST(TerminalKeyboard, SequenceSplitAcrossReadsIsOneKey) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  odp::TerminalKeyboard k;
+  k.attach(fds[0]);
+  put(fds[1], "a\x1b[2");
+  EXPECT_EQ(take(k), std::vector<std::uint16_t>{'a'});
+  put(fds[1], "0~");
+  EXPECT_EQ(take(k), std::vector<std::uint16_t>{0x4300});  // F9
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(TerminalKeyboard, LoneEscapeAfterItsTimeout) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  odp::TerminalKeyboard k;
+  k.attach(fds[0]);
+  put(fds[1], "\x1b");
+  EXPECT_FALSE(k.key_waiting());
+  EXPECT_GT(k.escape_ms_left(), 0);
+  ::usleep((odp::TerminalKeyboard::kEscapeMs + 30) * 1000);
+  EXPECT_EQ(take(k), std::vector<std::uint16_t>{0x011B});
+  EXPECT_EQ(k.escape_ms_left(), -1);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(TerminalKeyboard, EndOfInputStopsTheWait) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  odp::TerminalKeyboard k;
+  k.attach(fds[0]);
+  put(fds[1], "q\x1b");
+  ::close(fds[1]);
+  // The Escape cannot be followed by anything now: it is a key at once.
+  EXPECT_EQ(take(k), (std::vector<std::uint16_t>{'q', 0x011B}));
+  EXPECT_EQ(k.wait_fd(), -1);
+  ::close(fds[0]);
+}
+
+}  // namespace
