@@ -2,6 +2,8 @@
 // to them, and what reaches the caller and the local screen.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -277,6 +279,31 @@ TEST(SendFile, MissingFileSendsNothingAndReturnsZero) {
   EXPECT_EQ(r.exit_code, 100);
   EXPECT_EQ(r.caller, "");
   EXPECT_EQ(trimmed_row(r, 1), "");
+}
+
+// The demo node's opening screens: each greets the caller and shows the
+// minutes left on one page, and the AVATAR screen uses no ANSI at all.
+TEST(SendFile_Demo, OpeningScreensFitOnePageAndGreetTheCaller) {
+  struct Case {
+    Mode mode;
+    const char* file;
+  };
+  constexpr Case kCases[] = {
+      {Mode::avatar, "ballotry.AVT"}, {Mode::ansi, "ballotry.ANS"}, {Mode::plain, "ballotry.ASC"}};
+  for (const Case& c : kCases) {
+    std::ifstream in(std::string(SOURCE_DIR) + "/examples/" + c.file, std::ios::binary);
+    std::string art((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(art.empty()) << c.file;
+    if (c.mode == Mode::avatar) EXPECT_EQ(art.find('\x1b'), std::string::npos);
+    odp::fake::World w;
+    DoorRun r = send(w, {.mode = c.mode, .files = {{c.file, art}}});
+    EXPECT_EQ(r.exit_code, 101) << c.file;
+    EXPECT_EQ(r.caller.find(kPrompt), std::string::npos) << c.file;
+    std::string screen;
+    for (int y = 1; y <= 23; ++y) screen += r.row(y) + "\n";
+    EXPECT_NE(screen.find("Welcome to the booths, Ann Lee!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("You have 60 minutes left"), std::string::npos) << screen;
+  }
 }
 
 }  // namespace
