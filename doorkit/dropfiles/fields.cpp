@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <cassert>
 #include <cstring>
+#include <iterator>
 
 #include "doorkit/kit.h"
 
@@ -64,6 +66,7 @@ const char* DropLines::next() {
 }
 
 void DropLines::keep(int slot) {
+  assert(slot >= 0 && slot < static_cast<int>(std::size(storestr)));
   if (ok_) ok_ = in_.read_line(storestr[slot], kKeptChars + 1);
 }
 
