@@ -48,7 +48,10 @@ struct Image {
     bytes.replace(at, t.size(), t);
     bytes[at + t.size()] = '\0';
   }
-  [[nodiscard]] std::string text(std::size_t at) const { return std::string(bytes.c_str() + at); }
+  [[nodiscard]] std::string text(std::size_t at) const {
+    if (at >= bytes.size()) return "<outside the file>";
+    return std::string(bytes.c_str() + at);
+  }
 
   // A live question with its answers and no votes, appended as the next one.
   int add_question(const std::string& by, const std::string& question,
