@@ -1,5 +1,6 @@
 #include "doorkit/platform/linux/term_mode.h"
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@ namespace {
 struct Saved {
   int fd = -1;
   bool raw = false;
+  dev_t device = 0;  // the terminal, shared by every descriptor open on it
   termios mode{};
 };
 
@@ -25,6 +27,19 @@ Saved* find(int fd) {
   return nullptr;
 }
 
+dev_t device_of(int fd) {
+  struct stat st{};
+  return ::fstat(fd, &st) == 0 ? st.st_rdev : 0;
+}
+
+// A descriptor already recorded for the same terminal: its first mode is the
+// terminal's first mode (the second descriptor would see it raw already).
+const Saved* same_terminal(dev_t device) {
+  for (const Saved& s : g_saved)
+    if (s.fd >= 0 && device != 0 && s.device == device) return &s;
+  return nullptr;
+}
+
 }  // namespace
 
 bool make_raw(int fd) {
@@ -34,7 +49,10 @@ bool make_raw(int fd) {
   if (s == nullptr) {
     s = find(-1);
     if (s == nullptr) return false;  // more terminals than the door ever opens
-    s->mode = now;
+    dev_t device = device_of(fd);
+    const Saved* twin = same_terminal(device);
+    s->mode = twin != nullptr ? twin->mode : now;
+    s->device = device;
     s->fd = fd;
   }
   termios raw = s->mode;
@@ -65,10 +83,11 @@ void restore_all() {
     static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
     [[maybe_unused]] ssize_t n = ::write(g_screen_fd, kReset, sizeof kReset - 1);
   }
-  for (Saved& s : g_saved)
-    if (s.fd >= 0 && s.raw) {
-      ::tcsetattr(s.fd, TCSANOW, &s.mode);
-      s.raw = false;
+  // Last taken, first given back.
+  for (auto s = g_saved.rbegin(); s != g_saved.rend(); ++s)
+    if (s->fd >= 0 && s->raw) {
+      ::tcsetattr(s->fd, TCSANOW, &s->mode);
+      s->raw = false;
     }
 }
 

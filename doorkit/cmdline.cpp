@@ -1,0 +1,148 @@
+// The door's command line: the kit's own options, taken from the front of
+// the arguments before the session opens.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "doorkit/od.h"
+#include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/platform.h"
+
+namespace {
+
+constexpr const char* kVersion = "ballotry 1.31";
+
+constexpr const char* kUsage =
+    "Usage: ballotry [options] [drop-file-directory]\n"
+    "\n"
+    "Options (before the directory):\n"
+    "  --line=stdio        the caller is on standard input and output (default)\n"
+    "  --line=fd:N         the caller is on inherited descriptor N (socket, terminal)\n"
+    "  --line=fd:N,M       the caller is read from descriptor N, written to M (pipes)\n"
+    "  --line=/dev/PATH    the caller is on a serial port with a modem\n"
+    "  --telnet            the line speaks the telnet protocol\n"
+    "  --console=none|tty|/dev/PATH\n"
+    "                      where the sysop's screen and keys are (default: this\n"
+    "                      terminal in a local session, none in a remote one)\n"
+    "  --charset=cp437|utf8\n"
+    "                      what the caller's terminal shows (default cp437)\n"
+    "  --node=N            node number 1 to 9: reads DORINFON.DEF\n"
+    "  --help              shows this text\n"
+    "  --version           shows the program's version\n";
+
+[[noreturn]] void end(int code) {
+  std::fflush(nullptr);
+  if (odp::platform.end_process != nullptr) odp::platform.end_process(code);
+  std::exit(code);
+}
+
+[[noreturn]] void refuse(const char* what, const char* arg) {
+  std::fprintf(stderr, "ballotry: %s '%s'\n%s", what, arg, kUsage);
+  end(2);
+}
+
+// The value of "--name=value" when arg is that option, else null.
+const char* value_of(const char* arg, const char* name) {
+  std::size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0 || arg[n] != '=') return nullptr;
+  return arg + n + 1;
+}
+
+// A whole decimal number from 0 to max; -1 when text is not one.
+int number(const char* text, const char** end_at, int max) {
+  long v = 0;
+  const char* p = text;
+  while (*p >= '0' && *p <= '9' && v <= max) v = v * 10 + (*p++ - '0');
+  if (p == text || v > max) return -1;
+  *end_at = p;
+  return static_cast<int>(v);
+}
+
+bool copy_path(const char* value, char* out) {
+  std::size_t n = std::strlen(value);
+  if (value[0] != '/' || n >= odp::LinuxOptions::kPathCap) return false;
+  std::memcpy(out, value, n + 1);
+  return true;
+}
+
+bool parse_line(const char* value, odp::LinuxOptions& o) {
+  if (std::strcmp(value, "stdio") == 0) {
+    o.line = odp::LineKind::stdio;
+    return true;
+  }
+  if (std::strncmp(value, "fd:", 3) == 0) {
+    const char* p = value + 3;
+    int in = number(p, &p, 65535);
+    if (in < 0) return false;
+    int out = in;
+    if (*p == ',') {
+      out = number(p + 1, &p, 65535);
+      if (out < 0) return false;
+    }
+    if (*p != 0) return false;
+    o.line = odp::LineKind::fds, o.line_in = in, o.line_out = out;
+    return true;
+  }
+  if (!copy_path(value, o.line_path)) return false;
+  o.line = odp::LineKind::device;
+  return true;
+}
+
+bool parse_console(const char* value, odp::LinuxOptions& o) {
+  if (std::strcmp(value, "none") == 0) o.console = odp::ConsoleKind::none;
+  else if (std::strcmp(value, "tty") == 0) o.console = odp::ConsoleKind::tty;
+  else if (copy_path(value, o.console_path)) o.console = odp::ConsoleKind::device;
+  else return false;
+  return true;
+}
+
+bool parse_charset(const char* value, odp::LinuxOptions& o) {
+  if (std::strcmp(value, "cp437") == 0) o.charset = odp::Charset::cp437;
+  else if (std::strcmp(value, "utf8") == 0) o.charset = odp::Charset::utf8;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+int od_parse_cmd_line(int argc, char* argv[]) {
+  // Everything is read first and applied only when all of it is good, so a
+  // bad command line changes nothing.
+  odp::LinuxOptions o = odp::linux_options;
+  int node = od_control.od_rbbs_node;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strncmp(arg, "--", 2) != 0) break;
+    if (arg[2] == 0) {  // "--" ends the options
+      ++i;
+      break;
+    }
+    const char* v = nullptr;
+    if (std::strcmp(arg, "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      end(0);
+    } else if (std::strcmp(arg, "--version") == 0) {
+      std::printf("%s\n", kVersion);
+      end(0);
+    } else if (std::strcmp(arg, "--telnet") == 0) {
+      o.telnet = true;
+    } else if ((v = value_of(arg, "--line")) != nullptr) {
+      if (!parse_line(v, o)) refuse("bad line", arg);
+    } else if ((v = value_of(arg, "--console")) != nullptr) {
+      if (!parse_console(v, o)) refuse("bad console", arg);
+    } else if ((v = value_of(arg, "--charset")) != nullptr) {
+      if (!parse_charset(v, o)) refuse("bad charset", arg);
+    } else if ((v = value_of(arg, "--node")) != nullptr) {
+      const char* e = v;
+      node = number(v, &e, 9);
+      if (node < 1 || *e != 0) refuse("bad node number", arg);
+    } else {
+      refuse("unknown option", arg);
+    }
+  }
+  odp::linux_options = o;
+  od_control.od_rbbs_node = static_cast<char>(node);
+  odp::apply_line_options();
+  return i;
+}

@@ -1,0 +1,85 @@
+#include "doorkit/platform/linux/console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "doorkit/platform/linux/fd_io.h"
+#include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/linux/terminal_keyboard.h"
+#include "doorkit/platform/linux/terminal_presenter.h"
+#include "doorkit/platform/platform.h"
+
+namespace odp {
+
+namespace {
+
+TerminalPresenter g_presenter;
+TerminalKeyboard g_keyboard;
+int g_in = -1;
+int g_out = -1;
+
+void attach(int in, int out) {
+  if (out >= 0 && platform.presenter == nullptr) {
+    g_presenter.attach(out);
+    platform.presenter = &g_presenter;
+    g_out = out;
+  }
+  if (in >= 0 && platform.keyboard == nullptr) {
+    g_keyboard.attach(in);
+    platform.keyboard = &g_keyboard;
+    g_in = in;
+  }
+}
+
+// True when the caller's line uses descriptor fd.
+bool line_uses(int fd) {
+  const LinuxOptions& o = linux_options;
+  if (o.line == LineKind::stdio) return fd == 0 || fd == 1;
+  if (o.line == LineKind::fds) return fd == o.line_in || fd == o.line_out;
+  return false;
+}
+
+}  // namespace
+
+void open_linux_console(bool local_session) {
+  ConsoleKind kind = linux_options.console;
+  if (kind == ConsoleKind::automatic) kind = local_session ? ConsoleKind::tty : ConsoleKind::none;
+  switch (kind) {
+    case ConsoleKind::automatic:
+    case ConsoleKind::none:
+      return;
+    case ConsoleKind::tty: {
+      // In a remote session the door's terminal may be the caller's own
+      // connection; then there is no console to show.
+      bool line_in_use = !local_session;
+      int out = ::isatty(1) != 0 && !(line_in_use && line_uses(1)) ? 1 : -1;
+      int in = fd_io::is_open(0) && !(line_in_use && line_uses(0)) ? 0 : -1;
+      attach(in, out);
+      return;
+    }
+    case ConsoleKind::device: {
+      int fd = ::open(linux_options.console_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0 && ::isatty(fd) == 0) {
+        ::close(fd);
+        fd = -1;
+      }
+      if (fd < 0) {
+        std::fprintf(stderr, "ballotry: cannot use %s as the console\n",
+                     linux_options.console_path);
+        return;
+      }
+      attach(fd, fd);
+      return;
+    }
+  }
+}
+
+int console_in_fd() { return platform.keyboard == &g_keyboard ? g_in : -1; }
+int console_out_fd() { return platform.presenter == &g_presenter ? g_out : -1; }
+TerminalPresenter* console_presenter() {
+  return platform.presenter == &g_presenter ? &g_presenter : nullptr;
+}
+
+}  // namespace odp

@@ -1,0 +1,80 @@
+// The Linux machine: the pieces the kit runs on when nothing else (a test's
+// fakes) has been installed, and the one way the process ends.
+#include <cstdio>
+#include <cstdlib>
+
+#include "doorkit/platform/linux/console.h"
+#include "doorkit/platform/linux/fd_line.h"
+#include "doorkit/platform/linux/monotonic_clock.h"
+#include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/linux/poll_waiter.h"
+#include "doorkit/platform/linux/serial_line.h"
+#include "doorkit/platform/linux/shell.h"
+#include "doorkit/platform/linux/signals.h"
+#include "doorkit/platform/linux/term_mode.h"
+#include "doorkit/platform/linux/terminal_presenter.h"
+#include "doorkit/platform/platform.h"
+
+namespace odp {
+
+LinuxOptions linux_options;
+
+namespace {
+
+MonotonicClock g_clock;
+PollWaiter g_waiter;
+FdLine g_fd_line;
+SerialLine g_serial_line;
+bool g_installed = false;
+
+[[noreturn]] void end_linux_process(int code) {
+  flush_all();
+  if (TerminalPresenter* p = console_presenter()) p->suspend();
+  term_mode::restore_all();
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+void restore_at_exit() { term_mode::restore_all(); }
+
+}  // namespace
+
+void apply_line_options() {
+  if (platform.line != nullptr && platform.line != &g_fd_line && platform.line != &g_serial_line)
+    return;
+  const LinuxOptions& o = linux_options;
+  switch (o.line) {
+    case LineKind::stdio:
+      g_fd_line.configure(0, 1, o.telnet, o.charset);
+      platform.line = &g_fd_line;
+      break;
+    case LineKind::fds:
+      g_fd_line.configure(o.line_in, o.line_out, o.telnet, o.charset);
+      platform.line = &g_fd_line;
+      break;
+    case LineKind::device:
+      g_serial_line.configure_device(o.line_path, o.telnet, o.charset);
+      platform.line = &g_serial_line;
+      break;
+  }
+}
+
+void install_linux_platform() {
+  if (platform.clock == nullptr) platform.clock = &g_clock;
+  if (platform.waiter == nullptr) platform.waiter = &g_waiter;
+  apply_line_options();
+  // A console given from outside (a test's keyboard) is left as it is.
+  if (platform.open_console == nullptr && platform.keyboard == nullptr &&
+      platform.presenter == nullptr)
+    platform.open_console = open_linux_console;
+  if (platform.end_process == nullptr) platform.end_process = end_linux_process;
+  if (platform.run_shell == nullptr) platform.run_shell = run_linux_shell;
+  if (platform.stop_requested == nullptr) platform.stop_requested = stop_requested;
+  if (!g_installed) {
+    g_installed = true;
+    install_signal_handlers();
+    std::atexit(restore_at_exit);
+  }
+}
+
+}  // namespace odp

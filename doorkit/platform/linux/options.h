@@ -1,0 +1,41 @@
+// How the door meets the world on Linux, as the command line chose it:
+// where the caller's line is and what it speaks, and where the sysop's
+// console is.
+#pragma once
+
+#include "doorkit/platform/linux/charset.h"
+
+namespace odp {
+
+enum class LineKind {
+  stdio,   // standard input and output
+  fds,     // inherited descriptors (one for both ways, or a pipe pair)
+  device,  // a serial port
+};
+
+enum class ConsoleKind {
+  automatic,  // the door's terminal in a local session, none in a remote one
+  none,
+  tty,     // the terminal the door runs in
+  device,  // another terminal
+};
+
+struct LinuxOptions {
+  static constexpr int kPathCap = 256;
+  LineKind line = LineKind::stdio;
+  int line_in = 0;
+  int line_out = 1;
+  char line_path[kPathCap] = {};
+  bool telnet = false;
+  ConsoleKind console = ConsoleKind::automatic;
+  char console_path[kPathCap] = {};
+  Charset charset = Charset::cp437;
+};
+
+extern LinuxOptions linux_options;
+
+// Makes the line the options name the platform's line, unless the platform
+// already has a line of someone else's (a test's).
+void apply_line_options();
+
+}  // namespace odp

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "doorkit/od.h"
+#include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/platform.h"
+#include "tests/platform/fd_helpers.h"
+
+namespace {
+
+struct Parsed {
+  int code = -1;  // exit code of the child; 100 + returned index when it returned
+  std::string out, err;
+};
+
+// Parses args in a child process, its standard output and error captured.
+// check runs after a parse that returned and gives the child's exit code.
+Parsed parse(std::vector<std::string> args, int (*check)() = nullptr) {
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  Parsed p;
+  p.code = platform_test::in_child([&] {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    std::vector<char*> argv;
+    static char name[] = "ballotry";
+    argv.push_back(name);
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int first = od_parse_cmd_line(static_cast<int>(args.size() + 1), argv.data());
+    std::fflush(nullptr);
+    if (check != nullptr) return check();
+    return 100 + first;
+  });
+  ::close(out[1]);
+  ::close(err[1]);
+  p.out = platform_test::drain(out[0], 50);
+  p.err = platform_test::drain(err[0], 50);
+  ::close(out[0]);
+  ::close(err[0]);
+  return p;
+}
+
+TEST(CommandLine, HelpAndVersionEndWithZero) {
+  Parsed help = parse({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: ballotry [options] [drop-file-directory]\n", 0), 0u);
+  EXPECT_NE(help.out.find("--line=fd:N"), std::string::npos);
+  Parsed version = parse({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "ballotry 1.31\n");
+}
+
+TEST(CommandLine, BadOptionsGiveOneLineAndUsageAndTwo) {
+  struct Case {
+    const char* arg;
+    const char* line;
+  } const cases[] = {
+      {"--bogus", "ballotry: unknown option '--bogus'\n"},
+      {"--line", "ballotry: unknown option '--line'\n"},
+      {"--line=tcp", "ballotry: bad line '--line=tcp'\n"},
+      {"--line=fd:", "ballotry: bad line '--line=fd:'\n"},
+      {"--line=fd:3x", "ballotry: bad line '--line=fd:3x'\n"},
+      {"--line=fd:3,", "ballotry: bad line '--line=fd:3,'\n"},
+      {"--console=pts", "ballotry: bad console '--console=pts'\n"},
+      {"--charset=latin1", "ballotry: bad charset '--charset=latin1'\n"},
+      {"--node=0", "ballotry: bad node number '--node=0'\n"},
+      {"--node=10", "ballotry: bad node number '--node=10'\n"},
+      {"--node=", "ballotry: bad node number '--node='\n"},
+  };
+  for (const auto& c : cases) {
+    Parsed p = parse({"--telnet", c.arg, "/bbs"});
+    EXPECT_EQ(p.code, 2) << c.arg;
+    EXPECT_EQ(p.out, "") << c.arg;
+    EXPECT_EQ(p.err.substr(0, p.err.find('\n') + 1), c.line);
+    EXPECT_NE(p.err.find("Usage: ballotry"), std::string::npos) << c.arg;
+  }
+}
+
+TEST(CommandLine, OptionsStopAtTheDirectory) {
+  struct Case {
+    std::vector<std::string> args;
+    int first;
+  } const cases[] = {
+      {{}, 1},
+      {{"/bbs/node1"}, 1},
+      {{"--telnet", "/bbs/node1"}, 2},
+      {{"--telnet", "/bbs", "--help"}, 2},  // after the directory, not an option
+      {{"C:\\BBS\\"}, 1},
+      {{"--", "--odd-dir"}, 2},
+      {{"--node=2", "--charset=utf8"}, 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse(c.args).code, 100 + c.first);
+}
+
+TEST(CommandLine, OptionsReachTheLineConsoleAndNode) {
+  EXPECT_EQ(parse({"--line=fd:5"}, [] {
+              const auto& o = odp::linux_options;
+              return o.line == odp::LineKind::fds && o.line_in == 5 && o.line_out == 5 ? 0 : 1;
+            }).code,
+            0);
+  EXPECT_EQ(parse({"--line=fd:3,4", "--telnet", "--charset=utf8"}, [] {
+              const auto& o = odp::linux_options;
+              return o.line_in == 3 && o.line_out == 4 && o.telnet &&
+                             o.charset == odp::Charset::utf8
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+  EXPECT_EQ(parse({"--line=/dev/ttyS1", "--console=/dev/pts/7"}, [] {
+              const auto& o = odp::linux_options;
+              return o.line == odp::LineKind::device &&
+                             std::string(o.line_path) == "/dev/ttyS1" &&
+                             o.console == odp::ConsoleKind::device &&
+                             std::string(o.console_path) == "/dev/pts/7" &&
+                             odp::platform.line != nullptr
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+  EXPECT_EQ(parse({"--console=none", "--node=4"}, [] {
+              return odp::linux_options.console == odp::ConsoleKind::none &&
+                             od_control.od_rbbs_node == 4
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+}
+
+}  // namespace
