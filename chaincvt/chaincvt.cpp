@@ -37,7 +37,7 @@ const char* chain(int n) { return stringa[static_cast<std::size_t>(n - 1)].data(
 // Appends text to a built line, cut so that the line keeps room for its NUL.
 void append(Line& line, const char* text, std::size_t max_chars = kLineSize) {
   std::size_t n = std::strlen(line.data());
-  for (std::size_t i = 0; text[i] != 0 && i < max_chars && n + 1 < kLineSize; ++i)
+  for (std::size_t i = 0; i < max_chars && text[i] != 0 && n + 1 < kLineSize; ++i)
     line[n++] = text[i];
   line[n] = 0;
 }
