@@ -1,0 +1,42 @@
+// Drives the real door on a pseudo-terminal one step at a time: each step
+// waits for the text the door shows next, then types the caller's keys.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/spawned_door.h"
+
+namespace door_steps {
+
+class Caller {
+ public:
+  explicit Caller(testing_support::SpawnedDoor& door) : door_(door) {}
+
+  // Waits until text arrives after everything waited for so far.
+  [[nodiscard]] bool sees(const std::string& text,
+                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      std::size_t at = door_.output().find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > end) return false;
+      // Nothing waits for this text: it only gives the door time to send.
+      (void)door_.read_until("\x01\x02 never sent", std::chrono::milliseconds(20));
+    }
+  }
+
+  void types(const std::string& keys) { door_.send(keys); }
+
+  // What arrived after the last text waited for.
+  [[nodiscard]] std::string rest() const { return door_.output().substr(seen_); }
+
+ private:
+  testing_support::SpawnedDoor& door_;
+  std::size_t seen_ = 0;
+};
+
+}  // namespace door_steps
