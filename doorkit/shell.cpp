@@ -31,9 +31,6 @@ void dos_shell() {
   odp::screen.clrscr();
   const bool have_dir = ::getcwd(start_dir, sizeof start_dir) != nullptr;
 
-  // The caller sees the waiting text, and the sysop a clear screen, before
-  // the interpreter takes the terminal.
-  odp::flush_all();
   if (odp::platform.run_shell != nullptr) (void)odp::platform.run_shell();
   // The sysop was busy in the shell, not the caller asleep: the inactivity
   // time starts again from here.
