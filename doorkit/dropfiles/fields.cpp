@@ -121,7 +121,8 @@ unsigned long KeptRate::current() const {
 void write_kept(odp::TextOut& out, const char* text, bool last_line) {
   out.write(text);
   std::size_t n = std::strlen(text);
-  if (!last_line && (n == 0 || text[n - 1] != '\n')) out.write("\n");
+  // An empty text was a line that began with a NUL: it still takes a line.
+  if (n == 0 || (!last_line && text[n - 1] != '\n')) out.write("\n");
 }
 
 }  // namespace odk

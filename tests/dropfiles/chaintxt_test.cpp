@@ -194,4 +194,14 @@ TEST(ChainTxt_Read, LongAndOddLinesStayOneLineEach) {
   EXPECT_EQ(back[16], std::string(78, 'x'));
   EXPECT_EQ(back[17], "ab");
   EXPECT_EQ(back[18], kChain[18]);
+
+  // A last line that begins with a NUL and has no line end still takes a
+  // line, so the file reads back whole.
+  std::string file = join(kChain);
+  file.resize(file.size() - 3);
+  file += std::string("\0x", 2);
+  ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
+  std::string written = write_bytes(odk::chaintxt_write);
+  EXPECT_EQ(split(written), with(kWrittenBack, {{30, ""}}));
+  EXPECT_TRUE(read_bytes(odk::chaintxt_read, written));
 }
