@@ -1,0 +1,134 @@
+// The real door sends a 64 KB opening screen over a real line (a
+// pseudo-terminal as the caller's connection): the caller receives the file
+// byte for byte, with only the information codes replaced by the caller's
+// data and the one page prompt that the caller answers with "=".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+
+#include "tests/support/door_run.h"
+#include "tests/support/spawned_door.h"
+
+using testing_support::dorinfo;
+using testing_support::SpawnedDoor;
+using testing_support::TempDir;
+using testing_support::visible;
+
+namespace {
+
+const std::string kPrompt = "Continue? [Y/n/=]";
+
+// Art as a pack would hold it: colour and cursor sequences, AVATAR codes,
+// block characters and text, every item complete, lines ending CR LF. No
+// zero byte: the sender takes one as the end of its line.
+// Information codes stand at known places; where they stand, the caller
+// receives shown instead.
+struct Art {
+  std::string file;
+  std::string shown;
+};
+
+Art make_art(std::size_t size) {
+  std::mt19937 rng(1993);
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  Art art;
+  auto both = [&](const std::string& s) {
+    art.file += s;
+    art.shown += s;
+  };
+  int line = 0;
+  while (art.file.size() < size) {
+    ++line;
+    if (line % 50 == 0) {
+      art.file += "Hello \x06" "A, \x0bQ minutes left.";
+      art.shown += "Hello Ann Lee, 60 minutes left.";
+    }
+    unsigned items = 4 + pick(12);
+    for (unsigned i = 0; i < items; ++i) {
+      switch (pick(7)) {
+        case 0: both("\x1b[" + std::to_string(pick(2)) + ";" + std::to_string(30 + pick(8)) + ";" +
+                     std::to_string(40 + pick(8)) + "m"); break;
+        case 1: both("\x1b[" + std::to_string(1 + pick(23)) + ";" + std::to_string(1 + pick(80)) +
+                     "H"); break;
+        case 2: both(std::string("\x16\x01", 2) + static_cast<char>(1 + pick(255))); break;
+        case 3: both(std::string("\x19", 1) + static_cast<char>(0xB0 + pick(4)) +
+                     static_cast<char>(1 + pick(40))); break;
+        case 4: {
+          std::string blocks;
+          for (unsigned k = 0; k < 1 + pick(10); ++k) blocks += static_cast<char>(0x80 + pick(128));
+          both(blocks);
+          break;
+        }
+        case 5: both(std::string(1 + pick(6), ' ') + "ballotry"); break;
+        case 6: both("\x16\x19\x03" "\xdc\xdf\xdb" + std::string(1, static_cast<char>(1 + pick(9)))); break;
+      }
+    }
+    both("\r\n");
+  }
+  return art;
+}
+
+// The first n lines of text, each up to and including its line feed.
+std::size_t lines_end(const std::string& text, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) at = text.find('\n', at) + 1;
+  return at;
+}
+
+TEST(DisplayFileE2E_Line, SixtyFourKilobytesArriveByteForByte) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 38400, true));
+  Art art = make_art(64 * 1024);
+  ASSERT_GE(art.file.size(), 64u * 1024);
+  dir.write("ballotry.ANS", art.file);
+
+  auto start = std::chrono::steady_clock::now();
+  SpawnedDoor door(BALLOTRY_BIN, dir.path(), {}, (dir.path() / "stderr.txt").string());
+  ASSERT_TRUE(door.read_until(kPrompt)) << visible(door.output());
+  door.send("=");
+  std::size_t page = lines_end(art.shown, 21);
+  std::string erase;
+  for (int i = 0; i < 17; ++i) erase += "\b \b";
+  std::string expected = art.shown.substr(0, page) + kPrompt + erase + art.shown.substr(page);
+  ASSERT_TRUE(door.read_until(expected.substr(expected.size() - 64)))
+      << door.output().size() << " of " << expected.size() << ": "
+      << visible(door.output().substr(door.output().size() - 200)) << "\nstderr: "
+      << dir.read("stderr.txt");
+  auto elapsed = std::chrono::steady_clock::now() - start;
+
+  // Start-up may send a colour code before the file; the file's first page
+  // follows it directly.
+  const std::string& got = door.output();
+  std::size_t begin = got.find(art.shown.substr(0, page));
+  ASSERT_NE(begin, std::string::npos);
+  EXPECT_LT(begin, 32u) << visible(got.substr(0, begin));
+  std::string received = got.substr(begin);
+  ASSERT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected) << "first difference at byte "
+                                    << std::mismatch(received.begin(), received.end(),
+                                                     expected.begin()).first - received.begin();
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  std::printf("64 KB display file over the line in %lld ms\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+
+  door.send(" ");  // past the opening screen
+  ASSERT_TRUE(door.read_until("Enter Command"));
+  door.hang_up();
+  EXPECT_EQ(door.wait_exit(), 1);
+}
+
+TEST(DisplayFileE2E_Line, HangUpCodeInTheOpeningScreenEndsTheCallWithCodeTwo) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 38400, true));
+  dir.write("ballotry.ANS", "Goodbye, \x06W.\r\n\x0bXnever shown");
+  SpawnedDoor door(BALLOTRY_BIN, dir.path(), {}, (dir.path() / "stderr.txt").string());
+  EXPECT_EQ(door.wait_exit(), 2);
+  EXPECT_NE(door.output().find("Goodbye, Ann.\r\n"), std::string::npos) << visible(door.output());
+  EXPECT_EQ(door.output().find("never"), std::string::npos);
+}
+
+}  // namespace
