@@ -39,7 +39,7 @@ void author_info() {
   put(15, "Ballotry 1.31 - The Voting Door for Users\n\r\n\r");
   put(11, "Ballotry is a voting booth for the callers of a bulletin board. Any caller\n\r"
           "may put a question of their own to the board, with up to fifteen answers\n\r"
-          "to choose from, and every other caller may vote on it once.\n\r\n\r");
+          "to choose from, and every caller may vote on it once.\n\r\n\r");
   put(9, "When none of the answers fits, pick [O] for other and add your own: it\n\r"
          "joins the list for everyone who votes after you. Once you have voted on a\n\r"
          "question you may look at its tally whenever you call.\n\r\n\r");

@@ -249,4 +249,57 @@ TEST(Delete, Delete_CallerWithoutQuestionsIsToldSo) {
       << visible(r.caller);
 }
 
+// The record's rules, checked on the file as saved.
+void expect_consistent(const Image& im, const std::string& what) {
+  int questions = im.i16(num_questions());
+  int users = im.i16(num_users());
+  ASSERT_GE(questions, 0);
+  ASSERT_LE(questions, 20);
+  for (int q = 0; q < questions; ++q) {
+    int answers = im.i16(quest_num_ans(q));
+    EXPECT_LE(answers, 15) << what;
+    int sum = 0;
+    for (int a = 0; a < answers; ++a) sum += im.i16(votes(q, a));
+    EXPECT_EQ(im.i16(total_votes(q)), sum) << what << " question " << q;
+    int marked = 0;
+    for (int u = 0; u < users; ++u) marked += im.byte(voted(u, q));
+    EXPECT_EQ(marked, sum) << what << " question " << q;
+  }
+  for (int u = 0; u < users; ++u)
+    for (int q = questions; q < 20; ++q) EXPECT_EQ(im.byte(voted(u, q)), 0) << what;
+}
+
+// The caller hangs up inside each prompt in turn; whatever the door was
+// doing, the record it saves keeps its rules, and nothing half-done is in it.
+TEST(Author, Author_HangUpInsideAnyPromptSavesAConsistentRecord) {
+  struct Case {
+    const char* what;
+    std::initializer_list<std::string> steps;
+    int questions;
+  };
+  const Case cases[] = {
+      {"at the question text", {"A", "Half a"}, 4},
+      {"at an answer", {"A", "New?\r", "one\r", "tw"}, 4},
+      {"at the save prompt", {"A", "New?\r", "one\r", "\r"}, 4},
+      {"after saving", {"A", "New?\r", "one\r", "\r", "S"}, 5},
+      {"editing the draft", {"A", "New?\r", "one\r", "\r", "E", "2\r", "on"}, 4},
+      {"at the chooser", {"V", "1"}, 4},
+      {"at the answer", {"V", "1\r", "1"}, 4},
+      {"at the other answer", {"V", "1\r", "o\r", "Mine"}, 4},
+      {"after a vote", {"V", "1\r", "1\r"}, 4},
+      {"at the delete number", {"D", "2"}, 4},
+      {"at the confirmation", {"D", "2\r"}, 4},
+      {"after a delete", {"D", "2\r", "Y"}, 3},
+  };
+  for (const Case& c : cases) {
+    Booth b;
+    b.store(shared_booth());
+    DoorRun r = b.run(c.steps);
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    Image out = b.stored();
+    EXPECT_EQ(out.i16(num_questions()), c.questions) << c.what;
+    expect_consistent(out, c.what);
+  }
+}
+
 }  // namespace

@@ -309,6 +309,17 @@ TEST(Menu, Menu_OpeningScreenIsShownFirst) {
   EXPECT_LT(welcome, r.caller.find(kPrompt));
 }
 
+TEST(Menu, Menu_LocalSessionRunsOnTheSysopsKeys) {
+  Booth b;
+  b.dir.write("DORINFO1.DEF", dorinfo("Sam", "Sysop", 0));
+  odp::fake::World w;
+  w.local_text(" ").local_text("?").local_text(" ").local_text("Q");
+  DoorRun r = run_booth(b.dir.path(), w);
+  EXPECT_EQ(r.exit_code, 10);
+  EXPECT_EQ(r.caller, "");
+  EXPECT_EQ(b.stored().text(user(0)), "Sam Sysop");
+}
+
 TEST(Menu, Menu_KeysTypedBeforeTheMenuAreDropped) {
   Booth b;
   // The V arrives with the key that ends the help screen, before the menu.
