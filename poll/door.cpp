@@ -1,3 +1,4 @@
+// The booth's start-up and its command loop.
 #include <cstring>
 
 #include "doorkit/od.h"
