@@ -10,13 +10,14 @@ DEMO := $(BUILD)/demo
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALLOTRY_TESTS=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target ballotry chaincvt
 
 run: build
 	rm -rf $(DEMO) && mkdir -p $(DEMO)
 	cp examples/* $(DEMO)/
-	cd $(DEMO) && ../ballotry
+	@cd $(DEMO) && ../ballotry; code=$$?; \
+	  echo "ballotry ended with exit code $$code (10: the caller chose to return to the board)"
 
 test:
 	cmake -S . -B $(ASAN) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DBALLOTRY_SANITIZE=ON >/dev/null
