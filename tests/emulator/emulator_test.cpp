@@ -83,6 +83,8 @@ struct Case {
   std::vector<CellCheck> cells{};
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::string rep(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
 // Ten rows of dots, then the cursor at column 5, row 5.
