@@ -40,19 +40,16 @@ class DisplayFile {
   ~DisplayFile() { close(); }
 
   // Opens dir/name, the name matched without regard to case; only a regular
-  // file counts.
+  // file counts (a folder or a pipe of that name is passed over).
   bool open(const char* dir, const char* name) {
     char path[kPathMax];
+    // A path that would not fit is refused rather than cut to another name.
+    if (std::strlen(dir) + std::strlen(name) + 2 > sizeof path) return false;
     if (!odp::find_nocase(dir, name, path, sizeof path)) return false;
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
     struct stat st;
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-      std::fclose(f);
-      return false;
-    }
-    f_ = f;
-    return true;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    f_ = std::fopen(path, "rb");
+    return f_ != nullptr;
   }
   void close() {
     if (f_ != nullptr) std::fclose(f_);
