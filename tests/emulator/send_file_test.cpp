@@ -243,6 +243,30 @@ TEST(SendFile_Bytes, ACommandSplitByALineFeedGoesOnInTheNextLine) {
   EXPECT_EQ(r.caller, "\x16\x08\x0a\x28X");
 }
 
+TEST(Emulate_Calls, SequencesSplitAcrossCallsResume) {
+  odp::fake::World w;
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true));
+  DoorRun r = run_in_child(dir.path(), w, [] {
+    od_init();
+    odp::fake::current_world()->line.tx.clear();
+    for (unsigned char c : std::string("\x1b[1;3")) odk::od_emulate(c);
+    odk::od_emulate('3');
+    odk::od_emulate('m');
+    odk::od_emulate(0x16);  // cursor to row 4, column 9, across three calls
+    odk::od_emulate(0x08);
+    odk::od_emulate(4);
+    odk::od_emulate(9);
+    odk::od_emulate('X');
+    odk::od_emulate(0x06);  // the caller's name, code and byte apart
+    odk::od_emulate('A');
+  });
+  EXPECT_EQ(r.screen.at(9, 4).ch, 'X');
+  EXPECT_EQ(r.screen.at(9, 4).attr, 0x0E);
+  EXPECT_EQ(trimmed_row(r, 4), "        XAnn Lee");
+  EXPECT_EQ(visible(r.caller), visible("\x1b[1;33m\x16\x08\x04\x09XAnn Lee"));
+}
+
 TEST(SendFile_Bytes, NothingOpenCarriesIntoTheNextFile) {
   odp::fake::World w;
   TempDir dir;
