@@ -12,8 +12,15 @@ using testing_support::visible;
 
 namespace {
 
+// The test process's own directory: the session runs there and writes its
+// findings there.
+TempDir& session_dir() {
+  static TempDir dir;
+  return dir;
+}
+
 DoorRun remote(odp::fake::World& w, const std::function<void()>& body, bool ansi = true) {
-  TempDir dir;
+  TempDir& dir = session_dir();
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, ansi));
   return run_in_child(dir.path(), w, [&] {
     od_init();
@@ -25,19 +32,19 @@ DoorRun remote(odp::fake::World& w, const std::function<void()>& body, bool ansi
 
 // Writes a result the parent can read back.
 void note(const std::string& text) {
-  std::FILE* f = std::fopen("/tmp/ballotry-io-note", "w");
+  std::FILE* f = std::fopen("note.txt", "w");  // in the session's directory
   std::fputs(text.c_str(), f);
   std::fclose(f);
 }
 
 std::string noted() {
-  std::FILE* f = std::fopen("/tmp/ballotry-io-note", "r");
+  std::FILE* f = std::fopen((session_dir().path() / "note.txt").c_str(), "r");
   char buf[512] = {};
   if (f != nullptr) {
     (void)std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
   }
-  std::remove("/tmp/ballotry-io-note");
+  std::remove((session_dir().path() / "note.txt").c_str());
   return buf;
 }
 

@@ -157,19 +157,6 @@ DoorRun run_in_child(const std::filesystem::path& dir, odp::fake::World& world,
   return run;
 }
 
-DoorRun run_door(const std::filesystem::path& dir, odp::fake::World& world,
-                 std::vector<std::string> args, const std::function<void()>& before) {
-  return run_in_child(dir, world, [&] {
-    if (before) before();
-    std::vector<char*> argv;
-    static char name[] = "ballotry";
-    argv.push_back(name);
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ballotry_main(static_cast<int>(argv.size() - 1), argv.data());
-  });
-}
-
 std::string dorinfo(const std::string& first, const std::string& last, int rate, bool ansi,
                     int minutes, const std::string& bbs, const std::string& sysop_first,
                     const std::string& sysop_last) {
