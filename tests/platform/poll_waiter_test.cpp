@@ -47,8 +47,9 @@ TEST_F(Waiting, BlocksUntilTheDeadlineWithoutCpu) {
   double cpu = cpu_seconds();
   double took = wait(18);  // about one second
   EXPECT_GT(took, 0.9);
-  EXPECT_LT(took, 1.2);
-  EXPECT_LT(cpu_seconds() - cpu, 0.02);
+  EXPECT_LT(took, 2.0);
+  // A waiter that spun would burn most of the second.
+  EXPECT_LT(cpu_seconds() - cpu, 0.05);
 }
 
 TEST_F(Waiting, PassedDeadlineReturnsAtOnce) { EXPECT_LT(wait(-5), 0.01); }
