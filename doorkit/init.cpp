@@ -162,6 +162,7 @@ void od_init() {
   odp::screen.gotoxy(1, 1);
   status_create();
 
+  if (odp::platform.caller_modes != nullptr) odp::platform.caller_modes(c.od_avatar != 0);
   if (c.baud != 0) open_line();
   od_set_attrib(7);
 }

@@ -20,6 +20,10 @@ struct Platform {
   // Called once the drop file has told whether the session is local, before
   // the screen is first drawn: lets the platform attach the local console.
   void (*open_console)(bool local_session) = nullptr;
+  // Tells the line what the caller's terminal takes, once the drop file is
+  // read: AVATAR codes carry raw parameter bytes, so no character-set
+  // translation may touch them.
+  void (*caller_modes)(bool avatar) = nullptr;
   // Ends the process with the exit code; the platform restores what it took.
   [[noreturn]] void (*end_process)(int code) = nullptr;
   // Runs the sysop's command interpreter and waits for it; false when none.

@@ -49,3 +49,30 @@ TEST(LineE2E_Charset, Utf8CallerSeesBoxCharactersAndTypesUtf8) {
   std::string dat = dir.read("BALLOTRY.DAT");
   EXPECT_NE(dat.find(std::string("Caf or tea?\0", 12)), std::string::npos);
 }
+
+TEST(LineE2E_Charset, AvatarCallerAlwaysGetsCodePage437) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ava", "Tarr", 2400, true));
+  std::string exitinfo(476, '\0');
+  exitinfo[241] = 8;
+  exitinfo.replace(242, 8, "Ava Tarr");
+  exitinfo[360] = 8 | 6;  // ANSI, screen clearing, page pauses
+  exitinfo[392] = 2;      // AVATAR
+  exitinfo[435] = 60;
+  dir.write("EXITINFO.BBS", exitinfo);
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  Door door(dir.path(), {"--line=fd:3", "--charset=utf8"}, {{3, fds[0]}});
+  ::close(fds[0]);
+  Peer caller(fds[1]);
+  caller.send(" ");
+  ASSERT_TRUE(caller.read_until("Enter Command")) << caller.got();
+  const std::string& got = caller.got();
+  // AVATAR colour codes with their raw attribute bytes, and the frame's
+  // code page 437 box characters untranslated.
+  EXPECT_NE(got.find("\x16\x01\x0b"), std::string::npos);
+  EXPECT_NE(got.find('\xda'), std::string::npos);
+  EXPECT_EQ(got.find("\u250c"), std::string::npos);
+  caller.send("Q");
+  EXPECT_EQ(door.wait_exit(), 10);
+}

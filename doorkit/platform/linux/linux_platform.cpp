@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "doorkit/platform/linux/charset.h"
 #include "doorkit/platform/linux/console.h"
 #include "doorkit/platform/linux/fd_line.h"
 #include "doorkit/platform/linux/monotonic_clock.h"
@@ -70,6 +71,8 @@ void install_linux_platform() {
   if (platform.end_process == nullptr) platform.end_process = end_linux_process;
   if (platform.run_shell == nullptr) platform.run_shell = run_linux_shell;
   if (platform.stop_requested == nullptr) platform.stop_requested = stop_requested;
+  if (platform.caller_modes == nullptr)
+    platform.caller_modes = [](bool avatar) { line_charset_allowed(!avatar); };
   if (!g_installed) {
     g_installed = true;
     install_signal_handlers();
