@@ -129,6 +129,7 @@ int od_parse_cmd_line(int argc, char* argv[]) {
       o.telnet = true;
     } else if ((v = value_of(arg, "--line")) != nullptr) {
       if (!parse_line(v, o)) refuse("bad line", arg);
+      o.line_given = true;
     } else if ((v = value_of(arg, "--console")) != nullptr) {
       if (!parse_console(v, o)) refuse("bad console", arg);
     } else if ((v = value_of(arg, "--charset")) != nullptr) {

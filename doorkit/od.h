@@ -25,7 +25,9 @@ enum : char {
   OD_INFO_CALLINFO = 5,
   OD_INFO_DOORSYS = 6,
   OD_INFO_DOORSYS_SHORT = 7,
-  // DOOR32.SYS: read only, never written back.
+  // DOOR32.SYS: the kind of line and its descriptor, the rate, the caller's
+  // name, alias, security, minutes and terminal. Tried after CALLINFO.BBS;
+  // read only, never written back (EXITINFO.BBS on top still is).
   OD_INFO_DOOR32 = 8,
   OD_INFO_NONE = static_cast<char>(255),
 };

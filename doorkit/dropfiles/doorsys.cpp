@@ -7,12 +7,15 @@
 // download counts, 30 the kilobytes downloaded today, 31 and on their own
 // values. Those lines go back as they came, so the file keeps as many lines
 // as it had.
+#include <strings.h>
+
 #include <array>
 #include <cstring>
 
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/kit.h"
+#include "doorkit/platform/platform.h"
 
 namespace odk {
 
@@ -26,11 +29,16 @@ int extra_count = 0;
 
 // What the file itself said, for writing it back in its own shape.
 bool port_colon = true;
+// Line 1 when it names a descriptor line (COM0:STDIO, COM0:SOCKETn): the
+// board's own text, written back unchanged.
+char line_one[kKeptChars + 2] = {};
+bool line_one_kept = false;
 od_uint todayk_read = 0;
 KeptRate doorsys_rate;
 
-// Line 1 of the full form: COM, the port number and an optional colon.
-// COM1 gives port 0, COM0 gives -1 (local).
+// Line 1 of the full form: COM and the port number, then a colon (what
+// follows it is not looked at) or the end of the line. COM1 gives port 0,
+// COM0 gives -1 (local).
 bool read_port_line(const char* line, char* port, bool* colon) {
   if (std::strncmp(line, "COM", 3) != 0) return false;
   const char* p = line + 3;
@@ -39,11 +47,31 @@ bool read_port_line(const char* line, char* port, bool* colon) {
   for (; *p >= '0' && *p <= '9'; ++p)
     if (number < 1000) number = number * 10 + (*p - '0');
   *colon = *p == ':';
-  if (*colon) ++p;
-  for (; *p == ' ' || *p == '\t'; ++p) {
+  if (!*colon) {
+    for (; *p == ' ' || *p == '\t'; ++p) {
+    }
+    if (*p != 0 && *p != '\n') return false;
   }
-  if (*p != 0 && *p != '\n') return false;
   *port = static_cast<char>(number - 1);
+  return true;
+}
+
+// Line 1 of boards that run doors on standard input and output, or on an
+// inherited socket: COM0:STDIO, or COM0:SOCKET and the descriptor number.
+// Gives the descriptor, -1 for standard input and output.
+bool read_descriptor_line(const char* line, int* fd) {
+  if (::strncasecmp(line, "COM0:STDIO", 10) == 0 && (line[10] == 0 || line[10] == '\n')) {
+    *fd = -1;
+    return true;
+  }
+  if (::strncasecmp(line, "COM0:SOCKET", 11) != 0) return false;
+  const char* p = line + 11;
+  if (*p < '0' || *p > '9') return false;
+  long n = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (n < 100000) n = n * 10 + (*p - '0');
+  if (*p != 0 && *p != '\n') return false;
+  *fd = static_cast<int>(n);
   return true;
 }
 
@@ -52,6 +80,8 @@ void read_rate(const char* line) {
   if (line == nullptr) return;
   if (od_control.port == -1) doorsys_rate.take_local();
   else doorsys_rate.take(line);
+  // A descriptor line is remote whatever the rate says; 0 means "fast".
+  if (line_one_kept && od_control.baud == 0) od_control.baud = doorsys_rate.field = 38400;
 }
 
 // Graphics mode: G for ANSI graphics.
@@ -119,6 +149,16 @@ bool doorsys_read(odp::TextIn& in) {
   if (first == nullptr) return false;
   bool colon = true;
   char port = 0;
+  int fd = -1;
+  line_one_kept = false;
+  if (read_descriptor_line(first, &fd)) {
+    od_control.od_info_type = OD_INFO_DOORSYS;
+    od_control.port = 0;
+    copy_text(line_one, sizeof line_one, first);
+    line_one_kept = true;
+    if (odp::platform.drop_file_line != nullptr) odp::platform.drop_file_line(fd, false);
+    return read_full(lines);
+  }
   if (read_port_line(first, &port, &colon)) {
     od_control.od_info_type = OD_INFO_DOORSYS;
     od_control.port = port;
@@ -133,7 +173,8 @@ bool doorsys_read(odp::TextIn& in) {
 void doorsys_write_full(odp::TextOut& out) {
   const auto& c = od_control;
   const char* colon = port_colon ? ":" : "";
-  if (c.baud == 0) out.printf("COM0%s\n", colon);
+  if (line_one_kept) write_kept(out, line_one);
+  else if (c.baud == 0) out.printf("COM0%s\n", colon);
   else out.printf("COM%d%s\n", c.port + 1, colon);
   for (int slot = 0; slot <= 2; ++slot) write_kept(out, storestr[slot]);
   out.printf("%lu\n", doorsys_rate.current());

@@ -20,4 +20,7 @@ void doorsys_write_short(odp::TextOut& out);
 
 bool callinfo_read(odp::TextIn& in);
 
+// Names the caller's line through the platform; never written back.
+bool door32_read(odp::TextIn& in);
+
 }  // namespace odk

@@ -12,6 +12,7 @@ constexpr DropFormat kFormats[] = {
     {"sfdoors.dat", OD_INFO_SFDOORS, sfdoors_read, sfdoors_write},
     {"door.sys", OD_INFO_DOORSYS, doorsys_read, doorsys_write_full},
     {"callinfo.bbs", OD_INFO_CALLINFO, callinfo_read, nullptr},
+    {"door32.sys", OD_INFO_DOOR32, door32_read, nullptr},
     // Written back only: DOOR.SYS read in its short form.
     {"door.sys", OD_INFO_DOORSYS_SHORT, nullptr, doorsys_write_short},
 };

@@ -20,6 +20,10 @@ struct Platform {
   // Called once the drop file has told whether the session is local, before
   // the screen is first drawn: lets the platform attach the local console.
   void (*open_console)(bool local_session) = nullptr;
+  // Lets the drop file name where the caller is: descriptor fd, or standard
+  // input and output when fd is -1; telnet when asked and the line is a
+  // socket. A line named on the command line wins over the drop file.
+  void (*drop_file_line)(int fd, bool telnet_if_socket) = nullptr;
   // Tells the line what the caller's terminal takes, once the drop file is
   // read: AVATAR codes carry raw parameter bytes, so no character-set
   // translation may touch them.

@@ -249,3 +249,49 @@ TEST(DoorSys_Short, FirstLinesThatAreNotAPortStartTheShortForm) {
   }
   EXPECT_FALSE(read_bytes(odk::doorsys_read, join(first_lines(kShort, 4))));
 }
+
+TEST(DoorSys_DescriptorLine, StdioAndSocketFormsAreRemoteAndComeBackAsRead) {
+  struct Case {
+    const char* line1;
+    const char* rate;
+    const char* line;  // the line the drop file named
+    unsigned baud;
+  };
+  const Case cases[] = {
+      {"COM0:STDIO", "0", "line:-1 ", 38400},
+      {"COM0:STDIO", "57600", "line:-1 ", 57600},
+      {"COM0:SOCKET7", "38400", "line:7 ", 38400},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    Lines file = with(kDoorSys, {{1, c.line1}, {5, c.rate}});
+    dir.write("DOOR.SYS", join(file, "\n"));
+    DoorRun r = session(dir, [&] {
+      if (od_control.baud != c.baud || od_control.od_info_type != OD_INFO_DOORSYS)
+        od_exit(11, FALSE);
+    });
+    EXPECT_EQ(r.exit_code, 10) << c.line1;
+    // The named line first, then the line's own services.
+    EXPECT_EQ(r.services.substr(0, std::strlen(c.line)), c.line) << c.line1;
+    EXPECT_EQ(split(dir.read("DOOR.SYS"), "\n"),
+              with(kDoorSysBack, {{1, c.line1}, {5, c.rate}}))
+        << c.line1;
+  }
+}
+
+TEST(DoorSys_DescriptorLine, OtherFirstLinesKeepTheirMeaning) {
+  // COM0: is still local; a name is still the short form.
+  struct Case {
+    const char* line1;
+    int info_type;
+    int port;
+  };
+  const Case cases[] = {{"COM0:", OD_INFO_DOORSYS, -1},
+                        {"COM0:SOCKET", OD_INFO_DOORSYS, -1},
+                        {"COM2:", OD_INFO_DOORSYS, 1}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(read_bytes(odk::doorsys_read, join(with(kDoorSys, {{1, c.line1}}))));
+    EXPECT_EQ(od_control.od_info_type, c.info_type) << c.line1;
+    if (c.info_type == OD_INFO_DOORSYS) EXPECT_EQ(od_control.port, c.port) << c.line1;
+  }
+}

@@ -127,6 +127,10 @@ void World::install() {
   platform.clock = &clock;
   platform.waiter = &waiter;
   platform.open_console = nullptr;
+  platform.drop_file_line = [](int fd, bool telnet) {
+    g_world->line.services +=
+        "line:" + std::to_string(fd) + (telnet ? ",telnet" : "") + " ";
+  };
   platform.run_shell = [] {
     ++g_world->shells_run;
     return true;

@@ -1,5 +1,8 @@
 // The Linux machine: the pieces the kit runs on when nothing else (a test's
 // fakes) has been installed, and the one way the process ends.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,6 +63,23 @@ void apply_line_options() {
   }
 }
 
+// The line a drop file names, unless the command line named one.
+void use_drop_file_line(int fd, bool telnet_if_socket) {
+  LinuxOptions& o = linux_options;
+  if (o.line_given) return;
+  struct stat st {};
+  bool open_fd = fd >= 0 && ::fcntl(fd, F_GETFD) != -1 && ::fstat(fd, &st) == 0;
+  if (open_fd) {
+    o.line = LineKind::fds;
+    o.line_in = o.line_out = fd;
+  } else {
+    o.line = LineKind::stdio;
+  }
+  int probe = open_fd ? fd : 0;
+  if (telnet_if_socket && ::fstat(probe, &st) == 0 && S_ISSOCK(st.st_mode)) o.telnet = true;
+  apply_line_options();
+}
+
 void install_linux_platform() {
   if (platform.clock == nullptr) platform.clock = &g_clock;
   if (platform.waiter == nullptr) platform.waiter = &g_waiter;
@@ -71,6 +91,7 @@ void install_linux_platform() {
   if (platform.end_process == nullptr) platform.end_process = end_linux_process;
   if (platform.run_shell == nullptr) platform.run_shell = run_linux_shell;
   if (platform.stop_requested == nullptr) platform.stop_requested = stop_requested;
+  if (platform.drop_file_line == nullptr) platform.drop_file_line = use_drop_file_line;
   if (platform.caller_modes == nullptr)
     platform.caller_modes = [](bool avatar) { line_charset_allowed(!avatar); };
   if (!g_installed) {

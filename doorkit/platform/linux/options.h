@@ -23,6 +23,7 @@ enum class ConsoleKind {
 struct LinuxOptions {
   static constexpr int kPathCap = 256;
   LineKind line = LineKind::stdio;
+  bool line_given = false;  // the command line named the line
   int line_in = 0;
   int line_out = 1;
   char line_path[kPathCap] = {};
