@@ -1,5 +1,7 @@
 // Ending the session: the program's exit hook, the caller's data written back
 // into the drop file, the line released, the local screen restored.
+#include <cstdlib>
+
 #include "doorkit/dropfiles/dropfile.h"
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
@@ -45,4 +47,5 @@ void od_exit(int exit_code, char hang_up) {
   }
   odp::flush_all();
   odp::platform.end_process(exit_code);
+  std::abort();  // not reached: the platform's end never returns
 }

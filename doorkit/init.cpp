@@ -1,6 +1,7 @@
 // Opening the session: start-up values, the caller's drop file, the clocks,
 // the local screen with its status line, and the caller's line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "doorkit/dropfiles/dropfile.h"
@@ -17,6 +18,7 @@ namespace {
   std::fputs("\n", stdout);
   std::fflush(stdout);
   odp::platform.end_process(0);
+  std::abort();  // not reached: the platform's end never returns
 }
 
 struct Rate {

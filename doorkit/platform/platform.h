@@ -29,7 +29,9 @@ struct Platform {
   // translation may touch them.
   void (*caller_modes)(bool avatar) = nullptr;
   // Ends the process with the exit code; the platform restores what it took.
-  [[noreturn]] void (*end_process)(int code) = nullptr;
+  // Never returns. (Standard C++ lets no pointer carry [[noreturn]]; the
+  // kit's callers end with an abort that is never reached.)
+  void (*end_process)(int code) = nullptr;
   // Runs the sysop's command interpreter and waits for it; false when none.
   bool (*run_shell)() = nullptr;
   // True once the system or the board asked the door to stop (a hang-up or
