@@ -28,6 +28,12 @@ void replace_text(int topic, int line, const char* was, const char* asking_was,
   if (text[0] != '\0') replace_line(topic, line, text);
 }
 
+void question_limit() {
+  od_printf("Sorry, there is a limit of %d questions.\n\r", maxquest);
+  od_disp_str("Press any key to continue...\n\r\n\r");
+  wait_key();
+}
+
 // Save, Edit, Display or Abort for the draft in slot.
 void finish_draft(int slot) {
   od_set_attrib(9);
@@ -44,7 +50,8 @@ void finish_draft(int slot) {
         break;
       case 'S':
       case 's':
-        post_question(slot);
+        // Other nodes may have taken every free slot while this caller typed.
+        if (post_question(slot) < 0) question_limit();
         return;
       case 'A':
       case 'a':
@@ -132,12 +139,11 @@ void user_questions(int posted) {
 }
 
 void add_command() {
+  reload_record();
   od_clr_scr();
   int slot = start_question(od_control.user_name);
   if (slot < 0) {
-    od_printf("Sorry, there is a limit of %d questions.\n\r", maxquest);
-    od_disp_str("Press any key to continue...\n\r\n\r");
-    wait_key();
+    question_limit();
     return;
   }
   put(15, "Add a Question:\n\r");
@@ -156,6 +162,7 @@ void add_command() {
 }
 
 void delete_command() {
+  reload_record();
   put(15, "Delete a Question:\n\r");
   int posted = user_stats().posted;
   user_questions(posted);
@@ -173,5 +180,5 @@ void delete_command() {
   od_set_attrib(10);
   od_printf("\n\rDelete : \"%s\"\n\r", file.quest_text[topic]);
   put(2, "Are You Sure? (Y/N)\n\r");
-  if (ask_yes_no()) remove_question(topic);
+  if (ask_yes_no()) (void)remove_question(topic);
 }

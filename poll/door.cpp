@@ -11,7 +11,6 @@
 #include "poll/sysop.h"
 #include "poll/vote.h"
 
-int usernum = 0;
 bool sysop = false;
 
 namespace {
@@ -25,6 +24,7 @@ void copy_field(char* field, std::size_t size, const char* text) {
 
 [[noreturn]] void command_loop() {
   for (;;) {
+    reload_record();
     main_menu(user_stats());
     od_int key = od_get_key(TRUE);
     if (key == '?') helpme();
@@ -82,9 +82,7 @@ int ballotry_main(int argc, char** argv) {
   // the hook never writes a record that has not been read.
   od_control.od_before_exit = save_file;
   load_file();
-  int entered = enter_caller(od_control.user_name);
-  if (entered < 0) od_exit(12, FALSE);
-  usernum = entered;
+  if (enter_caller(od_control.user_name) < 0) od_exit(12, FALSE);
   sysop = same_name(od_control.user_name, sizeof od_control.user_name,
                     od_control.sysop_name, sizeof od_control.sysop_name);
 

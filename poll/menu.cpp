@@ -92,7 +92,7 @@ caller_stats user_stats() {
       ++stats.posted;
       stats.votes_rec += file.total_votes[q];
     }
-    if (file.voted[usernum][q] == 1) ++stats.voted_on;
+    if (caller_voted(q)) ++stats.voted_on;
   }
   return stats;
 }

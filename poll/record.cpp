@@ -1,88 +1,13 @@
 #include "poll/record.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <unistd.h>
-
+#include <array>
 #include <cstring>
+
+#include "poll/data_file.h"
 
 poll_record file{};
 
 namespace {
-
-constexpr char data_name[] = "BALLOTRY.DAT";
-
-// The name BALLOTRY.DAT has on disk, found without regard to case, as DOS
-// would find it; written back under the same name.
-char data_path[256] = "BALLOTRY.DAT";
-
-// Set once the record holds what the file held (or the file was made new).
-bool loaded = false;
-
-void find_data_file() {
-  std::memcpy(data_path, data_name, sizeof data_name);
-  DIR* dir = ::opendir(".");
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, data_name) == 0 &&
-        std::strlen(entry->d_name) < sizeof data_path) {
-      std::memcpy(data_path, entry->d_name, std::strlen(entry->d_name) + 1);
-      break;
-    }
-  }
-  ::closedir(dir);
-}
-
-bool write_record(int fd) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&file);
-  std::size_t done = 0;
-  while (done < sizeof file) {
-    ssize_t n = ::write(fd, bytes + done, sizeof file - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Reads up to the whole record; a short file leaves the rest as it was.
-bool read_record(int fd) {
-  auto* bytes = reinterpret_cast<unsigned char*>(&file);
-  std::size_t done = 0;
-  while (done < sizeof file) {
-    ssize_t n = ::read(fd, bytes + done, sizeof file - done);
-    if (n < 0) return false;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::int16_t clamp(std::int16_t value, std::int16_t high) {
-  if (value < 0) return 0;
-  return value > high ? high : value;
-}
-
-// A text field without a NUL is cut at its last byte.
-void terminate(char* text, std::size_t size) {
-  if (std::memchr(text, '\0', size) == nullptr) text[size - 1] = '\0';
-}
-
-// Brings a record from a damaged file back inside the limits every
-// operation relies on, so nothing reads or writes outside the record.
-void mend_record() {
-  file.num_questions = clamp(file.num_questions, maxquest);
-  file.num_users = clamp(file.num_users, maxusers);
-  for (int q = 0; q < maxquest; ++q)
-    file.quest_num_ans[q] = clamp(file.quest_num_ans[q], maxvotes);
-  for (int q = 0; q < file.num_questions; ++q) {
-    terminate(file.quest_by[q], name_size);
-    terminate(file.quest_text[q], text_size);
-    for (int a = 0; a < file.quest_num_ans[q]; ++a)
-      terminate(file.quest_answers[q][a], text_size);
-  }
-  for (int u = 0; u < file.num_users; ++u) terminate(file.user[u], name_size);
-}
 
 // Copies text and its NUL into a field, cut to the field; the bytes after
 // the NUL stay as they were.
@@ -92,7 +17,256 @@ void copy_text(char* field, std::size_t size, const char* text) {
   field[n] = '\0';
 }
 
-bool live(int topic) { return topic >= 0 && topic < file.num_questions; }
+// A question as the caller saw it: where it was, who posted it, its text.
+struct question_ref {
+  int slot = -1;
+  char by[name_size] = {};
+  char text[text_size] = {};
+};
+
+// The contents of one question slot, as a draft carries them to Save.
+struct question_slot {
+  char by[name_size];
+  char text[text_size];
+  std::int16_t num_ans;
+  char answers[maxvotes][text_size];
+  std::int16_t total_votes;
+  std::int16_t votes[maxvotes];
+};
+
+enum class change_kind : std::uint8_t { none, enter, vote, other_vote, post, replace, remove };
+
+// One change to the record, kept as what it means so that it can be made on
+// whatever record the file holds when it is committed.
+struct change {
+  change_kind kind = change_kind::none;
+  bool has_caller = false;
+  char caller[name_size] = {};  // who makes it; entered when not in the table
+  question_ref question;        // vote, other_vote, replace, remove
+  int number = 0;               // vote: the answer; replace: the line
+  char text[text_size] = {};    // other_vote: the answer; replace: the line's text
+  question_slot draft{};        // post
+};
+
+// What a change did to a record: the slot it was made on (the caller's
+// index for entering), or -1; and whether any byte changed.
+struct outcome {
+  int slot = -1;
+  bool changed = false;
+};
+
+// The booth's caller, and their index in the record in memory.
+bool caller_set = false;
+char caller_name[name_size] = {};
+int caller_index = -1;
+
+// The slot of the open draft in the record in memory, or -1.
+int draft_slot = -1;
+
+// Changes made in memory that no commit could write yet, oldest first.
+std::array<change, 32> pending;
+int pending_count = 0;
+
+// The record read afresh under the lock; static, as it is large.
+poll_record fresh{};
+
+bool live(const poll_record& r, int topic) { return topic >= 0 && topic < r.num_questions; }
+
+int find_caller(const poll_record& r, const char* name) {
+  for (int u = 0; u < r.num_users; ++u)
+    if (same_name(r.user[u], name_size, name, name_size)) return u;
+  return -1;
+}
+
+// The caller's index in r, appending them when they are new; -1 when the
+// table is full.
+int enter(poll_record& r, const char* name, bool& changed) {
+  int u = find_caller(r, name);
+  if (u >= 0 || r.num_users >= maxusers) return u;
+  u = r.num_users;
+  copy_text(r.user[u], name_size, name);
+  std::memset(r.voted[u], 0, sizeof r.voted[u]);
+  r.num_users = static_cast<std::int16_t>(u + 1);
+  changed = true;
+  return u;
+}
+
+// The live slot of r that holds the question q names. A question moves only
+// down, so the search starts where the caller saw it and goes down.
+int find_question(const poll_record& r, const question_ref& q) {
+  int from = q.slot < r.num_questions ? q.slot : r.num_questions - 1;
+  for (int s = from; s >= 0; --s)
+    if (same_name(r.quest_by[s], name_size, q.by, name_size) &&
+        same_name(r.quest_text[s], text_size, q.text, text_size))
+      return s;
+  return -1;
+}
+
+bool append_answer(poll_record& r, int slot, const char* text) {
+  int n = r.quest_num_ans[slot];
+  if (n >= maxvotes) return false;
+  r.votes[slot][n] = 0;
+  copy_text(r.quest_answers[slot][n], text_size, text);
+  r.quest_num_ans[slot] = static_cast<std::int16_t>(n + 1);
+  return true;
+}
+
+// Line 1 is the question, line a + 2 its answer a.
+bool set_line(poll_record& r, int slot, int line, const char* text) {
+  if (line == 1) {
+    copy_text(r.quest_text[slot], text_size, text);
+    return true;
+  }
+  if (line < 2 || line > r.quest_num_ans[slot] + 1) return false;
+  copy_text(r.quest_answers[slot][line - 2], text_size, text);
+  return true;
+}
+
+void count_vote(poll_record& r, int u, int q, int a) {
+  r.voted[u][q] = 1;
+  r.total_votes[q] = static_cast<std::int16_t>(r.total_votes[q] + 1);
+  r.votes[q][a] = static_cast<std::int16_t>(r.votes[q][a] + 1);
+}
+
+// Takes live question q out of the slot arrays; the callers' flags of that
+// slot must already be clear.
+void delete_question(poll_record& r, int q) {
+  r.num_questions = static_cast<std::int16_t>(r.num_questions - 1);
+  if (q == r.num_questions) return;
+  // Every slot behind q moves down, leftovers included; slot 19 keeps its
+  // old content as a leftover.
+  int moved = maxquest - 1 - q;
+  std::memmove(r.quest_by[q], r.quest_by[q + 1], moved * name_size);
+  std::memmove(r.quest_text[q], r.quest_text[q + 1], moved * text_size);
+  std::memmove(r.quest_answers[q], r.quest_answers[q + 1], moved * sizeof r.quest_answers[0]);
+  for (int s = q; s < maxquest - 1; ++s) {
+    r.quest_num_ans[s] = r.quest_num_ans[s + 1];
+    r.total_votes[s] = r.total_votes[s + 1];
+    for (int a = 0; a < maxvotes; ++a) r.votes[s][a] = r.votes[s + 1][a];
+  }
+  for (int u = 0; u < r.num_users; ++u) {
+    std::memmove(&r.voted[u][q], &r.voted[u][q + 1], moved);
+    r.voted[u][maxquest - 1] = 0;
+  }
+}
+
+void post(poll_record& r, int n, const question_slot& draft) {
+  std::memcpy(r.quest_by[n], draft.by, sizeof draft.by);
+  std::memcpy(r.quest_text[n], draft.text, sizeof draft.text);
+  r.quest_num_ans[n] = draft.num_ans;
+  std::memcpy(r.quest_answers[n], draft.answers, sizeof draft.answers);
+  r.total_votes[n] = draft.total_votes;
+  std::memcpy(r.votes[n], draft.votes, sizeof draft.votes);
+  // Nobody has voted on a question that was not live; a damaged file's
+  // stray flags must not count for the new one.
+  for (int u = 0; u < r.num_users; ++u) r.voted[u][n] = 0;
+  r.num_questions = static_cast<std::int16_t>(n + 1);
+}
+
+// Makes change c on record r, as far as r still allows it.
+outcome apply(poll_record& r, const change& c) {
+  outcome out;
+  int u = c.has_caller ? enter(r, c.caller, out.changed) : -1;
+  int q = c.question.slot >= 0 ? find_question(r, c.question) : -1;
+  switch (c.kind) {
+    case change_kind::none:
+      break;
+    case change_kind::enter:
+      out.slot = u;
+      break;
+    case change_kind::vote:
+      if (q < 0 || u < 0 || r.voted[u][q] != 0) break;
+      if (c.number < 0 || c.number >= r.quest_num_ans[q]) break;
+      count_vote(r, u, q, c.number);
+      out = {q, true};
+      break;
+    case change_kind::other_vote:
+      if (q < 0 || u < 0 || r.voted[u][q] != 0) break;
+      if (!append_answer(r, q, c.text)) break;
+      count_vote(r, u, q, r.quest_num_ans[q] - 1);
+      out = {q, true};
+      break;
+    case change_kind::post:
+      if (r.num_questions >= maxquest) break;
+      post(r, r.num_questions, c.draft);
+      out = {r.num_questions - 1, true};
+      break;
+    case change_kind::replace:
+      if (q < 0 || !set_line(r, q, c.number, c.text)) break;
+      out = {q, true};
+      break;
+    case change_kind::remove:
+      if (q < 0) break;
+      for (int v = 0; v < r.num_users; ++v) r.voted[v][q] = 0;
+      delete_question(r, q);
+      out = {q, true};
+      break;
+  }
+  return out;
+}
+
+// Takes r as the record in memory. Any draft in the old one is gone.
+void take(const poll_record& r) {
+  if (&r != &file) file = r;
+  draft_slot = -1;
+  caller_index = caller_set ? find_caller(file, caller_name) : -1;
+}
+
+// A change the file could not take: made in memory, and kept to be tried
+// again with the next commit.
+outcome keep_unwritten(const change& c) {
+  outcome out = apply(file, c);
+  if (out.changed && pending_count < static_cast<int>(pending.size())) pending[pending_count++] = c;
+  take(file);
+  return out;
+}
+
+// Locks the file, reads it afresh, makes the pending changes and c on it,
+// writes it back when anything changed, and takes it as the record.
+outcome commit(const change& c) {
+  data_file::lock held(data_file::lock_kind::exclusive);
+  data_file::read_result got =
+      held.held() ? data_file::read(fresh) : data_file::read_result::failed;
+  if (got == data_file::read_result::failed) return keep_unwritten(c);
+
+  bool changed = false;
+  if (got == data_file::read_result::missing) {
+    // Made again from the record in memory, which holds the pending changes.
+    fresh = file;
+    changed = true;
+  } else {
+    for (int i = 0; i < pending_count; ++i) changed |= apply(fresh, pending[i]).changed;
+  }
+  outcome out = apply(fresh, c);
+  changed |= out.changed;
+  if (changed && !data_file::replace(fresh)) {
+    if (out.changed && pending_count < static_cast<int>(pending.size()))
+      pending[pending_count++] = c;
+    take(fresh);
+    return out;
+  }
+  pending_count = 0;
+  take(fresh);
+  return out;
+}
+
+change for_caller(change_kind kind) {
+  change c;
+  c.kind = kind;
+  c.has_caller = caller_set;
+  std::memcpy(c.caller, caller_name, sizeof c.caller);
+  return c;
+}
+
+// A change to live question topic of the record in memory, naming it as the
+// caller saw it there.
+change on_question(change_kind kind, int topic) {
+  change c = for_caller(kind);
+  c.question.slot = topic;
+  std::memcpy(c.question.by, file.quest_by[topic], name_size);
+  std::memcpy(c.question.text, file.quest_text[topic], text_size);
+  return c;
+}
 
 }  // namespace
 
@@ -103,56 +277,66 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 }
 
 void load_file() {
-  loaded = false;
-  file = poll_record{};
-  find_data_file();
-  int fd = ::open(data_path, O_RDONLY);
-  if (fd >= 0) {
-    loaded = read_record(fd);
-    ::close(fd);
-    if (!loaded) file = poll_record{};
-    mend_record();
+  data_file::find_name();
+  std::memset(&file, 0, sizeof file);
+  caller_set = false;
+  pending_count = 0;
+  data_file::read_result got;
+  {
+    data_file::lock held(data_file::lock_kind::shared);
+    got = held.held() ? data_file::read(fresh) : data_file::read_result::failed;
+  }
+  if (got == data_file::read_result::read)
+    take(fresh);
+  else if (got == data_file::read_result::missing)
+    (void)commit(change{});  // made all zero
+  else
+    take(file);
+}
+
+void reload_record() {
+  data_file::read_result got;
+  {
+    data_file::lock held(data_file::lock_kind::shared);
+    got = held.held() ? data_file::read(fresh) : data_file::read_result::failed;
+  }
+  if (got != data_file::read_result::read) {
+    take(file);
     return;
   }
-  // Only a file that is not there at all is made new: an existing file that
-  // cannot be read is left alone.
-  fd = ::open(data_path, O_RDWR | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) return;
-  loaded = write_record(fd);
-  ::close(fd);
+  for (int i = 0; i < pending_count; ++i) (void)apply(fresh, pending[i]);
+  take(fresh);
+  // Only a file replaced from elsewhere lacks a caller who was entered.
+  if (caller_set && caller_index < 0) (void)commit(for_caller(change_kind::enter));
 }
 
 void save_file() {
-  if (!loaded) return;
-  int fd = ::open(data_path, O_WRONLY);
-  if (fd < 0) return;
-  (void)write_record(fd);
-  ::close(fd);
+  if (pending_count > 0) (void)commit(change{});
 }
 
 int enter_caller(const char* name) {
-  for (int u = 0; u < file.num_users; ++u)
-    if (same_name(file.user[u], name_size, name, name_size)) return u;
-  if (file.num_users >= maxusers) return -1;
-  int u = file.num_users;
-  copy_text(file.user[u], name_size, name);
-  std::memset(file.voted[u], 0, sizeof file.voted[u]);
-  file.num_users = static_cast<std::int16_t>(u + 1);
-  return u;
+  caller_set = true;
+  copy_text(caller_name, name_size, name);
+  (void)commit(for_caller(change_kind::enter));
+  return caller_index;
 }
 
-void cast_vote(int usernum, int topic, int choice) {
-  if (usernum < 0 || usernum >= maxusers) return;
-  if (!live(topic) || choice < 0 || choice >= file.quest_num_ans[topic]) return;
-  file.voted[usernum][topic] = 1;
-  file.total_votes[topic] = static_cast<std::int16_t>(file.total_votes[topic] + 1);
-  file.votes[topic][choice] = static_cast<std::int16_t>(file.votes[topic][choice] + 1);
+bool caller_voted(int q) {
+  return caller_index >= 0 && q >= 0 && q < maxquest && file.voted[caller_index][q] != 0;
 }
 
-bool cast_other_vote(int usernum, int topic, const char* text) {
-  if (!live(topic) || !add_answer_text(topic, text)) return false;
-  cast_vote(usernum, topic, file.quest_num_ans[topic] - 1);
-  return true;
+int cast_vote(int topic, int choice) {
+  if (!live(file, topic)) return -1;
+  change c = on_question(change_kind::vote, topic);
+  c.number = choice;
+  return commit(c).slot;
+}
+
+int cast_other_vote(int topic, const char* text) {
+  if (!live(file, topic)) return -1;
+  change c = on_question(change_kind::other_vote, topic);
+  copy_text(c.text, text_size, text);
+  return commit(c).slot;
 }
 
 int start_question(const char* author) {
@@ -160,66 +344,43 @@ int start_question(const char* author) {
   if (slot >= maxquest) return -1;
   copy_text(file.quest_by[slot], name_size, author);
   file.total_votes[slot] = 0;
+  draft_slot = slot;
   return slot;
 }
 
 void set_question_text(int slot, const char* text) {
-  if (slot < 0 || slot >= maxquest) return;
+  if (slot < 0 || slot != draft_slot) return;
   copy_text(file.quest_text[slot], text_size, text);
   if (text[0] != '\0') file.quest_num_ans[slot] = 0;
 }
 
 bool add_answer_text(int slot, const char* text) {
-  if (slot < 0 || slot >= maxquest) return false;
-  int n = file.quest_num_ans[slot];
-  if (n >= maxvotes) return false;
-  file.votes[slot][n] = 0;
-  copy_text(file.quest_answers[slot][n], text_size, text);
-  file.quest_num_ans[slot] = static_cast<std::int16_t>(n + 1);
-  return true;
+  return slot >= 0 && slot == draft_slot && append_answer(file, slot, text);
 }
 
-bool post_question(int slot) {
-  if (slot != file.num_questions || slot >= maxquest) return false;
-  file.num_questions = static_cast<std::int16_t>(slot + 1);
-  return true;
+int post_question(int slot) {
+  if (slot < 0 || slot != draft_slot) return -1;
+  change c = for_caller(change_kind::post);
+  question_slot& d = c.draft;
+  std::memcpy(d.by, file.quest_by[slot], sizeof d.by);
+  std::memcpy(d.text, file.quest_text[slot], sizeof d.text);
+  d.num_ans = file.quest_num_ans[slot];
+  std::memcpy(d.answers, file.quest_answers[slot], sizeof d.answers);
+  d.total_votes = file.total_votes[slot];
+  std::memcpy(d.votes, file.votes[slot], sizeof d.votes);
+  return commit(c).slot;
 }
 
 bool replace_line(int topic, int line, const char* text) {
-  if (topic < 0 || topic >= maxquest) return false;
-  if (line == 1) {
-    copy_text(file.quest_text[topic], text_size, text);
-    return true;
-  }
-  if (line < 2 || line > file.quest_num_ans[topic] + 1) return false;
-  copy_text(file.quest_answers[topic][line - 2], text_size, text);
-  return true;
+  if (topic >= 0 && topic == draft_slot) return set_line(file, topic, line, text);
+  if (!live(file, topic)) return false;
+  change c = on_question(change_kind::replace, topic);
+  c.number = line;
+  copy_text(c.text, text_size, text);
+  return commit(c).slot >= 0;
 }
 
-void remove_question(int topic) {
-  if (!live(topic)) return;
-  for (int u = 0; u < file.num_users; ++u) file.voted[u][topic] = 0;
-  delete_question(topic);
-}
-
-void delete_question(int topic) {
-  if (!live(topic)) return;
-  file.num_questions = static_cast<std::int16_t>(file.num_questions - 1);
-  if (topic == file.num_questions) return;
-  // Every slot behind topic moves down, leftovers included; slot 19 keeps
-  // its old content as a leftover.
-  int moved = maxquest - 1 - topic;
-  std::memmove(file.quest_by[topic], file.quest_by[topic + 1], moved * name_size);
-  std::memmove(file.quest_text[topic], file.quest_text[topic + 1], moved * text_size);
-  std::memmove(file.quest_answers[topic], file.quest_answers[topic + 1],
-               moved * sizeof file.quest_answers[0]);
-  for (int q = topic; q < maxquest - 1; ++q) {
-    file.quest_num_ans[q] = file.quest_num_ans[q + 1];
-    file.total_votes[q] = file.total_votes[q + 1];
-    for (int a = 0; a < maxvotes; ++a) file.votes[q][a] = file.votes[q + 1][a];
-  }
-  for (int u = 0; u < file.num_users; ++u) {
-    std::memmove(&file.voted[u][topic], &file.voted[u][topic + 1], moved);
-    file.voted[u][maxquest - 1] = 0;
-  }
+bool remove_question(int topic) {
+  if (!live(file, topic)) return false;
+  return commit(on_question(change_kind::remove, topic)).slot >= 0;
 }

@@ -1,9 +1,7 @@
 // The poll record: every question, answer, tally and caller of the voting
 // booth, byte for byte the content of BALLOTRY.DAT.
 //
-// Every change to the record is one of the operations below. Each runs
-// without calling the door kit, so the exit hook, which may run inside any
-// kit call, always saves a consistent record.
+// Every change to the record is one of the operations below.
 #pragma once
 
 #include <bit>
@@ -53,7 +51,8 @@ static_assert(offsetof(poll_record, quest_life) == 31804);
 static_assert(offsetof(poll_record, reserved_long) == 31844);
 static_assert(offsetof(poll_record, reserved_tail) == 31848);
 
-// The one poll record of the process.
+// The one poll record of the process: the record as this node last read it
+// from BALLOTRY.DAT or wrote it there, which is what the caller is shown.
 extern poll_record file;
 
 // True when two texts of the given capacities hold the same characters up to
@@ -61,48 +60,80 @@ extern poll_record file;
 [[nodiscard]] bool same_name(const char* a, std::size_t a_size, const char* b,
                              std::size_t b_size);
 
+// Several nodes share BALLOTRY.DAT. Every operation below that changes live
+// data commits at once: under the exclusive lock it reads the file afresh,
+// makes its change to the fresh record, replaces the file with it, and
+// takes the result as the record in memory. None of them calls the door
+// kit, so the exit hook never runs in the middle of one.
+//
+// Operations on a live question take its slot in the record in memory,
+// where the caller saw it; the change names the question by its poster and
+// its text there. If another node has removed the question or changed its
+// text since, the change is not made. A question only ever moves down, to a
+// lower slot, when one before it is removed, and is found there.
+//
+// A change that cannot reach the file (it cannot be locked, read or
+// written) is kept in memory, shown to the caller, and tried again with the
+// next commit and by the exit hook. A file removed during the session is
+// made again at the next commit from the record in memory.
+
 // Reads BALLOTRY.DAT from the current directory into the record, or creates
-// it all zero when it is not there. Counts out of range are clamped and live
-// texts lacking their NUL are cut at the last byte of their field.
+// it all zero when it is not there. A file that is there but cannot be read
+// is left alone, and the session runs on an empty record.
 void load_file();
 
-// Writes the record over BALLOTRY.DAT; installed as the kit's exit hook.
-// Nothing is written when the file could not be loaded or created, so a file
-// the door could not read is never overwritten with an empty record.
+// Reads the record afresh under the shared lock, so that lists and tallies
+// show what the other nodes did. Called as each command starts; the record
+// in memory stays as it is when the file cannot be read.
+void reload_record();
+
+// The kit's exit hook: commits what earlier commits could not write, and
+// nothing else, since every change was committed when it was made.
 void save_file();
 
-// The caller's index in the user table, appending a new caller; -1 when the
-// caller is new and the table is full.
+// Enters the caller in the user table, committing it when they are new, and
+// makes them the booth's caller: the one the votes below are cast for,
+// looked up again by name in every fresh record. Their index, or -1 when
+// they are new and the table is full.
 [[nodiscard]] int enter_caller(const char* name);
 
-// The caller votes once on live question topic for its answer choice.
-void cast_vote(int usernum, int topic, int choice);
+// True when the booth's caller has voted on question slot q.
+[[nodiscard]] bool caller_voted(int q);
+
+// The booth's caller votes once on live question topic for its answer
+// choice. The question's slot in the record afterwards, or -1 when the vote
+// was not made (the question went, or the caller had voted on it already).
+[[nodiscard]] int cast_vote(int topic, int choice);
 
 // Appends text as the last answer of live question topic and votes for it
-// in the same step. False when the question already has all its answers.
-bool cast_other_vote(int usernum, int topic, const char* text);
+// in the same commit. Its slot afterwards, or -1 when nothing was made (also
+// when the question already has all its answers).
+[[nodiscard]] int cast_other_vote(int topic, const char* text);
 
-// A new question is drafted in the free slot num_questions; nothing of it is
-// live until post_question. Returns the slot, or -1 when every slot is live.
+// A new question is drafted in the free slot num_questions of the record in
+// memory; nothing of it reaches the file or another node until
+// post_question. Reading or committing the record ends the draft, so the
+// command that drafts does neither until Save. Returns the slot, or -1 when
+// every slot is live.
 [[nodiscard]] int start_question(const char* author);
 // Sets the draft's text; a non-empty text also starts its answer list empty.
 void set_question_text(int slot, const char* text);
 
-// Appends text as the last answer of question slot, with no votes. False
-// when the question already has all its answers.
+// Appends text as the last answer of the draft in slot, with no votes.
+// False when slot is not the draft's or it already has all its answers.
 bool add_answer_text(int slot, const char* text);
 
-// Makes the draft in slot live. False when slot is not the free slot.
-bool post_question(int slot);
+// Commits the draft in slot into the free slot of the fresh record, which
+// may be another slot than the draft's. The question's slot, or -1 when
+// slot is not the draft's or other nodes have filled every slot meanwhile.
+[[nodiscard]] int post_question(int slot);
 
 // Replaces line of question topic: line 1 is the question, line a + 2 its
-// answer a. Counts are untouched. False when there is no such line.
+// answer a. Counts are untouched. On the draft the change stays in memory;
+// on a live question it is committed. False when there is no such line or
+// the question went.
 bool replace_line(int topic, int line, const char* text);
 
 // Removes live question topic: every caller's flag for it is cleared, then
-// the questions behind it move down one slot.
-void remove_question(int topic);
-
-// Takes live question topic out of the slot arrays; the callers' flags of
-// that slot must already be clear.
-void delete_question(int topic);
+// the questions behind it move down one slot. False when the question went.
+bool remove_question(int topic);

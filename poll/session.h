@@ -1,8 +1,6 @@
 // Who is in the booth: set once at start-up, read by every command.
 #pragma once
 
-// The caller's index in the user table.
-extern int usernum;
 // True when the caller is the sysop.
 extern bool sysop;
 

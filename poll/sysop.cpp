@@ -33,6 +33,7 @@ constexpr sysop_tool edit_tool{
 // Lists every live question and asks for one; returns its slot once the
 // sysop has confirmed it, or -1.
 int pick_question(const sysop_tool& tool) {
+  reload_record();
   od_clr_scr();
   put(15, tool.heading);
   for (int q = 0; q < file.num_questions; ++q) {
@@ -61,7 +62,7 @@ int pick_question(const sysop_tool& tool) {
 void kill_command() {
   if (!sysop) return;
   int topic = pick_question(kill_tool);
-  if (topic >= 0) remove_question(topic);
+  if (topic >= 0) (void)remove_question(topic);
 }
 
 void sysop_edit_command() {

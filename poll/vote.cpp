@@ -5,7 +5,6 @@
 #include "poll/output.h"
 #include "poll/record.h"
 #include "poll/results.h"
-#include "poll/session.h"
 
 namespace {
 
@@ -48,6 +47,8 @@ void show_question(int topic) {
 }
 
 // The caller's "Other" answer to question topic, voted for as it is added.
+// When another node took the question away meanwhile, nothing is shown and
+// the chooser follows.
 void vote_other(int topic) {
   if (file.quest_num_ans[topic] >= maxvotes) {
     od_printf("\n\r\n\rThis question already has %d answers!\n\r", maxvotes);
@@ -58,7 +59,8 @@ void vote_other(int topic) {
   od_disp_str("\n\r\n\rWhat is your \"Other\" answer?\n\r");
   char line[80];
   if (!read_answer(topic, line)) return;
-  if (cast_other_vote(usernum, topic, line)) show_vote_results(topic);
+  int voted = cast_other_vote(topic, line);
+  if (voted >= 0) show_vote_results(voted);
 }
 
 }  // namespace
@@ -66,12 +68,13 @@ void vote_other(int topic) {
 int choose_topic(int voted) {
   bool listed = false;
   for (;;) {
+    reload_record();
     od_set_attrib(14);
     od_clr_scr();
     od_disp_str("Choose A Question: \n\r");
     od_set_attrib(11);
     for (int q = 0; q < file.num_questions; ++q) {
-      if (file.voted[usernum][q] != voted) continue;
+      if (caller_voted(q) != (voted == 1)) continue;
       od_set_attrib(11);
       od_printf("    %d.  ", q + 1);
       od_set_attrib(3);
@@ -85,7 +88,7 @@ int choose_topic(int voted) {
     od_input_str(line, 2, '0', '9');
     int topic = parse_number(line) - 1;
     if (topic == -1) return -1;
-    if (topic >= 0 && topic < file.num_questions && file.voted[usernum][topic] == voted)
+    if (topic >= 0 && topic < file.num_questions && caller_voted(topic) == (voted == 1))
       return topic;
   }
 }
@@ -96,8 +99,8 @@ bool add_answer(int topic) {
 }
 
 void vote(int topic, int choice) {
-  cast_vote(usernum, topic, choice);
-  show_vote_results(topic);
+  int voted = cast_vote(topic, choice);
+  if (voted >= 0) show_vote_results(voted);
 }
 
 void vote_command() {

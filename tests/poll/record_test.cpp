@@ -1,4 +1,6 @@
 // The poll record and its operations, on BALLOTRY.DAT in a scratch folder.
+// Another node's work is the file written from the test between two
+// operations.
 #include "poll/record.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +26,15 @@ class RecordTest : public ::testing::Test {
   void TearDown() override { std::filesystem::current_path(old_dir_); }
 
   void put_file(const Image& image) { dir_.write("BALLOTRY.DAT", image.bytes); }
+  // What the file holds after the exit hook.
   Image saved() {
     save_file();
-    return Image(dir_.read("BALLOTRY.DAT"));
+    return on_disk();
+  }
+  Image on_disk() const { return Image(dir_.read("BALLOTRY.DAT")); }
+  // The record in memory, as the caller is shown it.
+  static Image in_memory() {
+    return Image(std::string(reinterpret_cast<const char*>(&file), sizeof file));
   }
 
   TempDir dir_;
@@ -73,7 +81,13 @@ TEST_F(RecordTest, Record_EveryFieldLiesAtItsOffsetAndIsWrittenBackUnchanged) {
   EXPECT_EQ(file.quest_life[19], 7019);
   EXPECT_EQ(file.reserved_long[0], 0xA0);
   EXPECT_EQ(file.reserved_tail[29], 0xA0 + 33);
-  EXPECT_EQ(saved().bytes, im.bytes);
+  // A vote writes the record back with every other byte as it was.
+  ASSERT_EQ(enter_caller("Caller 0"), 0);
+  EXPECT_EQ(cast_vote(0, 1), 0);
+  Image expected = im;
+  expected.add_vote(0, 0, 1);
+  EXPECT_EQ(on_disk().bytes, expected.bytes);
+  EXPECT_EQ(saved().bytes, expected.bytes);
 }
 
 TEST_F(RecordTest, Record_MissingFileIsCreatedAllZero) {
@@ -91,10 +105,10 @@ TEST_F(RecordTest, Record_ShortFileIsReadAsFarAsItGoesAndWrittenBackWhole) {
   EXPECT_EQ(file.num_questions, 1);
   EXPECT_STREQ(file.quest_text[0], "Tea or coffee?");
   EXPECT_EQ(file.num_users, 0);
-  Image out = saved();
-  EXPECT_EQ(out.bytes.size(), kSize);
-  EXPECT_EQ(out.bytes.substr(0, 800), im.bytes.substr(0, 800));
-  EXPECT_EQ(out.bytes.substr(800), std::string(kSize - 800, '\0'));
+  ASSERT_EQ(enter_caller("John"), 0);
+  Image expected = Image(im.bytes.substr(0, 800) + std::string(kSize - 800, '\0'));
+  expected.add_user("John");
+  EXPECT_EQ(on_disk().bytes, expected.bytes);
 }
 
 TEST_F(RecordTest, Record_FileIsFoundWithoutRegardToCaseAndKeepsItsName) {
@@ -137,13 +151,19 @@ TEST_F(RecordTest, Record_OutOfRangeCountsAreClampedOnLoad) {
     im.i16(quest_life(0), 1234);
     put_file(im);
     load_file();
-    Image out = saved();
-    EXPECT_EQ(out.i16(c.at), c.kept) << "offset " << c.at << " stored " << c.stored;
     Image expected;
     expected.i16(c.at, c.kept);
     expected.i16(quest_life(0), 1234);
-    EXPECT_EQ(out.bytes, expected.bytes) << "offset " << c.at << ": other bytes changed";
+    EXPECT_EQ(in_memory().bytes, expected.bytes) << "offset " << c.at << " stored " << c.stored;
+    EXPECT_EQ(saved().bytes, im.bytes) << "the exit hook wrote what nobody changed";
   }
+  // The next commit writes the counts as they were clamped.
+  Image im;
+  im.i16(num_questions(), 25);
+  put_file(im);
+  load_file();
+  ASSERT_EQ(enter_caller("John"), 0);
+  EXPECT_EQ(on_disk().i16(num_questions()), 20);
 }
 
 TEST_F(RecordTest, Record_LiveNamesWithoutTheirNulAreCutAtTheFieldEnd) {
@@ -162,9 +182,11 @@ TEST_F(RecordTest, Record_LiveNamesWithoutTheirNulAreCutAtTheFieldEnd) {
   EXPECT_EQ(std::string(file.quest_text[0]), std::string(59, 'T'));
   EXPECT_EQ(std::string(file.quest_answers[0][0]), std::string(59, 'A'));
   EXPECT_EQ(std::string(file.user[0]), std::string(35, 'U'));
-  EXPECT_EQ(Image(saved()).bytes.substr(quest_text(5), 60), std::string(60, 'L'));
   // A caller whose name is the 35 kept bytes is the same caller.
   EXPECT_EQ(enter_caller(std::string(35, 'U').c_str()), 0);
+  ASSERT_EQ(enter_caller("New"), 1);
+  EXPECT_EQ(on_disk().bytes.substr(quest_text(5), 60), std::string(60, 'L'));
+  EXPECT_EQ(on_disk().bytes.substr(user(0), 36), std::string(35, 'U') + '\0');
 }
 
 TEST_F(RecordTest, Record_EnteringCallers) {
@@ -205,17 +227,24 @@ TEST_F(RecordTest, Record_VoteRaisesTheFlagAndBothCountsTogether) {
   put_file(im);
   load_file();
   int u = enter_caller("John");
-  cast_vote(u, 0, 2);
+  EXPECT_FALSE(caller_voted(0));
+  EXPECT_EQ(cast_vote(0, 2), 0);
+  EXPECT_TRUE(caller_voted(0));
   EXPECT_EQ(file.voted[u][0], 1);
   EXPECT_EQ(file.total_votes[0], 1);
   EXPECT_EQ(file.votes[0][2], 1);
-  // Nothing is counted for an answer or a question that does not exist.
-  cast_vote(u, 0, 3);
-  cast_vote(u, 1, 0);
-  cast_vote(u, -1, 0);
+  // Nothing is counted for an answer or a question that does not exist, nor
+  // a second time for the same caller.
+  EXPECT_EQ(cast_vote(0, 3), -1);
+  EXPECT_EQ(cast_vote(1, 0), -1);
+  EXPECT_EQ(cast_vote(-1, 0), -1);
+  EXPECT_EQ(cast_vote(0, 1), -1);
+  EXPECT_EQ(cast_other_vote(0, "again"), -1);
   EXPECT_EQ(file.total_votes[0], 1);
+  EXPECT_EQ(file.quest_num_ans[0], 3);
   EXPECT_EQ(file.total_votes[1], 0);
   EXPECT_EQ(file.voted[u][1], 0);
+  EXPECT_EQ(on_disk().bytes, in_memory().bytes);
 }
 
 TEST_F(RecordTest, Record_OtherAnswerIsAddedAndVotedForInOneStep) {
@@ -225,18 +254,33 @@ TEST_F(RecordTest, Record_OtherAnswerIsAddedAndVotedForInOneStep) {
   put_file(im);
   load_file();
   int u = enter_caller("John");
-  ASSERT_TRUE(cast_other_vote(u, 0, "mine"));
+  ASSERT_EQ(cast_other_vote(0, "mine"), 0);
   EXPECT_EQ(file.quest_num_ans[0], 2);
   EXPECT_STREQ(file.quest_answers[0][1], "mine");
   EXPECT_EQ(file.votes[0][1], 1);
   EXPECT_EQ(file.total_votes[0], 1);
   EXPECT_EQ(file.voted[u][0], 1);
+  EXPECT_EQ(on_disk().bytes, in_memory().bytes);
+  // A live question takes answers only with a vote.
+  EXPECT_FALSE(add_answer_text(0, "unvoted"));
+  EXPECT_EQ(file.quest_num_ans[0], 2);
+}
 
-  for (int a = 2; a < 15; ++a) ASSERT_TRUE(add_answer_text(0, "more"));
-  EXPECT_FALSE(cast_other_vote(u, 0, "sixteenth"));
-  EXPECT_FALSE(add_answer_text(0, "sixteenth"));
-  EXPECT_EQ(file.quest_num_ans[0], 15);
-  EXPECT_EQ(file.total_votes[0], 1);
+TEST_F(RecordTest, Record_OtherAnswerOnAFullQuestionIsNotMade) {
+  Image im;
+  im.add_question("Ann", "Q", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12",
+                               "13", "14"});
+  put_file(im);
+  load_file();
+  ASSERT_EQ(enter_caller("John"), 0);
+  ASSERT_EQ(cast_other_vote(0, "fifteenth"), 0);
+  ASSERT_EQ(enter_caller("Bob"), 1);
+  EXPECT_EQ(cast_other_vote(0, "sixteenth"), -1);
+  EXPECT_FALSE(caller_voted(0));
+  Image out = on_disk();
+  EXPECT_EQ(out.i16(quest_num_ans(0)), 15);
+  EXPECT_EQ(out.i16(total_votes(0)), 1);
+  EXPECT_EQ(out.text(quest_answer(0, 14)), "fifteenth");
 }
 
 TEST_F(RecordTest, Record_DraftInTheFreeSlotIsLiveOnlyWhenPosted) {
@@ -253,12 +297,18 @@ TEST_F(RecordTest, Record_DraftInTheFreeSlotIsLiveOnlyWhenPosted) {
   EXPECT_EQ(file.total_votes[1], 0);
   ASSERT_TRUE(add_answer_text(slot, "Cats"));
   EXPECT_EQ(file.num_questions, 1);
-  EXPECT_FALSE(post_question(0));
-  EXPECT_FALSE(post_question(2));
-  ASSERT_TRUE(post_question(slot));
+  // Nothing of the draft is in the file before Save.
+  EXPECT_EQ(on_disk().bytes, im.bytes);
+  EXPECT_EQ(post_question(0), -1);
+  EXPECT_EQ(post_question(2), -1);
+  ASSERT_EQ(post_question(slot), 1);
   EXPECT_EQ(file.num_questions, 2);
   EXPECT_STREQ(file.quest_by[1], "John Smith");
   EXPECT_STREQ(file.quest_answers[1][0], "Cats");
+  EXPECT_EQ(on_disk().bytes, in_memory().bytes);
+  // The draft is done: it is not posted twice.
+  EXPECT_EQ(post_question(slot), -1);
+  EXPECT_EQ(file.num_questions, 2);
 }
 
 TEST_F(RecordTest, Record_NoDraftWhenEverySlotIsLive) {
@@ -307,8 +357,8 @@ TEST_F(RecordTest, Record_RemovingSlotZeroOfTwentyMovesEverySlotDown) {
   for (int i = 0; i < 34; ++i) im.byte(reserved() + i, i + 1);
   put_file(im);
   load_file();
-  remove_question(0);
-  Image out = saved();
+  EXPECT_TRUE(remove_question(0));
+  Image out = on_disk();
 
   EXPECT_EQ(out.i16(num_questions()), 19);
   for (int q = 0; q < 19; ++q) {
@@ -349,7 +399,7 @@ TEST_F(RecordTest, Record_RemovingTheLastLiveQuestionMovesNothing) {
   im.add_vote(1, 0, 0);
   put_file(im);
   load_file();
-  remove_question(1);
+  EXPECT_TRUE(remove_question(1));
   Image expected = im;
   expected.i16(num_questions(), 1);
   expected.byte(voted(0, 1), 0);
@@ -364,8 +414,8 @@ TEST_F(RecordTest, Record_RemovingANonLiveSlotChangesNothing) {
   im.add_vote(0, 0, 0);
   put_file(im);
   load_file();
-  remove_question(1);
-  remove_question(-1);
+  EXPECT_FALSE(remove_question(1));
+  EXPECT_FALSE(remove_question(-1));
   EXPECT_EQ(saved().bytes, im.bytes);
 }
 
