@@ -78,6 +78,14 @@ struct Image {
     i16(total_votes(q), i16(total_votes(q)) + 1);
     i16(votes(q, a), i16(votes(q, a)) + 1);
   }
+  // Caller u's own answer to question q, appended and voted for.
+  void add_other(int u, int q, const std::string& answer) {
+    int a = i16(quest_num_ans(q));
+    text(quest_answer(q, a), answer);
+    i16(votes(q, a), 0);
+    i16(quest_num_ans(q), a + 1);
+    add_vote(u, q, a);
+  }
 };
 
 }  // namespace poll_image

@@ -1,6 +1,4 @@
 // The poll record and its operations, on BALLOTRY.DAT in a scratch folder.
-// Another node's work is the file written from the test between two
-// operations.
 #include "poll/record.h"
 
 #include <gtest/gtest.h>
@@ -8,38 +6,12 @@
 
 #include <filesystem>
 
-#include "tests/poll/poll_image.h"
-#include "tests/support/door_run.h"
+#include "tests/poll/record_fixture.h"
 
 namespace {
 
 using namespace poll_image;
-using testing_support::TempDir;
-
-class RecordTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    file = poll_record{};
-  }
-  void TearDown() override { std::filesystem::current_path(old_dir_); }
-
-  void put_file(const Image& image) { dir_.write("BALLOTRY.DAT", image.bytes); }
-  // What the file holds after the exit hook.
-  Image saved() {
-    save_file();
-    return on_disk();
-  }
-  Image on_disk() const { return Image(dir_.read("BALLOTRY.DAT")); }
-  // The record in memory, as the caller is shown it.
-  static Image in_memory() {
-    return Image(std::string(reinterpret_cast<const char*>(&file), sizeof file));
-  }
-
-  TempDir dir_;
-  std::filesystem::path old_dir_;
-};
+using record_fixture::RecordTest;
 
 // A record with every field holding something, at the layout's offsets.
 Image full_image() {
