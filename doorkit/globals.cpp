@@ -1,4 +1,6 @@
 // The control record and the session globals, all zero at process start.
+#include <cstring>
+
 #include "doorkit/kit.h"
 
 od_control_t od_control;
@@ -29,5 +31,22 @@ char sysop_key;
 char line_open;
 
 unsigned char cur_attrib = 255;
+
+void reset_globals() {
+  od_control = od_control_t{};
+  std::memset(od_program_name, 0, sizeof od_program_name);
+  std::memset(default_path, 0, sizeof default_path);
+  inited = 0;
+  std::memset(ipath, 0, sizeof ipath);
+  std::memset(storestr, 0, sizeof storestr);
+  std::memset(exitinfo, 0, sizeof exitinfo);
+  std::memset(ext_exitinfo, 0, sizeof ext_exitinfo);
+  is_sysop = is_cosys = 0;
+  drop_line_end = odp::LineEnd::crlf;
+  last_activity = last_minute = last_statup = 0;
+  kernal_active = warned = last_status = in_chat = help_line = sysop_key = 0;
+  line_open = 0;
+  cur_attrib = 255;
+}
 
 }  // namespace odk

@@ -40,6 +40,8 @@ int get_char() {
 
 bool key_buffer_empty() { return b_head == b_tail; }
 
+void reset_key_buffer() { b_head = b_tail = 0; }
+
 void transmit(const std::uint8_t* bytes, std::size_t n) {
   if (od_control.baud == 0 || !line_open || odp::platform.line == nullptr || n == 0) return;
   odp::platform.line->transmit(std::span<const std::uint8_t>(bytes, n));

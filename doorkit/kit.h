@@ -40,10 +40,16 @@ extern char sysop_key;
 // Colour last sent to the caller; 255 when unknown.
 extern unsigned char cur_attrib;
 
+// Every global of the kit back to its value at process start, the control
+// record included; for running many sessions in one process.
+void reset_globals();
+
 // The key buffer.
 void add_to_buffer(unsigned char c);
 [[nodiscard]] int get_char();
 [[nodiscard]] bool key_buffer_empty();
+// Empties the key buffer without a kernel pass or a look at the line.
+void reset_key_buffer();
 
 // Path of file in directory, in a buffer shared by every call.
 const char* makepath(const char* directory, const char* file);

@@ -39,6 +39,8 @@ void read_rate(const char* line) {
 
 }  // namespace
 
+void reset_chaintxt_reader() { chain_rate = KeptRate{}; }
+
 bool chaintxt_read(odp::TextIn& in) {
   auto& c = od_control;
   DropLines lines(in);

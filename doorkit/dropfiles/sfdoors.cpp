@@ -12,6 +12,8 @@ KeptRate sfdoors_rate;
 
 }  // namespace
 
+void reset_sfdoors_reader() { sfdoors_rate = KeptRate{}; }
+
 bool sfdoors_read(odp::TextIn& in) {
   auto& c = od_control;
   DropLines lines(in);

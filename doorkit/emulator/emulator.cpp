@@ -33,6 +33,8 @@ void emu::emulate_text(std::span<const std::uint8_t> bytes) {
 
 void emulator_reset() { emulator.reset(); }
 
+void emu::reset_local_emulator() { emulator = emu::Emulator{}; }
+
 void od_emulate(unsigned char c) { emu::emulate_text(std::span<const std::uint8_t>(&c, 1)); }
 
 }  // namespace odk
