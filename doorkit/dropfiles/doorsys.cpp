@@ -52,7 +52,7 @@ bool read_port_line(const char* line, char* port, bool* colon) {
     }
     if (*p != 0 && *p != '\n') return false;
   }
-  *port = static_cast<char>(number - 1);
+  *port = port_field(number);
   return true;
 }
 
@@ -142,6 +142,16 @@ bool read_short(DropLines& lines) {
 void write_graphics(odp::TextOut& out) { out.write(od_control.caller_ansi ? "G\n" : "M\n"); }
 
 }  // namespace
+
+void reset_doorsys_reader() {
+  extra = {};
+  extra_count = 0;
+  port_colon = true;
+  line_one[0] = 0;
+  line_one_kept = false;
+  todayk_read = 0;
+  doorsys_rate = KeptRate{};
+}
 
 bool doorsys_read(odp::TextIn& in) {
   DropLines lines(in);

@@ -96,8 +96,13 @@ bool read_port(const char* line, char* port) {
   bool found = false;
   long value = read_number(number, &found);
   if (!found) return false;
-  *port = static_cast<char>(value <= 0 ? -1 : value - 1);
+  *port = port_field(value);
   return true;
+}
+
+char port_field(long number) {
+  if (number <= 0) return -1;
+  return static_cast<char>(number > kLastPort + 1 ? kLastPort : number - 1);
 }
 
 void KeptRate::take(const char* line) {

@@ -76,6 +76,11 @@ constexpr std::size_t kKeptChars = 79;
 // and a number, with or without a colon: the number minus 1 (0 and COM0
 // give -1, local). False, port untouched, when the line is neither.
 bool read_port(const char* line, char* port);
+// The port field for a port number (1 for the first port): 0 and below give
+// -1 (local); a number past the field's range gives the last port it holds,
+// so that a large one never reads as a negative port.
+constexpr long kLastPort = 127;
+[[nodiscard]] char port_field(long number);
 
 // A connection rate as its line gave it. The field holds at most 65535, so
 // the number read is kept whole and written back whole for as long as the

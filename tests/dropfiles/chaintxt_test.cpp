@@ -129,6 +129,8 @@ TEST(ChainTxt_Lines, ReadAndWrittenBack) {
       {"long date", 8, "01/15/1994", {{8, "01/15/19"}}},
       {"name in capitals", 3, "JOHN o'BRIEN-SMITH", {{3, "John O'brien-smith"}}},
       {"long time limit", 16, "36000.00", {{16, "    36000.00"}}},
+      // Found by fuzzing: a port number past the field went back negative.
+      {"port past the field", 21, "0401.LOG", {{21, "128"}}},
   };
   for (const auto& c : cases) {
     Lines file = with(kChain, {{c.line, c.text}});

@@ -180,6 +180,9 @@ TEST(DoorSys_Full, Conversions) {
       {{{1, "COM0:"}, {5, "19200"}}, [&] { return c.port == -1 && c.baud == 0; }},
       {{{1, "COM4:"}}, [&] { return c.port == 3 && c.baud == 19200; }},
       {{{1, "COM1 "}}, [&] { return c.od_info_type == OD_INFO_DOORSYS && c.port == 0; }},
+      // Found by fuzzing: a port number past the field read as a negative port.
+      {{{1, "COM700:"}}, [&] { return c.port == 127; }},
+      {{{1, "COM128:"}}, [&] { return c.port == 127; }},
       {{{5, "115200"}}, [&] { return c.baud == 65535; }},
       {{{20, "G"}}, [&] { return c.caller_ansi == 1; }},
       {{{20, "7E"}}, [&] { return c.caller_ansi == 0; }},

@@ -100,6 +100,8 @@ TEST(Sfdoors_Lines, ReadAndWrittenBack) {
       {"port as COM", 6, "COM2", "2"},
       {"port with colon", 6, "COM3:", "3"},
       {"local port", 6, "0", "0"},
+      // Found by fuzzing: a port number past the field went back negative.
+      {"port past the field", 6, "700", "128"},
       {"rate beyond 16 bits", 5, "115200", "115200"},
       {"kept line with blanks", 9, "  odd  text  ", "  odd  text  "},
   };
@@ -116,7 +118,8 @@ TEST(Sfdoors_Read, PortAndRateAreEachTakenFromTheirOwnLine) {
     int expected;
   };
   for (const Case& c : {Case{"1", 0}, Case{"COM1", 0}, Case{"COM2:", 1}, Case{"0", -1},
-                        Case{"COM0", -1}, Case{"", 7}, Case{"C", 7}, Case{"COMX", 7}}) {
+                        Case{"COM0", -1}, Case{"", 7}, Case{"C", 7}, Case{"COMX", 7},
+                        Case{"128", 127}, Case{"COM129", 127}, Case{"700", 127}}) {
     Lines file = with(kSfdoors, {{6, c.port}});
     ASSERT_TRUE(read_bytes(
         [](odp::TextIn& in) {
