@@ -1,11 +1,16 @@
 # Thin wrapper over CMake. `make` builds into build/; `make run` starts the
-# demo node; `make test` builds with the sanitizers and runs every test.
+# demo node; `make test` builds with the sanitizers and runs every test, then
+# every fuzz target for a short while; `make fuzz` runs each fuzz target for
+# FUZZ_SECONDS (60) seconds.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN := build-asan
 DEMO := $(BUILD)/demo
+FUZZ := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 20
 
-.PHONY: all build run test clean bench
+.PHONY: all build run test clean bench fuzz fuzz-build
 
 all: build
 
@@ -23,10 +28,24 @@ test:
 	cmake -S . -B $(ASAN) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DBALLOTRY_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-build
+	cd $(FUZZ) && ctest --output-on-failure -j $(JOBS)
+	@fuzz/summary.sh $(FUZZ)
+
+# The fuzz targets: clang with libFuzzer and both sanitizers, apart from the
+# other builds (see fuzz/README.md).
+fuzz-build:
+	cmake -S . -B $(FUZZ) -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DBALLOTRY_FUZZ=ON -DBALLOTRY_TESTS=OFF -DFUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	cd $(FUZZ) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -j $(JOBS); \
+	  code=$$?; ../fuzz/summary.sh .; exit $$code
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

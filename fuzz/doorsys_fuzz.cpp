@@ -1,0 +1,7 @@
+// DOOR.SYS as the node's drop file.
+#include "fuzz/support/drop_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_support::fuzz_drop_file("DOOR.SYS", data, size);
+  return 0;
+}

@@ -1,0 +1,7 @@
+// DORINFO1.DEF as the node's drop file.
+#include "fuzz/support/drop_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_support::fuzz_drop_file("DORINFO1.DEF", data, size);
+  return 0;
+}

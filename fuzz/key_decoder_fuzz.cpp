@@ -1,0 +1,25 @@
+// The terminal key decoder, driven byte by byte. A zero byte in the input
+// stands for a pause after the bytes before it (the decoder's time-out);
+// every other byte is a byte from the terminal.
+#include "doorkit/platform/linux/key_decoder.h"
+#include "fuzz/support/session.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  odp::KeyDecoder decoder;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      bool pending = decoder.escape_pending();
+      std::uint16_t key = decoder.timeout();
+      if (pending != (key == odp::kKeyEscape))
+        fuzz_support::fail("a time-out gave a key without an Escape waiting, or none with one");
+      continue;
+    }
+    std::uint16_t key = decoder.step(data[i]);
+    // A key is a character (high byte 0) or a scan code (low byte 0), and an
+    // Escape that starts a sequence waits rather than returning a key.
+    if ((key >> 8) != 0 && (key & 0xFF) != 0 && key != odp::kKeyEscape)
+      fuzz_support::fail("a key with both a scan code and a character");
+  }
+  (void)decoder.timeout();
+  return 0;
+}

@@ -1,0 +1,24 @@
+// The voting booth run as a fuzzing session: its own globals put back as at
+// process start, and a small poll file to start from.
+#pragma once
+
+#include <string>
+
+#include "doorkit/platform/fake/fake_world.h"
+
+namespace fuzz_support {
+
+// Runs the booth's entry, as the program's main does, in a session on world
+// in the current directory. Returns the session's exit code.
+int run_booth(odp::fake::World& world);
+
+// BALLOTRY.DAT with three questions by two callers, some voted on, and the
+// callers John Smith and Sam Sysop in the user table.
+std::string sample_poll();
+
+// Null when BALLOTRY.DAT holds a record that every operation of the booth
+// may rely on (counts within their limits, every live text terminated), else
+// what is wrong with it.
+const char* poll_file_fault(const std::string& bytes);
+
+}  // namespace fuzz_support
