@@ -1,8 +1,13 @@
 // The caller's keys through a whole booth session: every byte value at
 // every prompt, one key each time the door waits for one. The first byte
-// chooses the caller (the sysop or not) and the terminal (ANSI or plain);
-// the rest are the keys. The poll file saved must hold a sound record.
+// chooses the caller (the sysop or not), the terminal (ANSI or plain) and
+// whether the sysop joins in: then each byte from 0xF0 up is a key on the
+// sysop's keyboard instead (chat, hang-up, shell, time, ...). The rest are
+// the keys. The poll file saved must hold a sound record whose
+// tallies agree.
 #include <string>
+
+#include "doorkit/od.h"
 
 #include "fuzz/support/booth.h"
 #include "fuzz/support/session.h"
@@ -17,22 +22,35 @@ std::string dorinfo(bool sysop, bool ansi) {
          (ansi ? "1" : "0") + "\r\n100\r\n60\r\n";
 }
 
+// The sysop's keys that bytes 0xF0 to 0xFF stand for when the sysop joins in.
+constexpr std::uint16_t kSysopKeys[16] = {
+    KEY_ALT_C, KEY_ALT_C, 27,        KEY_F9,    KEY_F1,    KEY_ALT_K, KEY_UP,   KEY_DOWN,
+    KEY_ALT_N, KEY_ALT_J, 'x',       13,        KEY_ALT_H, KEY_ALT_L, KEY_ALT_D, 8,
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const bool sysop = data[0] & 1, ansi = data[0] & 2;
+  const bool sysop = data[0] & 1, ansi = data[0] & 2, sysop_keys = data[0] & 4;
   fuzz_support::fresh_directory();
   fuzz_support::write_file("DORINFO1.DEF", dorinfo(sysop, ansi));
   fuzz_support::write_file("BALLOTRY.DAT", fuzz_support::sample_poll());
 
   odp::fake::World world;
-  for (std::size_t i = 1; i < size; ++i) world.caller(std::string(1, static_cast<char>(data[i])));
-  // The caller quits (10) or hangs up when the keys run out (1).
+  for (std::size_t i = 1; i < size; ++i) {
+    if (sysop_keys && data[i] >= 0xF0) world.local(kSysopKeys[data[i] - 0xF0]);
+    else world.caller(std::string(1, static_cast<char>(data[i])));
+  }
+  // The caller quits (10) or hangs up when the keys run out (1); the sysop
+  // hangs up or locks out (2), takes the caller's time (3) or drops them
+  // to the board (5).
   int code = fuzz_support::run_booth(world);
-  if (code != 10 && code != 1) fail("unexpected exit code");
+  bool by_sysop = code == 2 || code == 3 || code == 5;
+  if (code != 10 && code != 1 && !(sysop_keys && by_sysop)) fail("unexpected exit code");
   std::string saved;
   if (!fuzz_support::read_file("BALLOTRY.DAT", saved)) fail("BALLOTRY.DAT went away");
   if (const char* fault = fuzz_support::poll_file_fault(saved)) fail(fault);
+  if (const char* fault = fuzz_support::tally_fault(saved)) fail(fault);
   return 0;
 }

@@ -260,6 +260,10 @@ def caller_input():
         write("caller_input", name, bytes([0x02]) + keys)
         write("caller_input", name + "-sysop", bytes([0x03]) + keys)
         write("caller_input", name + "-plain", bytes([0x00]) + keys)
+    # The sysop joins in: chat (0xF0) and its end (0xF2), help, time, shell.
+    write("caller_input", "sysop-chat", bytes([0x06]) + b" \xf0hello\xfaxy\xf2Q")
+    write("caller_input", "sysop-keys", bytes([0x06]) + b" \xf3\xf4\xf5\xf6\xf7\xf8\xf9V\rQ")
+    write("caller_input", "sysop-hangs-up", bytes([0x07]) + b" V\xfc")
 
 
 def line_input():

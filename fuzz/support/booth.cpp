@@ -78,4 +78,17 @@ const char* poll_file_fault(const std::string& bytes) {
   return nullptr;
 }
 
+const char* tally_fault(const std::string& bytes) {
+  poll_record r;
+  std::memcpy(&r, bytes.data(), sizeof r);
+  for (int q = 0; q < r.num_questions; ++q) {
+    int sum = 0, callers = 0;
+    for (int a = 0; a < r.quest_num_ans[q]; ++a) sum += r.votes[q][a];
+    for (int u = 0; u < r.num_users; ++u) callers += r.voted[u][q] != 0;
+    if (sum != r.total_votes[q]) return "a question's total is not the sum of its votes";
+    if (callers != r.total_votes[q]) return "a question's total is not the count of its voters";
+  }
+  return nullptr;
+}
+
 }  // namespace fuzz_support

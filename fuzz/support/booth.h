@@ -21,4 +21,10 @@ std::string sample_poll();
 // what is wrong with it.
 const char* poll_file_fault(const std::string& bytes);
 
+// Null when the tallies of a sound record agree, else what disagrees: every
+// live question's total is the sum of its answers' votes and the count of
+// callers marked as having voted on it. The booth keeps a record that began
+// so (sample_poll) so, whatever the caller types.
+const char* tally_fault(const std::string& bytes);
+
 }  // namespace fuzz_support
