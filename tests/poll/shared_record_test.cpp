@@ -332,7 +332,7 @@ TEST_F(SharedRecordTest, SharedRecord_LockOrdersTheNodes) {
       data_file::lock held(kind);
       char b = held.held() ? 1 : 0;
       if (::write(ready[1], &b, 1) != 1) ::_exit(1);
-      ::usleep(400 * 1000);
+      ::usleep(800 * 1000);
       if (kind == data_file::lock_kind::exclusive) dir_.write("BALLOTRY.DAT", other.bytes);
       ::_exit(0);
     }
@@ -352,13 +352,13 @@ TEST_F(SharedRecordTest, SharedRecord_LockOrdersTheNodes) {
     ::waitpid(child, &status, 0);
 
     if (kind == data_file::lock_kind::shared) {
-      EXPECT_LT(read_took, std::chrono::milliseconds(250)) << "a reader waited for a reader";
-      EXPECT_GE(commit_took, std::chrono::milliseconds(250)) << "a writer did not wait";
+      EXPECT_LT(read_took, std::chrono::milliseconds(400)) << "a reader waited for a reader";
+      EXPECT_GE(commit_took, std::chrono::milliseconds(500)) << "a writer did not wait";
       Image expected = im;
       expected.add_vote(0, 1, 0);
       EXPECT_EQ(on_disk().bytes, expected.bytes);
     } else {
-      EXPECT_GE(read_took, std::chrono::milliseconds(250)) << "a reader did not wait";
+      EXPECT_GE(read_took, std::chrono::milliseconds(500)) << "a reader did not wait";
       Image expected = other;
       expected.add_vote(0, 1, 0);
       EXPECT_EQ(on_disk().bytes, expected.bytes);
