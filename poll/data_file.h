@@ -22,8 +22,7 @@ class lock {
   ~lock();
   lock(const lock&) = delete;
   lock& operator=(const lock&) = delete;
-  // False when no lock could be taken; the file is then neither read nor
-  // written.
+  // False when no lock could be taken: nothing may then be written.
   [[nodiscard]] bool held() const { return fd_ >= 0; }
 
  private:

@@ -250,6 +250,15 @@ outcome commit(const change& c) {
   return out;
 }
 
+// Reads the file into fresh under the shared lock. Since the file is only
+// ever replaced whole, it is read even where no lock can be taken (in a
+// directory the door may not write to), and is still never seen half
+// written.
+data_file::read_result read_shared() {
+  data_file::lock held(data_file::lock_kind::shared);
+  return data_file::read(fresh);
+}
+
 change for_caller(change_kind kind) {
   change c;
   c.kind = kind;
@@ -281,11 +290,7 @@ void load_file() {
   std::memset(&file, 0, sizeof file);
   caller_set = false;
   pending_count = 0;
-  data_file::read_result got;
-  {
-    data_file::lock held(data_file::lock_kind::shared);
-    got = held.held() ? data_file::read(fresh) : data_file::read_result::failed;
-  }
+  data_file::read_result got = read_shared();
   if (got == data_file::read_result::read)
     take(fresh);
   else if (got == data_file::read_result::missing)
@@ -295,12 +300,7 @@ void load_file() {
 }
 
 void reload_record() {
-  data_file::read_result got;
-  {
-    data_file::lock held(data_file::lock_kind::shared);
-    got = held.held() ? data_file::read(fresh) : data_file::read_result::failed;
-  }
-  if (got != data_file::read_result::read) {
+  if (read_shared() != data_file::read_result::read) {
     take(file);
     return;
   }

@@ -289,6 +289,20 @@ TEST_F(SharedRecordTest, SharedRecord_ExitHookWritesWhatNoCommitCould) {
   EXPECT_EQ(saved().bytes, expected.bytes);
 }
 
+// A directory in the lock file's place keeps any lock from being taken, as
+// a directory the door may not write to would.
+TEST_F(SharedRecordTest, SharedRecord_WithoutALockTheFileIsReadButNeverWritten) {
+  Image im = two_questions();
+  std::filesystem::create_directory(dir_.path() / "BALLOTRY.LCK");
+  put_file(im);
+  load_file();
+  EXPECT_EQ(in_memory().bytes, im.bytes);
+  ASSERT_EQ(enter_caller("John Smith"), 0);
+  EXPECT_EQ(cast_vote(0, 0), 0);
+  EXPECT_TRUE(caller_voted(0));
+  EXPECT_EQ(saved().bytes, im.bytes);
+}
+
 TEST_F(SharedRecordTest, SharedRecord_ReplacedFileKeepsItsModeAndNoTemporaryFileStays) {
   Image im = two_questions();
   put_file(im);
