@@ -65,17 +65,7 @@ void finish_draft(int slot) {
 }  // namespace
 
 void display_question(int topic) {
-  od_clr_scr();
-  put(15, "Display Vote:\n\r");
-  put(5, "Question: ");
-  od_set_attrib(13);
-  od_printf("\"%s\"\n\r", file.quest_text[topic]);
-  put(3, "Posted by: ");
-  od_set_attrib(11);
-  od_printf("%s\n\r", file.quest_by[topic]);
-
-  od_set_attrib(13);
-  ruled_line();
+  question_heading("Display Vote:\n\r", topic);
   put(15, "Ans #         ");
   od_disp_str("Possible answers\n\r");
   od_set_attrib(13);

@@ -32,18 +32,21 @@ int percent(int votes, int total) {
 void ruled_line() { od_disp_str(ruled.text); }
 void plain_line() { od_disp_str(plain.text); }
 
-void display_results(int topic) {
+void question_heading(const char* title, int topic) {
   od_clr_scr();
-  put(15, "Voting Results:\n\r");
+  put(15, title);
   put(5, "Question: ");
   od_set_attrib(13);
   od_printf("\"%s\"\n\r", file.quest_text[topic]);
   put(3, "Posted by: ");
   od_set_attrib(11);
   od_printf("%s\n\r", file.quest_by[topic]);
-
   od_set_attrib(13);
   ruled_line();
+}
+
+void display_results(int topic) {
+  question_heading("Voting Results:\n\r", topic);
   put(10, "Votes    ");
   put(2, "%    ");
   put(10, "Answers\n\r");
