@@ -67,10 +67,12 @@ void show_difference(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void fuzz_drop_file(const char* name, const std::uint8_t* data, std::size_t size) {
+void fuzz_drop_file(const char* name, const std::uint8_t* data, std::size_t size,
+                    bool (*ambiguous)()) {
   fresh_directory();
   write_file(name, std::span(data, size));
   if (open_and_end() == kFatal) return;
+  if (ambiguous != nullptr && ambiguous()) return;
 
   std::string first;
   if (!read_file(name, first)) fail("the drop file went away");

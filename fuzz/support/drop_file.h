@@ -8,7 +8,11 @@
 
 namespace fuzz_support {
 
-// Runs the sessions for the bytes as the drop file name.
-void fuzz_drop_file(const char* name, const std::uint8_t* data, std::size_t size);
+// Runs the sessions for the bytes as the drop file name. When ambiguous,
+// asked after the first session, says the file as written back may read as
+// another file (a format whose form follows from its own first line), only
+// the first session is checked.
+void fuzz_drop_file(const char* name, const std::uint8_t* data, std::size_t size,
+                    bool (*ambiguous)() = nullptr);
 
 }  // namespace fuzz_support
