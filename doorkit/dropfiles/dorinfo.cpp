@@ -1,4 +1,5 @@
 // DORINFOn.DEF: twelve lines, read only.
+#include <cstdio>
 #include <cstring>
 
 #include "doorkit/dropfiles/fields.h"
@@ -7,21 +8,32 @@
 
 namespace odk {
 
+namespace {
+
+// A first and a last name on two lines, each name-cased and cut to max
+// characters, joined by one blank.
+bool read_two_part_name(odp::TextIn& in, char* field, std::size_t size, std::size_t max) {
+  char line[255];
+  char first[40];
+  char last[40];
+  if (!in.read_line(line, sizeof line)) return false;
+  name_cased(first, sizeof first, line, max);
+  if (!in.read_line(line, sizeof line)) return false;
+  name_cased(last, sizeof last, line, max);
+  std::snprintf(field, size, "%s %s", first, last);
+  return true;
+}
+
+}  // namespace
+
 bool dorinfo_read(odp::TextIn& in) {
   auto& c = od_control;
   char line[255];
-  char part[40];
 
   if (!in.read_line(line, sizeof line)) return false;
   name_cased(c.system_name, sizeof c.system_name, line, 39);
 
-  if (!in.read_line(line, sizeof line)) return false;
-  name_cased(part, sizeof part, line, 19);
-  std::strcat(part, " ");
-  copy_text(c.sysop_name, sizeof c.sysop_name, part);
-  if (!in.read_line(line, sizeof line)) return false;
-  name_cased(part, sizeof part, line, 19);
-  std::strncat(c.sysop_name, part, sizeof c.sysop_name - std::strlen(c.sysop_name) - 1);
+  if (!read_two_part_name(in, c.sysop_name, sizeof c.sysop_name, 19)) return false;
 
   // COM1 gives port 0, COM0 gives -1 (local).
   if (!in.read_line(line, sizeof line)) return false;
@@ -33,13 +45,7 @@ bool dorinfo_read(odp::TextIn& in) {
 
   if (!in.read_line(line, sizeof line)) return false;  // not used
 
-  if (!in.read_line(line, sizeof line)) return false;
-  name_cased(part, sizeof part, line, 17);
-  std::strcat(part, " ");
-  copy_text(c.user_name, sizeof c.user_name, part);
-  if (!in.read_line(line, sizeof line)) return false;
-  name_cased(part, sizeof part, line, 17);
-  std::strncat(c.user_name, part, sizeof c.user_name - std::strlen(c.user_name) - 1);
+  if (!read_two_part_name(in, c.user_name, sizeof c.user_name, 17)) return false;
 
   if (!in.read_line(line, sizeof line)) return false;
   name_cased(c.user_location, sizeof c.user_location, line, 25);
