@@ -1,5 +1,6 @@
 #include "doorkit/platform/screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -54,9 +55,20 @@ void Screen::clreol() {
   for (int x = cursor_col(); x <= win_right_; ++x) set_cell(x, y, Cell{' ', attr_});
 }
 
+// Moves each row of the window up a row at a time, a row's cells in one
+// copy: display files can scroll the window hundreds of thousands of times
+// (a repeated line feed), so this is kept to a few block moves per row.
 void Screen::scroll_window_up() {
-  for (int y = win_top_; y < win_bottom_; ++y)
-    for (int x = win_left_; x <= win_right_; ++x) set_cell(x, y, at(x, y + 1));
+  const std::size_t width = static_cast<std::size_t>(win_right_ - win_left_ + 1);
+  static_assert(sizeof(Cell) == 2, "a row of cells is compared as bytes");
+  for (int y = win_top_; y < win_bottom_; ++y) {
+    Cell* row = &cells_[index(win_left_, y)];
+    const Cell* below = &cells_[index(win_left_, y + 1)];
+    if (std::memcmp(row, below, width * sizeof(Cell)) == 0) continue;
+    std::memmove(row, below, width * sizeof(Cell));
+    std::fill_n(&dirty_[index(win_left_, y)], width, true);
+    any_dirty_ = true;
+  }
   for (int x = win_left_; x <= win_right_; ++x) set_cell(x, win_bottom_, Cell{' ', attr_});
 }
 

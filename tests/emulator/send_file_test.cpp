@@ -2,6 +2,7 @@
 // to them, and what reaches the caller and the local screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -303,6 +304,24 @@ TEST(SendFile, MissingFileSendsNothingAndReturnsZero) {
   EXPECT_EQ(r.exit_code, 100);
   EXPECT_EQ(r.caller, "");
   EXPECT_EQ(trimmed_row(r, 1), "");
+}
+
+// Found by fuzzing: an AVATAR repeat of a line feed scrolls the window 255
+// times for three bytes, and each scroll moved the window cell by cell, so
+// an 8 KB file of them held the door for many seconds.
+TEST(SendFile_Bytes, RepeatedLineFeedsScrollTheWindowQuickly) {
+  std::string art;
+  for (int i = 0; i < 2700; ++i) art += "\x19\n\xff";
+  art += "end";
+  odp::fake::World w;
+  w.caller("=");
+  auto start = std::chrono::steady_clock::now();
+  DoorRun r = send(w, {.mode = Mode::avatar, .files = {{"heavy.avt", art}}}, "heavy.avt");
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.row(23).substr(0, 4), "end ");
+  EXPECT_EQ(r.row(22).find_first_not_of(' '), std::string::npos);
+  EXPECT_LT(seconds, 30.0);
 }
 
 // The demo node's opening screens: each greets the caller and shows the
