@@ -1,9 +1,12 @@
 // A display file sent with od_send_file: the local ANSI/AVATAR emulator and
 // the information codes on the in-memory screen. The first byte chooses the
 // session (remote or local, the caller's terminal, the answer at the page
-// prompts, texts of the record filled to the last byte); the rest is the
-// file. Nothing the file holds may move the caller's window or touch the
-// status rows below it.
+// prompts, texts of the record filled to the last byte, no page pauses);
+// the rest is the file. Nothing the file holds may move the caller's window
+// or touch the status rows below it; without pauses and information codes,
+// a remote caller receives the file's bytes as they are, each line up to a
+// zero byte in it.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -72,6 +75,21 @@ void check_screen() {
   if (!(status_rows() == g_before)) fail("the display file wrote on the status rows");
 }
 
+// The file as the sender passes it on: read a line at a time (up to a line
+// feed, at most 255 bytes), each line up to its first zero byte.
+std::string as_sent(std::span<const std::uint8_t> file) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < file.size()) {
+    std::size_t end = at;
+    while (end < file.size() && end - at < 255 && file[end] != '\n') ++end;
+    if (end < file.size() && end - at < 255) ++end;  // the line feed with it
+    for (std::size_t i = at; i < end && file[i] != 0; ++i) out += static_cast<char>(file[i]);
+    at = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,10 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = data[0];
   const bool remote = mode & 1, ansi = mode & 2, avatar = mode & 4, unterminated = mode & 8;
   const char answer = kAnswers[(mode >> 4) & 3];
+  const bool no_pauses = mode & 0x40;
+  const std::span<const std::uint8_t> file(data + 1, size - 1);
 
   fuzz_support::fresh_directory();
   fuzz_support::write_file("DORINFO1.DEF", dorinfo(remote, ansi));
-  fuzz_support::write_file("FUZZ.ANS", std::span(data + 1, size - 1));
+  fuzz_support::write_file("FUZZ.ANS", file);
 
   odp::fake::World world;
   // The answers come from the caller, or in a local session from the keyboard.
@@ -100,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     od_kernal();
     g_before = status_rows();
     od_control.od_before_exit = check_screen;
+    if (no_pauses) od_control.user_screen_length = 0xFFFF;
+    world.line.tx.clear();
     sent = od_send_file("FUZZ.ANS") == 1;
     check_screen();
   });
@@ -108,5 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (code != fuzz_support::kBodyReturned && code != 1 && code != 2 && code != 4)
     fail("unexpected exit code");
   if (code == fuzz_support::kBodyReturned && !sent) fail("the display file was not sent");
+  bool codes = std::find_if(file.begin(), file.end(), [](std::uint8_t b) {
+                 return b == 6 || b == 11;
+               }) != file.end();
+  if (remote && no_pauses && !codes && code == fuzz_support::kBodyReturned &&
+      world.line.tx != as_sent(file))
+    fail("the caller did not receive the file's bytes as they are");
   return 0;
 }

@@ -230,7 +230,7 @@ def display_files():
     for path in sorted(files):
         data = open(path, "rb").read()
         base = os.path.basename(path)
-        for mode in (0x00, 0x03, 0x07, 0x1B, 0x2F, 0x33):
+        for mode in (0x00, 0x03, 0x07, 0x1B, 0x2F, 0x33, 0x43, 0x47):
             write("display_file", "%s-%02x" % (base, mode), bytes([mode]) + data)
     cases = (field_inputs("tests/emulator/emulator_test.cpp", "input") +
              field_inputs("tests/emulator/emulator_test.cpp", "setup"))
