@@ -153,11 +153,15 @@ TEST(FdLine, Utf8CharsetTranslatesBothWaysUnlessTurnedOff) {
   EXPECT_EQ(drain(p.b), "\x1b[1;37m\u2554\u2550\u2557\r\n");
   put(p.b, "Caf\u00e9?");
   EXPECT_EQ(receive_all(line), "Caf\x82?");
+  // A form feed clears a terminal of today the way it clears a BBS one.
+  send(line, "\x0c");
+  line.flush();
+  EXPECT_EQ(drain(p.b), "\x1b[H\x1b[2J");
   // An AVATAR caller gets raw code page 437 both ways.
   odp::line_charset_allowed(false);
-  send(line, "\xc9");
+  send(line, "\xc9\x0c");
   line.flush();
-  EXPECT_EQ(drain(p.b), "\xc9");
+  EXPECT_EQ(drain(p.b), "\xc9\x0c");
   put(p.b, "\x82");
   EXPECT_EQ(receive_all(line), "\x82");
   odp::line_charset_allowed(true);

@@ -55,6 +55,11 @@ bool FdLine::open_fds(int in_fd, int out_fd) {
   return true;
 }
 
+namespace {
+constexpr std::uint8_t kFormFeed = 12;
+constexpr std::uint8_t kClearScreen[] = {27, '[', 'H', 27, '[', '2', 'J'};
+}  // namespace
+
 bool FdLine::translating() const {
   return charset_ == Charset::utf8 && line_charset_is_allowed();
 }
@@ -70,6 +75,11 @@ void FdLine::transmit(std::span<const std::uint8_t> bytes) {
   if (!open_ || closed_) return;
   bool utf8 = translating();
   for (std::uint8_t b : bytes) {
+    if (utf8 && b == kFormFeed) {
+      // Terminals of today ignore a form feed; the door means "clear".
+      queue_raw(kClearScreen, sizeof kClearScreen);
+      continue;
+    }
     std::uint8_t coded[4];
     std::size_t n = utf8 ? cp437_to_utf8(std::span(&b, 1), coded) : (coded[0] = b, 1);
     if (telnet_) {
