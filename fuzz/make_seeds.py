@@ -260,6 +260,17 @@ def caller_input():
         write("caller_input", name, bytes([0x02]) + keys)
         write("caller_input", name + "-sysop", bytes([0x03]) + keys)
         write("caller_input", name + "-plain", bytes([0x00]) + keys)
+    # The booth sessions of the tests, their steps typed one after another.
+    n = 0
+    for path in sorted(os.listdir(os.path.join(ROOT, "tests", "poll"))):
+        if not path.endswith("_test.cpp"):
+            continue
+        text = source(os.path.join("tests", "poll", path))
+        for m in re.finditer(r"\.run\(\{(.*?)\}\)", text, re.S):
+            keys = b"".join(split_items(m.group(1)))
+            if keys:
+                write("caller_input", "test-%03d" % n, bytes([0x02 | (n & 1)]) + b" " + keys)
+                n += 1
     # The sysop joins in: chat (0xF0) and its end (0xF2), help, time, shell.
     write("caller_input", "sysop-chat", bytes([0x06]) + b" \xf0hello\xfaxy\xf2Q")
     write("caller_input", "sysop-keys", bytes([0x06]) + b" \xf3\xf4\xf5\xf6\xf7\xf8\xf9V\rQ")

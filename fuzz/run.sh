@@ -5,7 +5,7 @@
 # to WORK_DIR/corpus, anything found to WORK_DIR/found-*, the fuzzer's
 # output to WORK_DIR/last.log; the seed corpus is read only. The exit status
 # is the fuzzer's: non-zero when it found a crash, a leak, a time-out or an
-# out-of-memory, and then the log is shown.
+# out-of-memory, and then the end of the log (the report) is shown.
 target=$1 seconds=${FUZZ_SECONDS:-$2} seeds=$3 work=$4 max_len=${5:-8192}
 mkdir -p "$work/corpus" || exit 2
 # The targets work in a scratch directory of their own, so every path given
@@ -20,7 +20,8 @@ trap 'rm -rf "$FUZZ_SCRATCH"' EXIT
   -print_final_stats=1 -artifact_prefix="$work/found-" "$work/corpus" "$seeds" >"$log" 2>&1
 code=$?
 if [ $code -ne 0 ]; then
-  cat "$log"
+  grep -E '^#[0-9]+' "$log" | tail -n 1
+  grep -v -E '^#[0-9]+' "$log" | tail -n 120
 else
   # The last status line (executions, cov: and ft:) and the totals.
   grep -E '^#[0-9]+' "$log" | tail -n 1
