@@ -275,6 +275,8 @@ def caller_input():
     write("caller_input", "sysop-chat", bytes([0x06]) + b" \xf0hello\xfaxy\xf2Q")
     write("caller_input", "sysop-keys", bytes([0x06]) + b" \xf3\xf4\xf5\xf6\xf7\xf8\xf9V\rQ")
     write("caller_input", "sysop-hangs-up", bytes([0x07]) + b" V\xfc")
+    # Time passes: each key's low three bits give its pause.
+    write("caller_input", "time-passes", bytes([0x0A]) + b" V1\r1\r \rR1\r \r\x07\x07\x07\x07")
 
 
 def line_input():

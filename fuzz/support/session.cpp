@@ -121,9 +121,12 @@ void reset_kit() {
 int run_session(odp::fake::World& world, const std::function<void()>& body) {
   reset_kit();
   world.install();
-  // Every scripted event takes one wait; a few thousand more let any timer
-  // of the kit run out.
-  BoundedWaiter waiter(world.waiter, static_cast<long>(world.script.size()) + 5000);
+  // Every scripted event takes a wait, and one more for each stretch of its
+  // delay between two of the kernel's timers (100 ticks apart at the least);
+  // a few thousand more let any timer of the kit run out.
+  long limit = 5000;
+  for (const odp::fake::Event& e : world.script) limit += 1 + static_cast<long>(e.delay / 50);
+  BoundedWaiter waiter(world.waiter, limit);
   odp::platform.waiter = &waiter;
   odp::platform.end_process = end_session;
   int code = kBodyReturned;
