@@ -47,8 +47,6 @@ void transmit(const std::uint8_t* bytes, std::size_t n) {
   odp::platform.line->transmit(std::span<const std::uint8_t>(bytes, n));
 }
 
-void local_putch(unsigned char c) { odp::screen.putch(c); }
-
 void wait_for_input() {
   odp::flush_all();
   if (odp::platform.waiter != nullptr) odp::platform.waiter->wait_until(next_kernel_deadline());
@@ -64,7 +62,7 @@ void od_disp(const char* buffer, od_int length, char local_echo) {
   if (length > 0) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
     if (local_echo)
-      for (od_int i = 0; i < length; ++i) local_putch(bytes[i]);
+      for (od_int i = 0; i < length; ++i) odp::screen.putch(bytes[i]);
     transmit(bytes, static_cast<std::size_t>(length));
   }
   od_kernal();

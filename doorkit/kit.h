@@ -62,8 +62,6 @@ extern char line_open;
 // Sends bytes to the caller only (when the line is open), without a kernel
 // pass; the emulator and the colour codes use it through od_disp.
 void transmit(const std::uint8_t* bytes, std::size_t n);
-// Local screen output of one byte as the kit writes it (putch).
-void local_putch(unsigned char c);
 
 // Blocks until a key may be waiting or the next kernel timer falls due.
 void wait_for_input();
