@@ -59,8 +59,8 @@ void toname(char* text);
 // Set once the caller's line has been opened at start-up.
 extern char line_open;
 
-// Sends bytes to the caller only (when the line is open), without a kernel
-// pass; the emulator and the colour codes use it through od_disp.
+// Queues bytes for the caller only (when the line is open), without a kernel
+// pass or a flush: od_disp and the display-file emulator send through it.
 void transmit(const std::uint8_t* bytes, std::size_t n);
 
 // Blocks until a key may be waiting or the next kernel timer falls due.
