@@ -27,7 +27,7 @@ struct Field {
 };
 
 #define OC od_control
-const Field kRecord[] = {
+constexpr Field kRecord[] = {
     {2, Kind::longint, &OC.system_calls, 4},
     {6, Kind::string, OC.system_last_caller, 35},
     {170, Kind::string, OC.timelog_start_date, 8},
@@ -79,7 +79,7 @@ const Field kRecord[] = {
     {475, Kind::byte, &OC.caller_wantchat, 1},
 };
 
-const Field kExtension[] = {
+constexpr Field kExtension[] = {
     {0, Kind::integer, &OC.ra_deducted_time, 2},
     // ra_menustack: 50 strings of 8, handled apart (see menustack below).
     {452, Kind::byte, &OC.ra_menustackpointer, 1},
@@ -106,7 +106,19 @@ const Field kExtension[] = {
 
 constexpr std::size_t kMenuStack = 2;
 
-std::size_t field_bytes(const Field& f) { return f.kind == Kind::string ? f.size + 1 : f.size; }
+constexpr std::size_t field_bytes(const Field& f) {
+  return f.kind == Kind::string ? f.size + 1 : f.size;
+}
+
+// Every field lies within its image.
+template <std::size_t N>
+constexpr bool fits(const Field (&fields)[N], std::size_t image_size) {
+  for (const Field& f : fields)
+    if (f.offset + field_bytes(f) > image_size) return false;
+  return true;
+}
+static_assert(fits(kRecord, kRecordSize));
+static_assert(fits(kExtension, kExtensionSize));
 
 // Length-prefixed string to text; an over-long length gives the empty text.
 void pasc2c(char* dest, const std::uint8_t* src, std::size_t max) {
@@ -146,17 +158,9 @@ void store(std::span<const Field> fields, std::uint8_t* image) {
   }
 }
 
-void check_layout() {
-  for (const Field& f : kRecord)
-    if (f.offset + field_bytes(f) > kRecordSize) __builtin_trap();
-  for (const Field& f : kExtension)
-    if (f.offset + field_bytes(f) > kExtensionSize) __builtin_trap();
-}
-
 }  // namespace
 
 void exitinfo_read(const char* dir) {
-  check_layout();
   auto& c = od_control;
   c.od_ra_info = 0;
   char path[256];

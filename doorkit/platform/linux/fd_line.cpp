@@ -149,7 +149,9 @@ void FdLine::pump() {
 }
 
 LineStatus FdLine::status() {
-  pump();
+  // Bytes already buffered are taken first; the descriptor is read again
+  // once they are gone, so a burst costs one read, not one per byte.
+  if (rx_count_ == 0) pump();
   return LineStatus{open_ && !closed_, rx_count_ > 0};
 }
 
