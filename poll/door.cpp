@@ -72,8 +72,7 @@ void copy_field(char* field, std::size_t size, const char* text) {
 int ballotry_main(int argc, char** argv) {
   int first = od_parse_cmd_line(argc, argv);
   copy_field(od_program_name, sizeof od_program_name, "Ballotry 1.31");
-  if (first < argc)
-    copy_field(od_control.info_path, sizeof od_control.info_path, argv[first]);
+  if (first < argc) od_set_info_path(argv[first]);
 
   od_send_file("ballotry");  // the opening screen; opens the session
   (void)od_get_key(TRUE);
