@@ -22,6 +22,14 @@ void copy_field(char* field, std::size_t size, const char* text) {
   field[n] = '\0';
 }
 
+// True when the name holds more than blanks. A caller without a name is no
+// one's, so it is never the sysop's either, however empty that one is.
+bool has_name(const char* name, std::size_t size) {
+  for (std::size_t i = 0; i < size && name[i] != 0; ++i)
+    if (name[i] != ' ') return true;
+  return false;
+}
+
 [[noreturn]] void command_loop() {
   for (;;) {
     reload_record();
@@ -82,8 +90,9 @@ int ballotry_main(int argc, char** argv) {
   od_control.od_before_exit = save_file;
   load_file();
   if (enter_caller(od_control.user_name) < 0) od_exit(12, FALSE);
-  sysop = same_name(od_control.user_name, sizeof od_control.user_name,
-                    od_control.sysop_name, sizeof od_control.sysop_name);
+  sysop = has_name(od_control.user_name, sizeof od_control.user_name) &&
+          same_name(od_control.user_name, sizeof od_control.user_name, od_control.sysop_name,
+                    sizeof od_control.sysop_name);
 
   command_loop();
 }
