@@ -82,8 +82,9 @@ int ballotry_main(int argc, char** argv) {
   copy_field(od_program_name, sizeof od_program_name, "Ballotry 1.31");
   if (first < argc) od_set_info_path(argv[first]);
 
-  od_send_file("ballotry");  // the opening screen; opens the session
-  (void)od_get_key(TRUE);
+  // The opening screen, which opens the session; the key that ends it is
+  // waited for only when there was a screen to look at.
+  if (od_send_file("ballotry")) (void)od_get_key(TRUE);
 
   // No kit call lies between installing the hook and loading the record, so
   // the hook never writes a record that has not been read.

@@ -278,6 +278,7 @@ TEST(Menu, Menu_HangUpAtTheMenuSavesTheRecord) {
 
 TEST(Menu, Menu_HangUpAtTheOpeningScreenLeavesNoFile) {
   Booth b;
+  b.dir.write("BALLOTRY.ASC", "Welcome to the booth!\r\n");
   odp::fake::World w;  // no key at all: the caller hangs up at once
   DoorRun r = run_booth(b.dir.path(), w);
   EXPECT_EQ(r.exit_code, 1);
