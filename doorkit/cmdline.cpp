@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "doorkit/dropfiles/fields.h"
+#include "doorkit/kit.h"
 #include "doorkit/od.h"
 #include "doorkit/platform/linux/options.h"
 #include "doorkit/platform/platform.h"
@@ -27,8 +29,10 @@ constexpr const char* kUsage =
     "  --charset=cp437|utf8\n"
     "                      what the caller's terminal shows (default cp437)\n"
     "  --node=N            node number 1 to 9: reads DORINFON.DEF\n"
-    "  --help              shows this text\n"
-    "  --version           shows the program's version\n";
+    "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
+    "                      place of the drop file's (DOOR.SYS and most name none)\n"
+    "  -h, --help          shows this text\n"
+    "  -V, --version       shows the program's version\n";
 
 [[noreturn]] void end(int code) {
   std::fflush(nullptr);
@@ -110,19 +114,21 @@ int od_parse_cmd_line(int argc, char* argv[]) {
   // bad command line changes nothing.
   odp::LinuxOptions o = odp::linux_options;
   int node = od_control.od_rbbs_node;
+  const char* sysop = nullptr;
   int i = 1;
   for (; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strncmp(arg, "--", 2) != 0) break;
-    if (arg[2] == 0) {  // "--" ends the options
+    bool help = std::strcmp(arg, "-h") == 0, version = std::strcmp(arg, "-V") == 0;
+    if (!help && !version && std::strncmp(arg, "--", 2) != 0) break;
+    if (arg[0] == '-' && arg[1] == '-' && arg[2] == 0) {  // "--" ends the options
       ++i;
       break;
     }
     const char* v = nullptr;
-    if (std::strcmp(arg, "--help") == 0) {
+    if (help || std::strcmp(arg, "--help") == 0) {
       std::fputs(kUsage, stdout);
       end(0);
-    } else if (std::strcmp(arg, "--version") == 0) {
+    } else if (version || std::strcmp(arg, "--version") == 0) {
       std::printf("%s\n", kVersion);
       end(0);
     } else if (std::strcmp(arg, "--telnet") == 0) {
@@ -138,12 +144,19 @@ int od_parse_cmd_line(int argc, char* argv[]) {
       const char* e = v;
       node = number(v, &e, 9);
       if (node < 1 || *e != 0) refuse("bad node number", arg);
+    } else if ((v = value_of(arg, "--sysop")) != nullptr) {
+      // A name cut to fit could be a caller's; an empty one would be
+      // anyone's.
+      if (v[0] == 0 || std::strlen(v) >= sizeof od_control.sysop_name)
+        refuse("bad sysop name", arg);
+      sysop = v;
     } else {
       refuse("unknown option", arg);
     }
   }
   odp::linux_options = o;
   od_control.od_rbbs_node = static_cast<char>(node);
+  if (sysop != nullptr) odk::copy_text(odk::sysop_name_given, sizeof odk::sysop_name_given, sysop);
   odp::apply_line_options();
   return i;
 }

@@ -10,7 +10,10 @@ char default_path[60];
 namespace odk {
 
 char inited;
-char ipath[80];
+char ipath[kDirCap];
+char info_dir[kDirCap];
+bool info_dir_too_long;
+char sysop_name_given[40];
 char storestr[15][81];
 std::uint8_t exitinfo[476];
 std::uint8_t ext_exitinfo[1017];
@@ -38,6 +41,9 @@ void reset_globals() {
   std::memset(default_path, 0, sizeof default_path);
   inited = 0;
   std::memset(ipath, 0, sizeof ipath);
+  std::memset(info_dir, 0, sizeof info_dir);
+  info_dir_too_long = false;
+  std::memset(sysop_name_given, 0, sizeof sysop_name_given);
   std::memset(storestr, 0, sizeof storestr);
   std::memset(exitinfo, 0, sizeof exitinfo);
   std::memset(ext_exitinfo, 0, sizeof ext_exitinfo);

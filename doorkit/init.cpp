@@ -1,5 +1,6 @@
 // Opening the session: start-up values, the caller's drop file, the clocks,
 // the local screen with its status line, and the caller's line.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,35 @@ void startup_values_two() {
   c.od_after_chat = "\n\rChat mode ended...\n\r\n\r";
 }
 
+// The drop-file directory for the sysop: "." says where it is.
+const char* shown_dir(const char* dir) {
+  return std::strcmp(dir, ".") == 0 ? ". (the door's current directory)" : dir;
+}
+
+// Standard error's account of a directory with no drop file to read: the
+// directory cannot be listed, or the names looked for are not there.
+void report_no_drop_file(const char* dorinfo_name) {
+  int err = odp::platform.directory_error != nullptr ? odp::platform.directory_error(ipath) : 0;
+  if (err != 0) {
+    std::fprintf(stderr, "ballotry: cannot read the drop-file directory %s: %s\n",
+                 shown_dir(ipath), std::strerror(err));
+    return;
+  }
+  char names[128] = "";
+  std::size_t at = 0;
+  for (const DropFormat& f : drop_formats()) {
+    if (f.read == nullptr) continue;
+    const char* name = f.file_name != nullptr ? f.file_name : dorinfo_name;
+    int n = std::snprintf(names + at, sizeof names - at, "%s%s", at == 0 ? "" : ", ", name);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof names - at) break;
+    for (std::size_t i = at; names[i] != 0; ++i)
+      if (names[i] >= 'a' && names[i] <= 'z') names[i] = static_cast<char>(names[i] - 'a' + 'A');
+    at += static_cast<std::size_t>(n);
+  }
+  std::fprintf(stderr, "ballotry: no drop file to read in %s (looked for %s, in any case)\n",
+               shown_dir(ipath), names);
+}
+
 // Tries the drop files in search order and reads the first one that opens.
 void read_drop_file() {
   char dorinfo_name[16];
@@ -93,30 +123,70 @@ void read_drop_file() {
     const char* name = f.file_name != nullptr ? f.file_name : dorinfo_name;
     char path[256];
     odp::TextIn in;
-    if (!odp::find_nocase(ipath, name, path, sizeof path) || !in.open(path)) continue;
+    if (!odp::find_nocase(ipath, name, path, sizeof path)) continue;
+    errno = 0;
+    if (!in.open(path)) {
+      // Passed over for the next name, as a missing file is; the sysop
+      // learns why.
+      std::fprintf(stderr, "ballotry: cannot read the drop file %s: %s\n", path,
+                   errno != 0 ? std::strerror(errno) : "not a file the door reads");
+      continue;
+    }
     od_control.od_info_type = f.info_type;
     bool whole = f.read(in);
     drop_line_end = in.line_end();
     in.close();
-    if (!whole) fatal("Critical Error [DoorKit]: Invalid door caller information file\n");
+    if (!whole) {
+      std::fprintf(stderr, "ballotry: the drop file %s ends before the lines its format needs\n",
+                   path);
+      fatal("Critical Error [DoorKit]: Invalid door caller information file\n");
+    }
     return;
   }
+  report_no_drop_file(dorinfo_name);
   fatal("Critical Error [DoorKit]: Door caller information file missing.\n");
 }
 
 void open_line() {
   odp::Line* line = odp::platform.line;
-  if (line == nullptr || !line->init(od_control.port))
+  errno = 0;
+  if (line == nullptr || !line->init(od_control.port)) {
+    int err = errno;
+    if (odp::platform.report_line_failure != nullptr) odp::platform.report_line_failure(err);
     fatal("Critical Error [DoorKit]: Fossil driver not installed.\n");
+  }
   line_open = 1;
   for (const Rate& r : kRates)
     if (r.baud == od_control.baud) line->set_rate(r.code);
 }
 
+// The drop-file directory: the program's whole one when info_path still
+// holds its start, else info_path, else default_path, else the current one.
+// A whole directory too long to keep ends the session as no drop file does.
+const char* chosen_directory() {
+  auto& c = od_control;
+  if (info_dir[0] != 0) {
+    char start[sizeof c.info_path];
+    copy_text(start, sizeof start, info_dir);
+    if (std::strcmp(start, c.info_path) == 0) {
+      if (info_dir_too_long) {
+        std::fprintf(stderr,
+                     "ballotry: the drop-file directory is longer than the %zu characters the "
+                     "door takes, and a cut one could name another node's: %s...\n",
+                     kDirCap - 1, info_dir);
+        fatal("Critical Error [DoorKit]: Door caller information file missing.\n");
+      }
+      return info_dir;
+    }
+  }
+  if (c.info_path[0] != 0) return c.info_path;
+  return default_path[0] != 0 ? default_path : ".";
+}
+
 }  // namespace
 
 const char* makepath(const char* directory, const char* file) {
-  static char result[80];
+  static char result[256];
   odp::join_path(directory, file, result, sizeof result);
   return result;
 }
@@ -135,6 +205,12 @@ void toname(char* text) {
 
 using namespace odk;
 
+void od_set_info_path(const char* dir) {
+  copy_text(od_control.info_path, sizeof od_control.info_path, dir);
+  info_dir_too_long = std::strlen(dir) >= sizeof info_dir;
+  copy_text(info_dir, sizeof info_dir, dir);
+}
+
 void od_init() {
   if (inited) return;
   inited = 1;
@@ -145,13 +221,15 @@ void od_init() {
   if (c.od_disable & DIS_INFOFILE) {
     c.od_info_type = OD_INFO_NONE;
   } else {
-    const char* dir = c.info_path[0] ? c.info_path : (default_path[0] ? default_path : ".");
+    const char* dir = chosen_directory();
     copy_text(ipath, sizeof ipath, dir);
     if (default_path[0] == 0 && std::strlen(dir) <= 59) copy_text(default_path, sizeof default_path, dir);
     if (c.od_rbbs_node < 1 || c.od_rbbs_node > 9) c.od_rbbs_node = 1;
     read_drop_file();
     exitinfo_read(ipath);
   }
+  // For boards whose drop files name no sysop, or name another.
+  if (sysop_name_given[0] != 0) copy_text(c.sysop_name, sizeof c.sysop_name, sysop_name_given);
   startup_values_two();
 
   last_activity = last_minute = last_statup = ticks_now();

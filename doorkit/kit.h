@@ -14,7 +14,16 @@ namespace odk {
 
 // Session (start-up and shutdown).
 extern char inited;
-extern char ipath[80];
+// Room for the drop-file directory: every drop file's path in it fits the
+// kit's 256-byte path buffers.
+constexpr std::size_t kDirCap = 240;
+extern char ipath[kDirCap];
+// The drop-file directory as the program named it in full (od_set_info_path);
+// info_dir_too_long when it did not fit kDirCap.
+extern char info_dir[kDirCap];
+extern bool info_dir_too_long;
+// The sysop's name given on the command line; empty when none.
+extern char sysop_name_given[40];
 extern char storestr[15][81];
 extern std::uint8_t exitinfo[476];
 extern std::uint8_t ext_exitinfo[1017];

@@ -193,6 +193,12 @@ void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
 // Display files.
 od_int od_send_file(const char* name);
 
+// Names the drop-file directory. info_path keeps its first 59 characters
+// (the field's size is part of the record); the kit looks for the drop files
+// in the whole directory, up to 239 characters, and refuses a longer one at
+// start-up rather than use a cut one.
+void od_set_info_path(const char* dir);
+
 // Takes the kit's own options ("--line=...", "--console=...", "--help", ...)
 // from the front of a command line, before the session opens. Returns the
 // index of the first argument that is not an option (argc when none). Ends

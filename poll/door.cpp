@@ -22,6 +22,14 @@ void copy_field(char* field, std::size_t size, const char* text) {
   field[n] = '\0';
 }
 
+// True when the name holds more than blanks. A caller without a name is no
+// one's, so it is never the sysop's either, however empty that one is.
+bool has_name(const char* name, std::size_t size) {
+  for (std::size_t i = 0; i < size && name[i] != 0; ++i)
+    if (name[i] != ' ') return true;
+  return false;
+}
+
 [[noreturn]] void command_loop() {
   for (;;) {
     reload_record();
@@ -72,19 +80,20 @@ void copy_field(char* field, std::size_t size, const char* text) {
 int ballotry_main(int argc, char** argv) {
   int first = od_parse_cmd_line(argc, argv);
   copy_field(od_program_name, sizeof od_program_name, "Ballotry 1.31");
-  if (first < argc)
-    copy_field(od_control.info_path, sizeof od_control.info_path, argv[first]);
+  if (first < argc) od_set_info_path(argv[first]);
 
-  od_send_file("ballotry");  // the opening screen; opens the session
-  (void)od_get_key(TRUE);
+  // The opening screen, which opens the session; the key that ends it is
+  // waited for only when there was a screen to look at.
+  if (od_send_file("ballotry")) (void)od_get_key(TRUE);
 
   // No kit call lies between installing the hook and loading the record, so
   // the hook never writes a record that has not been read.
   od_control.od_before_exit = save_file;
   load_file();
   if (enter_caller(od_control.user_name) < 0) od_exit(12, FALSE);
-  sysop = same_name(od_control.user_name, sizeof od_control.user_name,
-                    od_control.sysop_name, sizeof od_control.sysop_name);
+  sysop = has_name(od_control.user_name, sizeof od_control.user_name) &&
+          same_name(od_control.user_name, sizeof od_control.user_name, od_control.sysop_name,
+                    sizeof od_control.sysop_name);
 
   command_loop();
 }

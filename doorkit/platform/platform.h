@@ -24,6 +24,12 @@ struct Platform {
   // input and output when fd is -1; telnet when asked and the line is a
   // socket. A line named on the command line wins over the drop file.
   void (*drop_file_line)(int fd, bool telnet_if_socket) = nullptr;
+  // Says on standard error why the caller's line did not open: which device
+  // or descriptor, and the system's reason err (an errno value, 0 if none).
+  void (*report_line_failure)(int err) = nullptr;
+  // The system's reason (an errno value) why directory dir cannot be listed;
+  // 0 when it can.
+  int (*directory_error)(const char* dir) = nullptr;
   // Tells the line what the caller's terminal takes, once the drop file is
   // read: AVATAR codes carry raw parameter bytes, so no character-set
   // translation may touch them.
@@ -48,5 +54,11 @@ void flush_all();
 
 // Installs the Linux implementations where nothing is installed yet.
 void install_linux_platform();
+
+// The first act of a Linux door's main, before anything is opened: notes the
+// descriptors the board handed over (the caller's line is judged by them)
+// and holds closed standard descriptors on /dev/null. The platform's
+// installation does it too, for programs whose main does not.
+void start_linux_process();
 
 }  // namespace odp

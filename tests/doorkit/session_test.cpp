@@ -214,3 +214,36 @@ TEST(Session_DisabledDropFile, ReadsNothingAndWritesNothing) {
   EXPECT_EQ(r.exit_code, 10);
   EXPECT_EQ(r.services, "");
 }
+
+TEST(Session_DropFileSearch, WholeDirectoryIsUsedWhileInfoPathHoldsItsStart) {
+  struct Case {
+    const char* what;
+    const char* then_info_path;  // written after od_set_info_path; null: left
+    char read;                   // first letter of the caller read
+  };
+  const Case cases[] = {
+      {"whole directory", nullptr, 'T'},
+      {"the program named another since", "short", 'S'},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    // ".../node1" is the long directory cut to 59 characters.
+    std::string base = std::string(53, 'n');
+    std::filesystem::create_directories(dir.path() / base / "node10");
+    std::filesystem::create_directories(dir.path() / base / "node1");
+    std::filesystem::create_directories(dir.path() / "short");
+    std::ofstream(dir.path() / base / "node10" / "DORINFO1.DEF") << dorinfo("Ten", "X", 0);
+    std::ofstream(dir.path() / base / "node1" / "DORINFO1.DEF") << dorinfo("One", "X", 0);
+    std::ofstream(dir.path() / "short" / "DORINFO1.DEF") << dorinfo("Short", "X", 0);
+    odp::fake::World w;
+    DoorRun r = run_in_child(dir.path(), w, [&] {
+      od_set_info_path((base + "/node10").c_str());
+      if (std::string(od_control.info_path) != base + "/node1") od_exit(12, FALSE);
+      if (c.then_info_path != nullptr)
+        std::snprintf(od_control.info_path, sizeof od_control.info_path, "%s", c.then_info_path);
+      od_init();
+      od_exit(od_control.user_name[0] == c.read ? 10 : 11, FALSE);
+    });
+    EXPECT_EQ(r.exit_code, 10) << c.what;
+  }
+}

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/kit.h"
 #include "doorkit/od.h"
 #include "doorkit/platform/linux/options.h"
 #include "doorkit/platform/platform.h"
@@ -44,13 +45,18 @@ Parsed parse(std::vector<std::string> args, int (*check)() = nullptr) {
 }
 
 TEST(CommandLine, HelpAndVersionEndWithZero) {
-  Parsed help = parse({"--help"});
-  EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(help.out.rfind("Usage: ballotry [options] [drop-file-directory]\n", 0), 0u);
-  EXPECT_NE(help.out.find("--line=fd:N"), std::string::npos);
-  Parsed version = parse({"--version"});
-  EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, "ballotry 1.31\n");
+  for (const char* arg : {"--help", "-h"}) {
+    Parsed help = parse({"--telnet", arg, "/bbs"});
+    EXPECT_EQ(help.code, 0) << arg;
+    EXPECT_EQ(help.out.rfind("Usage: ballotry [options] [drop-file-directory]\n", 0), 0u) << arg;
+    EXPECT_NE(help.out.find("--line=fd:N"), std::string::npos) << arg;
+    EXPECT_NE(help.out.find("--sysop=NAME"), std::string::npos) << arg;
+  }
+  for (const char* arg : {"--version", "-V"}) {
+    Parsed version = parse({arg});
+    EXPECT_EQ(version.code, 0) << arg;
+    EXPECT_EQ(version.out, "ballotry 1.31\n") << arg;
+  }
 }
 
 TEST(CommandLine, BadOptionsGiveOneLineAndUsageAndTwo) {
@@ -69,6 +75,9 @@ TEST(CommandLine, BadOptionsGiveOneLineAndUsageAndTwo) {
       {"--node=0", "ballotry: bad node number '--node=0'\n"},
       {"--node=10", "ballotry: bad node number '--node=10'\n"},
       {"--node=", "ballotry: bad node number '--node='\n"},
+      {"--sysop=", "ballotry: bad sysop name '--sysop='\n"},
+      {"--sysop=Abcdefghij Abcdefghij Abcdefghij Abcdefghij",
+       "ballotry: bad sysop name '--sysop=Abcdefghij Abcdefghij Abcdefghij Abcdefghij'\n"},
   };
   for (const auto& c : cases) {
     Parsed p = parse({"--telnet", c.arg, "/bbs"});
@@ -90,6 +99,8 @@ TEST(CommandLine, OptionsStopAtTheDirectory) {
       {{"--telnet", "/bbs", "--help"}, 2},  // after the directory, not an option
       {{"C:\\BBS\\"}, 1},
       {{"--", "--odd-dir"}, 2},
+      {{"--", "-h"}, 2},   // a directory named -h
+      {{"-x"}, 1},         // one dash and not -h or -V: the directory
       {{"--node=2", "--charset=utf8"}, 3},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.args).code, 100 + c.first);
@@ -118,6 +129,10 @@ TEST(CommandLine, OptionsReachTheLineConsoleAndNode) {
                              odp::platform.line != nullptr
                          ? 0
                          : 1;
+            }).code,
+            0);
+  EXPECT_EQ(parse({"--sysop=Sam O'Hara"}, [] {
+              return std::string(odk::sysop_name_given) == "Sam O'Hara" ? 0 : 1;
             }).code,
             0);
   EXPECT_EQ(parse({"--console=none", "--node=4"}, [] {

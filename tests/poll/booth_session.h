@@ -2,6 +2,7 @@
 // optional BALLOTRY.DAT, and the caller's keys one step at a time.
 #pragma once
 
+#include <cctype>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -41,13 +42,23 @@ struct Booth {
   void store(const Image& image) const { dir.write("BALLOTRY.DAT", image.bytes); }
   [[nodiscard]] Image stored() const { return Image(dir.read("BALLOTRY.DAT")); }
 
-  // Runs a session: any key past the opening screen, then each step of keys
-  // as the caller types it when the door next waits. Without a final Q the
-  // caller hangs up when the steps run out.
+  // True when the node has an opening screen, which waits for a key.
+  [[nodiscard]] bool has_opening_screen() const {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      std::string name = e.path().filename().string();
+      for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (name == "BALLOTRY.ANS" || name == "BALLOTRY.AVT" || name == "BALLOTRY.ASC") return true;
+    }
+    return false;
+  }
+
+  // Runs a session: any key past the opening screen when there is one, then
+  // each step of keys as the caller types it when the door next waits.
+  // Without a final Q the caller hangs up when the steps run out.
   DoorRun run(std::initializer_list<std::string> steps,
               std::vector<std::string> args = {}) const {
     odp::fake::World w;
-    w.caller(" ");
+    if (has_opening_screen()) w.caller(" ");
     for (const auto& s : steps) w.caller(s);
     return run_booth(dir.path(), w, std::move(args));
   }

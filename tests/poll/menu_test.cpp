@@ -278,26 +278,32 @@ TEST(Menu, Menu_HangUpAtTheMenuSavesTheRecord) {
 
 TEST(Menu, Menu_HangUpAtTheOpeningScreenLeavesNoFile) {
   Booth b;
+  b.dir.write("BALLOTRY.ASC", "Welcome to the booth!\r\n");
   odp::fake::World w;  // no key at all: the caller hangs up at once
   DoorRun r = run_booth(b.dir.path(), w);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(b.dir.exists("BALLOTRY.DAT"));
 }
 
-TEST(Menu, Menu_FirstArgumentNamesTheDropFileDirectoryCutTo59) {
+TEST(Menu, Menu_FirstArgumentNamesTheDropFileDirectoryInFull) {
   Booth b;
-  std::filesystem::path node = b.dir.path() / "node";
-  // Make the node directory's path exactly 59 characters long.
-  std::string path = node.string();
-  ASSERT_LT(path.size(), 58u);
-  path += std::string(59 - path.size(), 'x');
-  std::filesystem::create_directory(path);
-  std::filesystem::rename(b.dir.path() / "DORINFO1.DEF", std::filesystem::path(path) / "DORINFO1.DEF");
-  DoorRun r = b.run({"Q"}, {path + "/extra", "ignored"});
+  // node1 and node10 side by side, in a directory long enough that cutting
+  // the argument at 59 characters would turn node10 into node1.
+  std::string base = (b.dir.path() / "nodes").string();
+  ASSERT_LT(base.size(), 53u);
+  base += std::string(53 - base.size(), 'x');
+  std::filesystem::create_directories(base + "/node10");
+  std::filesystem::create_directories(base + "/node1");
+  std::filesystem::rename(b.dir.path() / "DORINFO1.DEF", base + "/node10/DORINFO1.DEF");
+  b.dir.write("node1.def", dorinfo("Node", "One", 2400));
+  std::filesystem::rename(b.dir.path() / "node1.def", base + "/node1/DORINFO1.DEF");
+  std::string path = base + "/node10";
+  ASSERT_EQ(path.substr(0, 59), base + "/node1");
+  DoorRun r = b.run({"Q"}, {path, "ignored"});
   EXPECT_EQ(r.exit_code, 10);
+  EXPECT_EQ(b.stored().text(user(0)), "John Smith");
   // BALLOTRY.DAT stays in the directory the door runs in.
-  EXPECT_TRUE(b.dir.exists("BALLOTRY.DAT"));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path) / "BALLOTRY.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(path + "/BALLOTRY.DAT"));
 }
 
 TEST(Menu, Menu_OpeningScreenIsShownFirst) {

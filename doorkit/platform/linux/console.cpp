@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "doorkit/platform/linux/fd_io.h"
 #include "doorkit/platform/linux/options.h"
@@ -61,13 +63,15 @@ void open_linux_console(bool local_session) {
     }
     case ConsoleKind::device: {
       int fd = ::open(linux_options.console_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      const char* why = fd < 0 ? std::strerror(errno) : nullptr;
       if (fd >= 0 && ::isatty(fd) == 0) {
         ::close(fd);
         fd = -1;
+        why = "not a terminal";
       }
       if (fd < 0) {
-        std::fprintf(stderr, "ballotry: cannot use %s as the console\n",
-                     linux_options.console_path);
+        std::fprintf(stderr, "ballotry: cannot use %s as the console: %s\n",
+                     linux_options.console_path, why);
         return;
       }
       attach(fd, fd);

@@ -1,14 +1,18 @@
 // The Linux machine: the pieces the kit runs on when nothing else (a test's
 // fakes) has been installed, and the one way the process ends.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "doorkit/platform/linux/charset.h"
 #include "doorkit/platform/linux/console.h"
 #include "doorkit/platform/linux/fd_line.h"
+#include "doorkit/platform/linux/inherited.h"
 #include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/options.h"
 #include "doorkit/platform/linux/poll_waiter.h"
@@ -41,6 +45,54 @@ bool g_installed = false;
 
 void restore_at_exit() { term_mode::restore_all(); }
 
+// A descriptor of the caller's line as the line may use it: one the door
+// was not started with is no line (-1), whatever the door has opened there
+// since.
+int handed_over(int fd) { return inherited::was_open(fd) ? fd : -1; }
+
+// Names a descriptor of the line for the sysop.
+void describe_fd(int fd, char* out, std::size_t cap) {
+  static constexpr const char* kStandard[] = {"standard input", "standard output",
+                                              "standard error"};
+  if (fd >= 0 && fd <= 2) std::snprintf(out, cap, "descriptor %d (%s)", fd, kStandard[fd]);
+  else std::snprintf(out, cap, "descriptor %d", fd);
+}
+
+// Standard error's account of a line that did not open: which line, and why.
+void report_line_failure(int err) {
+  const LinuxOptions& o = linux_options;
+  if (o.line == LineKind::device) {
+    const char* why = err == ENOTTY ? "not a terminal"
+                      : err != 0    ? std::strerror(err)
+                                    : "no reason given";
+    std::fprintf(stderr, "ballotry: cannot open the caller's line %s: %s\n", o.line_path, why);
+    return;
+  }
+  int in = o.line == LineKind::stdio ? 0 : o.line_in;
+  int out = o.line == LineKind::stdio ? 1 : o.line_out;
+  for (int fd : {in, out}) {
+    char name[48];
+    describe_fd(fd, name, sizeof name);
+    if (!inherited::was_open(fd)) {
+      std::fprintf(stderr, "ballotry: no caller's line: %s was not open when the door started\n",
+                   name);
+      return;
+    }
+  }
+  char name[48];
+  describe_fd(in, name, sizeof name);
+  std::fprintf(stderr, "ballotry: cannot use %s as the caller's line: %s\n", name,
+               err != 0 ? std::strerror(err) : "no reason given");
+}
+
+// The system's reason why dir cannot be listed, or 0.
+int directory_error(const char* dir) {
+  DIR* d = ::opendir(dir);
+  if (d == nullptr) return errno != 0 ? errno : EIO;
+  ::closedir(d);
+  return 0;
+}
+
 }  // namespace
 
 void apply_line_options() {
@@ -49,11 +101,11 @@ void apply_line_options() {
   const LinuxOptions& o = linux_options;
   switch (o.line) {
     case LineKind::stdio:
-      g_fd_line.configure(0, 1, o.telnet, o.charset);
+      g_fd_line.configure(handed_over(0), handed_over(1), o.telnet, o.charset);
       platform.line = &g_fd_line;
       break;
     case LineKind::fds:
-      g_fd_line.configure(o.line_in, o.line_out, o.telnet, o.charset);
+      g_fd_line.configure(handed_over(o.line_in), handed_over(o.line_out), o.telnet, o.charset);
       platform.line = &g_fd_line;
       break;
     case LineKind::device:
@@ -68,7 +120,9 @@ void use_drop_file_line(int fd, bool telnet_if_socket) {
   LinuxOptions& o = linux_options;
   if (o.line_given) return;
   struct stat st {};
-  bool open_fd = fd >= 0 && ::fcntl(fd, F_GETFD) != -1 && ::fstat(fd, &st) == 0;
+  // Judged by what the door was started with: by now the door's own files
+  // (the drop file itself, as it is read) may sit on the number named.
+  bool open_fd = inherited::was_open(fd) && ::fstat(fd, &st) == 0;
   if (open_fd) {
     o.line = LineKind::fds;
     o.line_in = o.line_out = fd;
@@ -80,7 +134,10 @@ void use_drop_file_line(int fd, bool telnet_if_socket) {
   apply_line_options();
 }
 
+void start_linux_process() { inherited::note(); }
+
 void install_linux_platform() {
+  start_linux_process();
   if (platform.clock == nullptr) platform.clock = &g_clock;
   if (platform.waiter == nullptr) platform.waiter = &g_waiter;
   apply_line_options();
@@ -92,6 +149,8 @@ void install_linux_platform() {
   if (platform.run_shell == nullptr) platform.run_shell = run_linux_shell;
   if (platform.stop_requested == nullptr) platform.stop_requested = stop_requested;
   if (platform.drop_file_line == nullptr) platform.drop_file_line = use_drop_file_line;
+  if (platform.report_line_failure == nullptr) platform.report_line_failure = report_line_failure;
+  if (platform.directory_error == nullptr) platform.directory_error = directory_error;
   if (platform.caller_modes == nullptr)
     platform.caller_modes = [](bool avatar) { line_charset_allowed(!avatar); };
   if (!g_installed) {
