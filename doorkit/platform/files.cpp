@@ -16,6 +16,7 @@ namespace {
 
 void complain(const char* path, const char* what, const char* reason) {
   std::fprintf(stderr, "ballotry: %s: %s: %s\n", path, what, reason);
+  std::fflush(stderr);
 }
 
 // Opens path without waiting on a FIFO or a device and keeps it only when it
@@ -124,7 +125,9 @@ bool TextIn::open(const char* path) {
   auto buf = std::span(reinterpret_cast<std::uint8_t*>(image_), sizeof image_);
   if (!read_regular(path, buf, &got, &more)) return false;
   if (more) {
-    std::fprintf(stderr, "ballotry: %s: not read: larger than %zu bytes\n", path, kMaxBytes);
+    char reason[48];
+    std::snprintf(reason, sizeof reason, "larger than %zu bytes", kMaxBytes);
+    complain(path, "cannot read", reason);
     return false;
   }
   size_ = got;
