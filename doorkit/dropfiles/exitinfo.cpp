@@ -2,6 +2,7 @@
 // extension. The file's bytes are kept in two images from start-up to
 // shutdown, so that everything the kit does not interpret goes back as it
 // came; the interpreted fields are copied in and out by one table each.
+#include <cstdio>
 #include <cstring>
 
 #include "doorkit/dropfiles/dropfile.h"
@@ -191,7 +192,12 @@ void exitinfo_read(const char* dir) {
 void exitinfo_write(const char* dir) {
   auto& c = od_control;
   char path[256];
-  if (!odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) return;
+  if (!odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) {
+    // Gone during the session: what changed does not reach the board.
+    std::fprintf(stderr, "ballotry: %s: cannot write back: the file is gone\n", path);
+    std::fflush(stderr);
+    return;
+  }
   std::uint8_t image[kRecordSize + kExtensionSize];
   store(kRecord, exitinfo);
   std::memcpy(image, exitinfo, kRecordSize);
