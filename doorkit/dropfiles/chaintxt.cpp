@@ -1,18 +1,17 @@
 // CHAIN.TXT: thirty lines, one value each, read at start-up and written back
-// at shutdown with the lines the kit does not interpret as they came.
+// at shutdown as the board wrote it, with only the lines of fields the
+// session changed written anew. Boards write more lines than thirty; those
+// come back too.
 #include <strings.h>
-
-#include <climits>
 
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
+#include "doorkit/dropfiles/kept_file.h"
 #include "doorkit/kit.h"
 
 namespace odk {
 
 namespace {
-
-KeptRate chain_rate;
 
 // Line 16 counts seconds; the field counts minutes. The number is taken
 // whole and the minutes held to the field's range, so a long time limit
@@ -21,10 +20,7 @@ void read_seconds(const char* line) {
   bool found = false;
   long seconds = line != nullptr ? read_number(line, &found) : 0;
   if (!found) return;
-  long minutes = seconds / 60;
-  if (minutes > SHRT_MAX) minutes = SHRT_MAX;
-  if (minutes < SHRT_MIN) minutes = SHRT_MIN;
-  od_control.caller_timelimit = static_cast<od_int>(minutes);
+  od_control.caller_timelimit = held<od_int>(seconds / 60);
 }
 
 // Line 20: KB for the local keyboard, otherwise the rate.
@@ -33,13 +29,62 @@ void read_rate(const char* line) {
   char text[8];
   copy_text(text, sizeof text, line);
   strip_line_end(text);
-  if (::strcasecmp(text, "KB") == 0) chain_rate.take_local();
-  else chain_rate.take(line);
+  unsigned long rate = 0;
+  if (::strcasecmp(text, "KB") == 0) od_control.baud = 0;
+  else if (read_unsigned(line, &rate)) od_control.baud = rate_field(rate);
 }
+
+using C = od_control_t;
+
+constexpr LineWriter kLines[] = {
+    number_line<&C::caller_usernum>(1),
+    text_line<&C::ra_userhandle>(2),
+    text_line<&C::user_name>(3),
+    text_line<&C::caller_callsign>(4),
+    // A NUL or a line end here would take the line with it.
+    {6, changed<&C::caller_sex>,
+     [](odp::TextOut& out, std::string_view) {
+       char sex = od_control.caller_sex;
+       if (sex != 0 && sex != '\n' && sex != '\r') out.put({&sex, 1});
+     }},
+    text_line<&C::user_lastdate>(8),
+    // Screen widths run past 127 (132 columns), so the byte is unsigned here.
+    {9, changed<&C::ra_screenwidth>,
+     [](odp::TextOut& out, std::string_view as_read) {
+       write_number_like(out, as_read, static_cast<unsigned char>(od_control.ra_screenwidth));
+     }},
+    number_line<&C::user_screen_length>(10),
+    number_line<&C::user_security>(11),
+    {12, [] { return is_sysop != as_read().is_sysop; },
+     [](odp::TextOut& out, std::string_view as_read) { write_number_like(out, as_read, is_sysop); }},
+    {13, [] { return is_cosys != as_read().is_cosys; },
+     [](odp::TextOut& out, std::string_view as_read) { write_number_like(out, as_read, is_cosys); }},
+    {14, changed<&C::caller_ansi>,
+     [](odp::TextOut& out, std::string_view as_read) {
+       write_number_like(out, as_read, static_cast<signed char>(od_control.caller_ansi));
+     }},
+    // The remote flag follows from the rate.
+    {15, changed<&C::baud>,
+     [](odp::TextOut& out, std::string_view) { out.write(od_control.baud != 0 ? "1" : "0"); }},
+    {16, changed<&C::caller_timelimit>,
+     [](odp::TextOut& out, std::string_view as_read) {
+       write_number_like(out, as_read, static_cast<long>(od_control.caller_timelimit) * 60);
+     }},
+    {20, changed<&C::baud>,
+     [](odp::TextOut& out, std::string_view) {
+       if (od_control.baud == 0) out.write("KB");
+       else out.printf("%u", od_control.baud);
+     }},
+    {21, changed<&C::port>,
+     [](odp::TextOut& out, std::string_view as_read) {
+       write_number_like(out, as_read, od_control.port + 1);
+     }},
+    text_line<&C::user_password>(23),
+};
 
 }  // namespace
 
-void reset_chaintxt_reader() { chain_rate = KeptRate{}; }
+void reset_chaintxt_reader() { forget_as_read(); }
 
 bool chaintxt_read(odp::TextIn& in) {
   auto& c = od_control;
@@ -56,7 +101,7 @@ bool chaintxt_read(odp::TextIn& in) {
     copy_text(c.user_lastdate, sizeof c.user_lastdate, date);
     strip_line_end(c.user_lastdate);
   }
-  lines.number(c.ra_screenwidth);         // 9
+  lines.byte(c.ra_screenwidth);           // 9
   lines.number(c.user_screen_length);     // 10
   lines.number(c.user_security);          // 11
   lines.number(is_sysop);                 // 12
@@ -75,40 +120,9 @@ bool chaintxt_read(odp::TextIn& in) {
   lines.keep(2);                          // 24
   for (int slot = 7; slot <= 12; ++slot)  // 25..30
     lines.keep(slot);
-  return lines.ok();
+  return lines.finish();
 }
 
-void chaintxt_write(odp::TextOut& out) {
-  const auto& c = od_control;
-  out.printf("%d\n", c.caller_usernum);
-  out.printf("%s\n", c.ra_userhandle);
-  out.printf("%s\n", c.user_name);
-  out.printf("%s\n", c.caller_callsign);
-  write_kept(out, storestr[0]);
-  // A NUL or a line end here would take the line with it.
-  if (c.caller_sex != 0 && c.caller_sex != '\n') out.printf("%c\n", c.caller_sex);
-  else out.write("\n");
-  write_kept(out, storestr[1]);
-  out.printf("%s\n", c.user_lastdate);
-  // Screen widths run past 127 (132 columns), so the byte is unsigned here.
-  out.printf("%d\n", static_cast<unsigned char>(c.ra_screenwidth));
-  out.printf("%u\n", c.user_screen_length);
-  out.printf("%u\n", c.user_security);
-  out.printf("%d\n", is_sysop);
-  out.printf("%d\n", is_cosys);
-  out.printf("%d\n", static_cast<signed char>(c.caller_ansi));
-  out.write(c.baud != 0 ? "1\n" : "0\n");
-  out.printf("    %ld.00\n", static_cast<long>(c.caller_timelimit) * 60);
-  write_kept(out, storestr[3]);
-  write_kept(out, storestr[4]);
-  write_kept(out, storestr[5]);
-  if (c.baud == 0) out.write("KB\n");
-  else out.printf("%lu\n", chain_rate.current());
-  out.printf("%d\n", c.port + 1);
-  write_kept(out, storestr[6]);
-  out.printf("%s\n", c.user_password);
-  write_kept(out, storestr[2]);
-  for (int slot = 7; slot <= 12; ++slot) write_kept(out, storestr[slot], slot == 12);
-}
+void chaintxt_write(odp::TextOut& out) { write_back(out, kLines); }
 
 }  // namespace odk

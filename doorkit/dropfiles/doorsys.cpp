@@ -1,19 +1,19 @@
 // DOOR.SYS in its two forms: the full one, which begins with the serial port
 // (COM1: or COM1), and the short one of five lines, which begins with the
-// caller's name. Both are written back in the form they were read.
+// caller's name. Both are written back as the board wrote them, with only
+// the lines of fields the session changed written anew.
 //
 // Boards write the full form with 52 lines or so and read it back after the
-// door: line 27 is their default protocol, 28 and 29 the upload and
-// download counts, 30 the kilobytes downloaded today, 31 and on their own
-// values. Those lines go back as they came, so the file keeps as many lines
-// as it had.
+// door: line 18 is the seconds left, line 27 their default protocol, 28 and
+// 29 the upload and download counts, 30 the kilobytes downloaded today, 31
+// and on their own values.
 #include <strings.h>
 
-#include <array>
 #include <cstring>
 
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
+#include "doorkit/dropfiles/kept_file.h"
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
 
@@ -21,33 +21,21 @@ namespace odk {
 
 namespace {
 
-// Lines 30 and on of the full form, as read.
-constexpr int kExtraLines = 64;
-constexpr std::size_t kExtraSize = 128;
-std::array<std::array<char, kExtraSize>, kExtraLines> extra{};
-int extra_count = 0;
-
-// What the file itself said, for writing it back in its own shape.
-bool port_colon = true;
-// Line 1 when it names a descriptor line (COM0:STDIO, COM0:SOCKETn): the
-// board's own text, written back unchanged.
-char line_one[kKeptChars + 2] = {};
-bool line_one_kept = false;
-od_uint todayk_read = 0;
-KeptRate doorsys_rate;
+// Line 1 names a descriptor line (COM0:STDIO, COM0:SOCKETn): the board's own
+// text, never written anew.
+bool descriptor_line = false;
 
 // Line 1 of the full form: COM and the port number, then a colon (what
 // follows it is not looked at) or the end of the line. COM1 gives port 0,
 // COM0 gives -1 (local).
-bool read_port_line(const char* line, char* port, bool* colon) {
+bool read_port_line(const char* line, char* port) {
   if (std::strncmp(line, "COM", 3) != 0) return false;
   const char* p = line + 3;
   if (*p < '0' || *p > '9') return false;
   long number = 0;
   for (; *p >= '0' && *p <= '9'; ++p)
     if (number < 1000) number = number * 10 + (*p - '0');
-  *colon = *p == ':';
-  if (!*colon) {
+  if (*p != ':') {
     for (; *p == ' ' || *p == '\t'; ++p) {
     }
     if (*p != 0 && *p != '\n') return false;
@@ -76,12 +64,18 @@ bool read_descriptor_line(const char* line, int* fd) {
 }
 
 // The rate line: not looked at when the port says the session is local.
-void read_rate(const char* line) {
+// Some boards write the locked-rate flag (N or Y) there instead of a number;
+// the caller's rate on the line before then stands for it (caller_rate),
+// so a remote caller is not taken for a local session.
+void read_rate(const char* line, const char* caller_rate) {
+  auto& c = od_control;
   if (line == nullptr) return;
-  if (od_control.port == -1) doorsys_rate.take_local();
-  else doorsys_rate.take(line);
+  unsigned long rate = 0;
+  if (c.port == -1) c.baud = 0;
+  else if (read_unsigned(line, &rate)) c.baud = rate_field(rate);
+  else if (caller_rate != nullptr && read_unsigned(caller_rate, &rate)) c.baud = rate_field(rate);
   // A descriptor line is remote whatever the rate says; 0 means "fast".
-  if (line_one_kept && od_control.baud == 0) od_control.baud = doorsys_rate.field = 38400;
+  if (descriptor_line && c.baud == 0) c.baud = 38400;
 }
 
 // Graphics mode: G for ANSI graphics.
@@ -93,7 +87,7 @@ bool read_full(DropLines& lines) {
   auto& c = od_control;
   for (int slot = 0; slot <= 2; ++slot)  // 2..4
     lines.keep(slot);
-  read_rate(lines.next());               // 5
+  read_rate(lines.next(), storestr[0]);  // 5
   for (int slot = 3; slot <= 6; ++slot)  // 6..9
     lines.keep(slot);
   lines.name(c.user_name, 35);           // 10
@@ -104,7 +98,7 @@ bool read_full(DropLines& lines) {
   lines.number(c.user_security);         // 15
   lines.number(c.user_numcalls);         // 16
   lines.name(c.user_lastdate, 8);        // 17
-  lines.keep(7);                         // 18
+  lines.keep(7);                         // 18: seconds left
   lines.number(c.caller_timelimit);      // 19
   read_graphics(lines.next());           // 20
   lines.number(c.user_screen_length);    // 21
@@ -116,63 +110,110 @@ bool read_full(DropLines& lines) {
   lines.number(c.user_uploads);          // 28
   lines.number(c.user_downloads);        // 29
   if (!lines.ok()) return false;
-
-  extra_count = 0;
-  while (extra_count < kExtraLines && lines.optional(extra[extra_count].data(), kExtraSize))
-    ++extra_count;
-  if (extra_count > 0) {  // 30: kilobytes downloaded today
+  char todayk[32];                       // 30, when the board wrote it
+  if (lines.optional(todayk, sizeof todayk)) {
     bool found = false;
-    long kb = read_number(extra[0].data(), &found);
-    if (found) c.user_todayk = static_cast<od_uint>(kb);
+    long kb = read_number(todayk, &found);
+    if (found) c.user_todayk = held<od_uint>(kb);
   }
-  todayk_read = c.user_todayk;
-  return true;
+  return lines.finish();
 }
 
 bool read_short(DropLines& lines) {
   auto& c = od_control;
   if (const char* port = lines.next())  // 2: 1 for COM1; 0 or -1 for local
     read_port(port, &c.port);
-  read_rate(lines.next());              // 3
+  read_rate(lines.next(), nullptr);     // 3
   lines.number(c.caller_timelimit);     // 4
   read_graphics(lines.next());          // 5
-  return lines.ok();
+  return lines.finish();
 }
 
-void write_graphics(odp::TextOut& out) { out.write(od_control.caller_ansi ? "G\n" : "M\n"); }
+// Graphics in the board's own letters: GR or NG where it wrote those, else
+// G for ANSI and M for none.
+void write_graphics(odp::TextOut& out, std::string_view as_read) {
+  bool two_letters = as_read.size() >= 2 && (::strncasecmp(as_read.data(), "GR", 2) == 0 ||
+                                             ::strncasecmp(as_read.data(), "NG", 2) == 0);
+  if (two_letters) out.write(od_control.caller_ansi ? "GR" : "NG");
+  else out.write(od_control.caller_ansi ? "G" : "M");
+}
+
+bool line_changed() {
+  return !descriptor_line && (changed<&od_control_t::port>() || changed<&od_control_t::baud>());
+}
+
+using C = od_control_t;
+
+constexpr LineWriter kFullLines[] = {
+    {1, line_changed,
+     [](odp::TextOut& out, std::string_view as_read) {
+       const auto& c = od_control;
+       if (c.baud == 0) out.write("COM0");
+       else out.printf("COM%d", c.port + 1);
+       if (as_read.find(':') != std::string_view::npos) out.write(":");
+     }},
+    {5, changed<&C::baud>,
+     [](odp::TextOut& out, std::string_view) { out.printf("%u", od_control.baud); }},
+    text_line<&C::user_name>(10),
+    text_line<&C::user_location>(11),
+    text_line<&C::user_homephone>(12),
+    text_line<&C::user_dataphone>(13),
+    text_line<&C::user_password>(14),
+    number_line<&C::user_security>(15),
+    number_line<&C::user_numcalls>(16),
+    text_line<&C::user_lastdate>(17),
+    // The seconds left follow the minutes.
+    {18, changed<&C::caller_timelimit>,
+     [](odp::TextOut& out, std::string_view as_read) {
+       write_number_like(out, as_read, static_cast<long>(od_control.caller_timelimit) * 60);
+     }},
+    number_line<&C::caller_timelimit>(19),
+    {20, flag_changed<&C::caller_ansi>, write_graphics},
+    number_line<&C::user_screen_length>(21),
+    text_line<&C::ra_subdate>(25),
+    number_line<&C::caller_usernum>(26),
+    number_line<&C::user_uploads>(28),
+    number_line<&C::user_downloads>(29),
+    number_line<&C::user_todayk>(30),
+};
+
+constexpr LineWriter kShortLines[] = {
+    text_line<&C::user_name>(1),
+    {2, line_changed,
+     [](odp::TextOut& out, std::string_view) {
+       if (od_control.baud == 0) out.write("-1");
+       else out.printf("%d", od_control.port + 1);
+     }},
+    {3, changed<&C::baud>,
+     [](odp::TextOut& out, std::string_view) { out.printf("%u", od_control.baud); }},
+    number_line<&C::caller_timelimit>(4),
+    {5, flag_changed<&C::caller_ansi>, write_graphics},
+};
 
 }  // namespace
 
 void reset_doorsys_reader() {
-  extra = {};
-  extra_count = 0;
-  port_colon = true;
-  line_one[0] = 0;
-  line_one_kept = false;
-  todayk_read = 0;
-  doorsys_rate = KeptRate{};
+  descriptor_line = false;
+  forget_as_read();
 }
 
 bool doorsys_read(odp::TextIn& in) {
   DropLines lines(in);
   const char* first = lines.next();
   if (first == nullptr) return false;
-  bool colon = true;
   char port = 0;
   int fd = -1;
-  line_one_kept = false;
+  descriptor_line = false;
   if (read_descriptor_line(first, &fd)) {
     od_control.od_info_type = OD_INFO_DOORSYS;
     od_control.port = 0;
-    copy_text(line_one, sizeof line_one, first);
-    line_one_kept = true;
+    descriptor_line = true;
     if (odp::platform.drop_file_line != nullptr) odp::platform.drop_file_line(fd, false);
     return read_full(lines);
   }
-  if (read_port_line(first, &port, &colon)) {
+  if (read_port_line(first, &port)) {
     od_control.od_info_type = OD_INFO_DOORSYS;
     od_control.port = port;
-    port_colon = colon;
     return read_full(lines);
   }
   od_control.od_info_type = OD_INFO_DOORSYS_SHORT;
@@ -180,48 +221,8 @@ bool doorsys_read(odp::TextIn& in) {
   return read_short(lines);
 }
 
-void doorsys_write_full(odp::TextOut& out) {
-  const auto& c = od_control;
-  const char* colon = port_colon ? ":" : "";
-  if (line_one_kept) write_kept(out, line_one);
-  else if (c.baud == 0) out.printf("COM0%s\n", colon);
-  else out.printf("COM%d%s\n", c.port + 1, colon);
-  for (int slot = 0; slot <= 2; ++slot) write_kept(out, storestr[slot]);
-  out.printf("%lu\n", doorsys_rate.current());
-  for (int slot = 3; slot <= 6; ++slot) write_kept(out, storestr[slot]);
-  out.printf("%s\n", c.user_name);
-  out.printf("%s\n", c.user_location);
-  out.printf("%s\n", c.user_homephone);
-  out.printf("%s\n", c.user_dataphone);
-  out.printf("%s\n", c.user_password);
-  out.printf("%u\n", c.user_security);
-  out.printf("%u\n", c.user_numcalls);
-  out.printf("%s\n", c.user_lastdate);
-  write_kept(out, storestr[7]);
-  out.printf("%d\n", c.caller_timelimit);
-  write_graphics(out);
-  out.printf("%u\n", c.user_screen_length);
-  for (int slot = 8; slot <= 10; ++slot) write_kept(out, storestr[slot]);
-  out.printf("%s\n", c.ra_subdate);
-  out.printf("%d\n", c.caller_usernum);
-  write_kept(out, storestr[11]);
-  out.printf("%u\n", c.user_uploads);
-  out.printf("%u\n", c.user_downloads);
-  for (int i = 0; i < extra_count; ++i) {
-    bool last = i == extra_count - 1;
-    if (i == 0 && c.user_todayk != todayk_read) out.printf("%u\n", c.user_todayk);
-    else write_kept(out, extra[i].data(), last);
-  }
-}
+void doorsys_write_full(odp::TextOut& out) { write_back(out, kFullLines); }
 
-void doorsys_write_short(odp::TextOut& out) {
-  const auto& c = od_control;
-  out.printf("%s\n", c.user_name);
-  if (c.baud == 0) out.write("-1\n");
-  else out.printf("%d\n", c.port + 1);
-  out.printf("%lu\n", doorsys_rate.current());
-  out.printf("%d\n", c.caller_timelimit);
-  write_graphics(out);
-}
+void doorsys_write_short(odp::TextOut& out) { write_back(out, kShortLines); }
 
 }  // namespace odk

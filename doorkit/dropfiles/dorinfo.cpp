@@ -1,6 +1,5 @@
 // DORINFOn.DEF: twelve lines, read only.
 #include <cstdio>
-#include <cstring>
 
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
@@ -12,53 +11,37 @@ namespace {
 
 // A first and a last name on two lines, each name-cased and cut to max
 // characters, joined by one blank.
-bool read_two_part_name(odp::TextIn& in, char* field, std::size_t size, std::size_t max) {
-  char line[255];
-  char first[40];
-  char last[40];
-  if (!in.read_line(line, sizeof line)) return false;
-  name_cased(first, sizeof first, line, max);
-  if (!in.read_line(line, sizeof line)) return false;
-  name_cased(last, sizeof last, line, max);
-  std::snprintf(field, size, "%s %s", first, last);
-  return true;
+void read_two_part_name(DropLines& lines, char* field, std::size_t size, std::size_t max) {
+  char first[40] = {};
+  char last[40] = {};
+  if (const char* line = lines.next()) name_cased(first, sizeof first, line, max);
+  if (const char* line = lines.next()) name_cased(last, sizeof last, line, max);
+  if (lines.ok()) std::snprintf(field, size, "%s %s", first, last);
 }
 
 }  // namespace
 
 bool dorinfo_read(odp::TextIn& in) {
   auto& c = od_control;
-  char line[255];
-
-  if (!in.read_line(line, sizeof line)) return false;
-  name_cased(c.system_name, sizeof c.system_name, line, 39);
-
-  if (!read_two_part_name(in, c.sysop_name, sizeof c.sysop_name, 19)) return false;
-
-  // COM1 gives port 0, COM0 gives -1 (local).
-  if (!in.read_line(line, sizeof line)) return false;
-  c.port = static_cast<char>(std::strlen(line) >= 4 ? line[3] - '1' : -1);
-
-  if (!in.read_line(line, sizeof line)) return false;
-  unsigned long rate = 0;
-  if (read_unsigned(line, &rate)) c.baud = static_cast<od_uint>(rate);
-
-  if (!in.read_line(line, sizeof line)) return false;  // not used
-
-  if (!read_two_part_name(in, c.user_name, sizeof c.user_name, 17)) return false;
-
-  if (!in.read_line(line, sizeof line)) return false;
-  name_cased(c.user_location, sizeof c.user_location, line, 25);
-
-  if (!in.read_line(line, sizeof line)) return false;
-  c.caller_ansi = line[0] == '0' ? 0 : 1;
-
-  if (!in.read_line(line, sizeof line)) return false;
-  c.user_security = static_cast<od_uint>(read_number(line));
-
-  if (!in.read_line(line, sizeof line)) return false;
-  c.caller_timelimit = static_cast<od_int>(read_number(line));
-  return true;
+  DropLines lines(in);
+  if (const char* line = lines.next())  // 1
+    name_cased(c.system_name, sizeof c.system_name, line, 39);
+  read_two_part_name(lines, c.sysop_name, sizeof c.sysop_name, 19);  // 2, 3
+  // 4: COM1 gives port 0, COM0 gives -1 (local), COM10 gives 9; a line
+  // without a port number leaves the first port.
+  if (const char* line = lines.next()) read_port(line, &c.port);
+  if (const char* line = lines.next()) {  // 5: the rate, as 2400 BAUD,N,8,1
+    unsigned long rate = 0;
+    if (read_unsigned(line, &rate)) c.baud = rate_field(rate);
+  }
+  lines.skip();                                                   // 6
+  read_two_part_name(lines, c.user_name, sizeof c.user_name, 17);  // 7, 8
+  lines.name(c.user_location, 25);                                // 9
+  if (const char* line = lines.next()) c.caller_ansi = line[0] == '0' ? 0 : 1;  // 10
+  // 11, 12: a line without a number gives 0.
+  if (const char* line = lines.next()) c.user_security = held<od_uint>(read_number(line));
+  if (const char* line = lines.next()) c.caller_timelimit = held<od_int>(read_number(line));
+  return lines.ok();
 }
 
 }  // namespace odk

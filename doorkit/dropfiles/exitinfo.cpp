@@ -163,24 +163,23 @@ void store(std::span<const Field> fields, std::uint8_t* image) {
 void exitinfo_read(const char* dir) {
   auto& c = od_control;
   c.od_ra_info = 0;
+  c.od_extended_info = 0;
   char path[256];
-  std::FILE* f = nullptr;
-  if (odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) f = std::fopen(path, "rb");
-  if (f == nullptr) {
-    c.od_extended_info = 0;
-    return;
-  }
-  if (std::fread(exitinfo, 1, kRecordSize, f) < kRecordSize) {
-    c.od_extended_info = 0;
-    std::fclose(f);
-    return;
-  }
+  if (!odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) return;
+  // The record and the extension in one bounded read; bytes past them are
+  // not looked at and stay in the file.
+  std::uint8_t image[kRecordSize + kExtensionSize];
+  std::size_t got = 0;
+  bool more = false;
+  if (!odp::read_regular(path, image, &got, &more) || got < kRecordSize) return;
+  std::memcpy(exitinfo, image, kRecordSize);
   c.od_extended_info = 1;
   c.od_info_type = OD_INFO_EXITINFO;
   load(kRecord, exitinfo);
   c.caller_ansi = static_cast<char>(c.user_attribute & 8);
   c.od_avatar = static_cast<char>(c.user_attrib2 & 2);
-  if (std::fread(ext_exitinfo, 1, kExtensionSize, f) == kExtensionSize) {
+  if (got == sizeof image) {
+    std::memcpy(ext_exitinfo, image + kRecordSize, kExtensionSize);
     c.od_ra_info = 1;
     c.od_info_type = OD_INFO_RA_EXITINFO;
     load(kExtension, ext_exitinfo);
@@ -188,24 +187,29 @@ void exitinfo_read(const char* dir) {
   } else {
     c.caller_wantchat = 0;
   }
-  std::fclose(f);
 }
 
 void exitinfo_write(const char* dir) {
   auto& c = od_control;
   char path[256];
-  if (!odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) return;
-  // Overwritten from its first byte, neither created nor cut short.
-  std::FILE* f = std::fopen(path, "r+b");
-  if (f == nullptr) return;
+  if (!odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) {
+    // Gone during the session: what changed does not reach the board.
+    std::fprintf(stderr, "ballotry: %s: cannot write back: the file is gone\n", path);
+    std::fflush(stderr);
+    return;
+  }
+  std::uint8_t image[kRecordSize + kExtensionSize];
   store(kRecord, exitinfo);
-  std::fwrite(exitinfo, 1, kRecordSize, f);
+  std::memcpy(image, exitinfo, kRecordSize);
+  std::size_t size = kRecordSize;
   if (c.od_ra_info) {
     store(kExtension, ext_exitinfo);
     for (int i = 0; i < 50; ++i) c2pasc(ext_exitinfo + kMenuStack + 9 * i, 8, c.ra_menustack[i]);
-    std::fwrite(ext_exitinfo, 1, kExtensionSize, f);
+    std::memcpy(image + kRecordSize, ext_exitinfo, kExtensionSize);
+    size += kExtensionSize;
   }
-  std::fclose(f);
+  // Overwritten from its first byte, neither created nor cut short.
+  (void)odp::overwrite_regular(path, std::span<const std::uint8_t>(image, size));
 }
 
 }  // namespace odk

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "doorkit/dropfiles/kept_file.h"
 #include "doorkit/kit.h"
 
 namespace odk {
@@ -70,6 +71,18 @@ void DropLines::keep(int slot) {
   if (ok_) ok_ = in_.read_line(storestr[slot], kKeptChars + 1);
 }
 
+void DropLines::byte(char& field) {
+  bool found = false;
+  const char* line = next();
+  long value = line != nullptr ? read_number(line, &found) : 0;
+  if (found) field = static_cast<char>(held<unsigned char>(value));
+}
+
+bool DropLines::finish() {
+  if (ok_) keep_as_read(in_);
+  return ok_;
+}
+
 void DropLines::truth(char& field) {
   if (const char* line = next()) field = read_truth(line) ? 1 : 0;
 }
@@ -103,31 +116,6 @@ bool read_port(const char* line, char* port) {
 char port_field(long number) {
   if (number <= 0) return -1;
   return static_cast<char>(number > kLastPort + 1 ? kLastPort : number - 1);
-}
-
-void KeptRate::take(const char* line) {
-  unsigned long rate = 0;
-  if (read_unsigned(line, &rate)) od_control.baud = rate_field(rate);
-  else rate = od_control.baud;
-  read = rate;
-  field = od_control.baud;
-}
-
-void KeptRate::take_local() {
-  od_control.baud = 0;
-  read = 0;
-  field = 0;
-}
-
-unsigned long KeptRate::current() const {
-  return od_control.baud == field ? read : od_control.baud;
-}
-
-void write_kept(odp::TextOut& out, const char* text, bool last_line) {
-  out.write(text);
-  std::size_t n = std::strlen(text);
-  // An empty text was a line that began with a NUL: it still takes a line.
-  if (n == 0 || (!last_line && text[n - 1] != '\n')) out.write("\n");
 }
 
 }  // namespace odk

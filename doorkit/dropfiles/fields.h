@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 
 #include "doorkit/od.h"
 #include "doorkit/platform/files.h"
@@ -23,6 +24,16 @@ void strip_line_end(char* text);
 // Bounded copy that always terminates.
 void copy_text(char* dest, std::size_t dest_size, const char* src);
 
+// A number read from a drop file in a field of type T: held at the field's
+// range, so that a number past it never wraps round (40000 minutes would
+// read as minus 25536, a security of -1 as 65535).
+template <typename T>
+[[nodiscard]] constexpr T held(long value) {
+  constexpr long lo = static_cast<long>(std::numeric_limits<T>::min());
+  constexpr long hi = static_cast<long>(std::numeric_limits<T>::max());
+  return static_cast<T>(value < lo ? lo : (value > hi ? hi : value));
+}
+
 // The lines of a text drop file, taken one at a time in order. A missing
 // line makes every later step do nothing and ok() false, so a reader lists
 // its lines one call each and checks once at the end.
@@ -31,15 +42,17 @@ class DropLines {
   explicit DropLines(odp::TextIn& in) : in_(in) {}
   // The next line, its line end kept; null when the file ended before it.
   const char* next();
-  // The next line's leading number, stored in the field's width; a line
+  // The next line's leading number, held at the field's range; a line
   // without a number leaves the field as it was.
   template <typename T>
   void number(T& field) {
     bool found = false;
     const char* line = next();
     long value = line != nullptr ? read_number(line, &found) : 0;
-    if (found) field = static_cast<T>(value);
+    if (found) field = held<T>(value);
   }
+  // The same for a char field that holds a byte from 0 to 255.
+  void byte(char& field);
   // The next line name-cased into field, at most max_chars of it.
   template <std::size_t N>
   void name(char (&field)[N], std::size_t max_chars) {
@@ -57,6 +70,9 @@ class DropLines {
   // of the file here is not a missing line.
   bool optional(char* buf, std::size_t cap);
   [[nodiscard]] bool ok() const { return ok_; }
+  // ok(); when the file was whole, also keeps it and the record as read
+  // for the write-back. The last step of a reader whose file is written back.
+  [[nodiscard]] bool finish();
 
  private:
   odp::TextIn& in_;
@@ -81,25 +97,5 @@ bool read_port(const char* line, char* port);
 // so that a large one never reads as a negative port.
 constexpr long kLastPort = 127;
 [[nodiscard]] char port_field(long number);
-
-// A connection rate as its line gave it. The field holds at most 65535, so
-// the number read is kept whole and written back whole for as long as the
-// door leaves the field alone.
-struct KeptRate {
-  unsigned long read = 0;
-  od_uint field = 0;
-  // Takes the line's leading unsigned number into baud; a line without one
-  // leaves baud as it was.
-  void take(const char* line);
-  // Local session: no rate.
-  void take_local();
-  // The rate to write back.
-  [[nodiscard]] unsigned long current() const;
-};
-
-// Writes a kept line back as it was read. Only the file's last line may
-// come without a line end; any other gets one, so a NUL inside a line can
-// never join it to the next.
-void write_kept(odp::TextOut& out, const char* text, bool last_line = false);
 
 }  // namespace odk

@@ -1,18 +1,49 @@
 // SFDOORS.DAT: thirty-two lines, read at start-up and written back at
-// shutdown with the lines the kit does not interpret as they came.
+// shutdown as the board wrote it, with only the lines of fields the session
+// changed written anew.
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
+#include "doorkit/dropfiles/kept_file.h"
 #include "doorkit/kit.h"
 
 namespace odk {
 
 namespace {
 
-KeptRate sfdoors_rate;
+template <auto Field>
+constexpr LineWriter truth_line(int line) {
+  return {line, flag_changed<Field>, [](odp::TextOut& out, std::string_view) {
+            out.write(od_control.*Field != 0 ? "TRUE" : "FALSE");
+          }};
+}
+
+using C = od_control_t;
+
+constexpr LineWriter kLines[] = {
+    number_line<&C::caller_usernum>(1),
+    text_line<&C::user_name>(2),
+    text_line<&C::user_password>(3),
+    {5, changed<&C::baud>,
+     [](odp::TextOut& out, std::string_view) { out.printf("%u", od_control.baud); }},
+    {6, changed<&C::port>,
+     [](odp::TextOut& out, std::string_view) { out.printf("%d", od_control.port + 1); }},
+    number_line<&C::caller_timelimit>(7),
+    truth_line<&C::caller_ansi>(10),
+    number_line<&C::user_security>(11),
+    number_line<&C::user_uploads>(12),
+    number_line<&C::user_downloads>(13),
+    truth_line<&C::ra_sysop_next>(17),
+    truth_line<&C::ra_error_free>(21),
+    number_line<&C::user_todayk>(28),
+    number_line<&C::user_upk>(29),
+    number_line<&C::user_downk>(30),
+    text_line<&C::user_homephone>(31),
+    text_line<&C::user_location>(32),
+};
 
 }  // namespace
 
-void reset_sfdoors_reader() { sfdoors_rate = KeptRate{}; }
+void reset_sfdoors_reader() { forget_as_read(); }
 
 bool sfdoors_read(odp::TextIn& in) {
   auto& c = od_control;
@@ -21,8 +52,10 @@ bool sfdoors_read(odp::TextIn& in) {
   lines.name(c.user_name, 35);         // 2
   lines.name(c.user_password, 15);     // 3
   lines.keep(0);                       // 4
-  if (const char* rate = lines.next())  // 5: 0 for a local session
-    sfdoors_rate.take(rate);
+  if (const char* rate = lines.next()) {  // 5: 0 for a local session
+    unsigned long value = 0;
+    if (read_unsigned(rate, &value)) c.baud = rate_field(value);
+  }
   if (const char* port = lines.next())  // 6: 1 or COM1 for the first port
     read_port(port, &c.port);
   lines.number(c.caller_timelimit);    // 7
@@ -47,39 +80,9 @@ bool sfdoors_read(odp::TextIn& in) {
   lines.number(c.user_downk);          // 30
   lines.name(c.user_homephone, 12);    // 31
   lines.name(c.user_location, 25);     // 32
-  return lines.ok();
+  return lines.finish();
 }
 
-void sfdoors_write(odp::TextOut& out) {
-  const auto& c = od_control;
-  auto truth = [&](char value) { out.write(value != 0 ? "TRUE\n" : "FALSE\n"); };
-  out.printf("%d\n", c.caller_usernum);
-  out.printf("%s\n", c.user_name);
-  out.printf("%s\n", c.user_password);
-  write_kept(out, storestr[0]);
-  out.printf("%lu\n", sfdoors_rate.current());
-  out.printf("%d\n", c.port + 1);
-  out.printf("%d\n", c.caller_timelimit);
-  write_kept(out, storestr[13]);
-  write_kept(out, storestr[14]);
-  truth(c.caller_ansi);
-  out.printf("%u\n", c.user_security);
-  out.printf("%u\n", c.user_uploads);
-  out.printf("%u\n", c.user_downloads);
-  write_kept(out, storestr[1]);
-  write_kept(out, storestr[2]);
-  write_kept(out, storestr[3]);
-  truth(c.ra_sysop_next);
-  write_kept(out, storestr[4]);
-  write_kept(out, storestr[5]);
-  write_kept(out, storestr[6]);
-  truth(c.ra_error_free);
-  for (int slot = 7; slot <= 12; ++slot) write_kept(out, storestr[slot]);
-  out.printf("%u\n", c.user_todayk);
-  out.printf("%u\n", c.user_upk);
-  out.printf("%u\n", c.user_downk);
-  out.printf("%s\n", c.user_homephone);
-  out.printf("%s\n", c.user_location);
-}
+void sfdoors_write(odp::TextOut& out) { write_back(out, kLines); }
 
 }  // namespace odk

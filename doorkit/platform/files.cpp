@@ -1,13 +1,45 @@
 #include "doorkit/platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 
 namespace odp {
+
+namespace {
+
+void complain(const char* path, const char* what, const char* reason) {
+  std::fprintf(stderr, "ballotry: %s: %s: %s\n", path, what, reason);
+  std::fflush(stderr);
+}
+
+// Opens path without waiting on a FIFO or a device and keeps it only when it
+// is a regular file; -1, after a line on standard error, otherwise.
+int open_regular(const char* path, int flags, const char* what) {
+  int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    complain(path, what, std::strerror(errno));
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    complain(path, what, "not a regular file");
+    ::close(fd);
+    return -1;
+  }
+  // Reads and writes of a regular file never wait anyway; the flag only
+  // kept the open from waiting.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
 
 void join_path(const char* dir, const char* name, char* out, std::size_t cap) {
   if (dir == nullptr || dir[0] == 0) {
@@ -38,49 +70,101 @@ bool find_nocase(const char* dir, const char* name, char* out, std::size_t cap) 
   return found;
 }
 
+bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* got, bool* more) {
+  *got = 0;
+  *more = false;
+  int fd = open_regular(path, O_RDONLY, "cannot read");
+  if (fd < 0) return false;
+  std::size_t n = 0;
+  bool ok = true;
+  while (n < buf.size()) {
+    ssize_t r = ::read(fd, buf.data() + n, buf.size() - n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      complain(path, "cannot read", std::strerror(errno));
+      ok = false;
+    }
+    if (r <= 0) break;
+    n += static_cast<std::size_t>(r);
+  }
+  if (ok && n == buf.size()) {
+    std::uint8_t probe = 0;
+    ssize_t r;
+    do r = ::read(fd, &probe, 1);
+    while (r < 0 && errno == EINTR);
+    *more = r > 0;
+  }
+  ::close(fd);
+  *got = n;
+  return ok;
+}
+
+bool overwrite_regular(const char* path, std::span<const std::uint8_t> bytes) {
+  int fd = open_regular(path, O_WRONLY, "cannot write back");
+  if (fd < 0) return false;
+  std::size_t n = 0;
+  while (n < bytes.size()) {
+    ssize_t r = ::write(fd, bytes.data() + n, bytes.size() - n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    n += static_cast<std::size_t>(r);
+  }
+  bool ok = n == bytes.size();
+  if (!ok) complain(path, "cannot write back", std::strerror(errno));
+  if (::close(fd) != 0 && ok) {
+    complain(path, "cannot write back", std::strerror(errno));
+    ok = false;
+  }
+  return ok;
+}
+
 bool TextIn::open(const char* path) {
   close();
-  f_ = std::fopen(path, "rb");
-  seen_end_ = false;
-  end_ = LineEnd::crlf;
-  return f_ != nullptr;
+  std::size_t got = 0;
+  bool more = false;
+  auto buf = std::span(reinterpret_cast<std::uint8_t*>(image_), sizeof image_);
+  if (!read_regular(path, buf, &got, &more)) return false;
+  if (more) {
+    char reason[48];
+    std::snprintf(reason, sizeof reason, "larger than %zu bytes", kMaxBytes);
+    complain(path, "cannot read", reason);
+    return false;
+  }
+  size_ = got;
+  open_ = true;
+  return true;
 }
 
 void TextIn::close() {
-  if (f_ != nullptr) std::fclose(f_);
-  f_ = nullptr;
-}
-
-// One byte in text mode: CR LF becomes LF.
-int TextIn::get() {
-  int c = std::fgetc(f_);
-  if (c != '\r') return c;
-  int next = std::fgetc(f_);
-  if (next == '\n') {
-    if (!seen_end_) end_ = LineEnd::crlf, seen_end_ = true;
-    return '\n';
-  }
-  if (next != EOF) std::ungetc(next, f_);
-  return c;
+  open_ = false;
+  size_ = pos_ = 0;
+  seen_end_ = false;
+  end_ = LineEnd::crlf;
 }
 
 bool TextIn::read_line(char* buf, std::size_t cap) {
-  if (f_ == nullptr || cap == 0) return false;
-  std::size_t n = 0;
-  int c = get();
-  if (c == EOF) {
+  if (!open_ || cap == 0) return false;
+  if (pos_ >= size_) {
     buf[0] = 0;
     return false;
   }
+  std::size_t n = 0;
   bool had_end = false;
-  for (; c != EOF; c = get()) {
+  while (pos_ < size_) {
+    char c = image_[pos_++];
     if (c == '\n') {
       had_end = true;
+      if (!seen_end_) end_ = LineEnd::lf, seen_end_ = true;
       break;
     }
-    if (n + 2 < cap || (n + 1 < cap && cap < 2)) buf[n++] = static_cast<char>(c);
+    if (c == '\r' && pos_ < size_ && image_[pos_] == '\n') {
+      ++pos_;
+      had_end = true;
+      if (!seen_end_) end_ = LineEnd::crlf, seen_end_ = true;
+      break;
+    }
+    if (n + 2 < cap || (n + 1 < cap && cap < 2)) buf[n++] = c;
   }
-  if (had_end && !seen_end_) end_ = LineEnd::lf, seen_end_ = true;
   if (had_end && n + 1 < cap) buf[n++] = '\n';
   buf[n] = 0;
   return true;
@@ -89,13 +173,30 @@ bool TextIn::read_line(char* buf, std::size_t cap) {
 bool TextOut::create(const char* path, LineEnd end) {
   close();
   end_ = end;
-  f_ = std::fopen(path, "wb");
+  std::snprintf(path_, sizeof path_, "%s", path);
+  int fd = open_regular(path, O_WRONLY | O_CREAT, "cannot write back");
+  if (fd < 0) return false;
+  if (::ftruncate(fd, 0) != 0) {
+    complain(path, "cannot write back", std::strerror(errno));
+    ::close(fd);
+    return false;
+  }
+  f_ = ::fdopen(fd, "wb");
+  if (f_ == nullptr) {
+    complain(path, "cannot write back", std::strerror(errno));
+    ::close(fd);
+  }
   return f_ != nullptr;
 }
 
-void TextOut::close() {
-  if (f_ != nullptr) std::fclose(f_);
+bool TextOut::close() {
+  if (f_ == nullptr) return true;
+  bool ok = std::ferror(f_) == 0;
+  errno = 0;
+  if (std::fclose(f_) != 0) ok = false;
   f_ = nullptr;
+  if (!ok) complain(path_, "cannot write back", errno != 0 ? std::strerror(errno) : "write failed");
+  return ok;
 }
 
 void TextOut::write(const char* text) {
@@ -104,6 +205,10 @@ void TextOut::write(const char* text) {
     if (*text == '\n' && end_ == LineEnd::crlf) std::fputc('\r', f_);
     std::fputc(*text, f_);
   }
+}
+
+void TextOut::put(std::span<const char> bytes) {
+  if (f_ != nullptr && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f_);
 }
 
 void TextOut::printf(const char* format, ...) {

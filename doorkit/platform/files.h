@@ -1,10 +1,13 @@
-// Files as the kit sees them: names found without regard to case, and DOS
-// text mode (a CR LF pair reads as one line end, as a bare LF does; text is
-// written back with the line ends the file had).
+// Files as the kit sees them: names found without regard to case, DOS text
+// mode (a CR LF pair reads as one line end, as a bare LF does), and only
+// regular files, read whole up to a bounded size. Opening never waits: a
+// FIFO or a device under a drop file's name is refused, not read.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 namespace odp {
 
@@ -17,18 +20,33 @@ void join_path(const char* dir, const char* name, char* out, std::size_t cap);
 // when none matches, the joined path as given) into out. True when found.
 bool find_nocase(const char* dir, const char* name, char* out, std::size_t cap);
 
+// Reads the start of the regular file at path into buf: *got bytes, and
+// *more set when the file holds more than buf takes. False, with the path
+// and the reason on standard error, when the file cannot be opened, is not
+// a regular file (a FIFO, a device, a directory) or cannot be read.
+bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* got, bool* more);
+
+// Writes bytes over the start of the regular file at path, neither creating
+// it nor cutting it short. False, with the reason on standard error, when it
+// cannot be done.
+bool overwrite_regular(const char* path, std::span<const std::uint8_t> bytes);
+
 enum class LineEnd { crlf, lf };
 
-// A text file read line by line.
+// A text file read whole at open and then taken line by line.
 class TextIn {
  public:
+  // The largest file read; drop files of boards are a few hundred bytes.
+  static constexpr std::size_t kMaxBytes = 64 * 1024;
+
   TextIn() = default;
   TextIn(const TextIn&) = delete;
   TextIn& operator=(const TextIn&) = delete;
-  ~TextIn() { close(); }
+  // False, with the path and the reason on standard error, when the file
+  // cannot be read (see read_regular) or is larger than kMaxBytes.
   bool open(const char* path);
   void close();
-  [[nodiscard]] bool is_open() const { return f_ != nullptr; }
+  [[nodiscard]] bool is_open() const { return open_; }
   // Reads the next line into buf: at most cap - 1 bytes and a NUL. The line
   // end, read as "\n" whether the file has CR LF or LF, is kept when the line
   // had one; a line too long for buf keeps its first cap - 2 bytes and its
@@ -36,10 +54,14 @@ class TextIn {
   bool read_line(char* buf, std::size_t cap);
   // Line end of the first line read with one (CR LF until one is seen).
   [[nodiscard]] LineEnd line_end() const { return end_; }
+  // The file's bytes as read at open.
+  [[nodiscard]] std::span<const char> bytes() const { return {image_, size_}; }
 
  private:
-  int get();
-  std::FILE* f_ = nullptr;
+  char image_[kMaxBytes];
+  std::size_t size_ = 0;
+  std::size_t pos_ = 0;
+  bool open_ = false;
   LineEnd end_ = LineEnd::crlf;
   bool seen_end_ = false;
 };
@@ -51,15 +73,23 @@ class TextOut {
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
   ~TextOut() { close(); }
+  // Opens path for writing, made when missing and emptied when there, without
+  // waiting on a FIFO and without emptying anything but a regular file. False,
+  // with the path and the reason on standard error, when it cannot be done.
   bool create(const char* path, LineEnd end);
-  void close();
+  // Closes the file; false, with the reason on standard error, when a write
+  // failed, so the file does not hold what was written.
+  bool close();
   [[nodiscard]] bool is_open() const { return f_ != nullptr; }
   void write(const char* text);
+  // Bytes as they are: no line-end conversion, zero bytes included.
+  void put(std::span<const char> bytes);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
   std::FILE* f_ = nullptr;
   LineEnd end_ = LineEnd::crlf;
+  char path_[256] = {};
 };
 
 }  // namespace odp

@@ -1,6 +1,5 @@
 #include "fuzz/support/drop_file.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,19 +31,6 @@ int open_and_end() {
   return code;
 }
 
-// The file with every run of carriage returns before a line feed taken as
-// part of its line end: a text that ends in a carriage return (a name cut
-// just after one, say) reads back without it, which loses nothing.
-std::string line_ends_as_one(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\n')
-      while (!out.empty() && out.back() == '\r') out.pop_back();
-    out += c;
-  }
-  return out;
-}
-
 // Shows where two versions of a file part, for the report of a failure.
 void show_difference(const std::string& a, const std::string& b) {
   std::size_t at = 0;
@@ -67,28 +53,18 @@ void show_difference(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void fuzz_drop_file(const char* name, const std::uint8_t* data, std::size_t size,
-                    bool (*ambiguous)()) {
+void fuzz_drop_file(const char* name, const std::uint8_t* data, std::size_t size) {
   fresh_directory();
   write_file(name, std::span(data, size));
   if (open_and_end() == kFatal) return;
-  if (ambiguous != nullptr && ambiguous()) return;
 
-  std::string first;
-  if (!read_file(name, first)) fail("the drop file went away");
-  // The file as written back must open again and be written back the same.
-  if (open_and_end() == kFatal) fail("the written drop file does not open again");
-  std::string second;
-  if (!read_file(name, second)) fail("the drop file went away");
-  // A line that holds a zero byte is cut there and written back with a line
-  // end of its own; anything else goes back as the first write-back had it.
-  auto lines = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
-  if (lines(first) != lines(second)) fail("the drop file loses or gains lines");
-  if (std::memchr(data, 0, size) != nullptr) return;
-  first = line_ends_as_one(first);
-  second = line_ends_as_one(second);
-  if (first != second) show_difference(first, second);
-  if (first != second) fail("the drop file changes on a second write-back");
+  // The session changed nothing, so the board's file comes back as it was,
+  // byte for byte, whether the format is written back or not.
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::string back;
+  if (!read_file(name, back)) fail("the drop file went away");
+  if (back != input) show_difference(input, back);
+  if (back != input) fail("the drop file changes in a session that changed nothing");
 }
 
 }  // namespace fuzz_support

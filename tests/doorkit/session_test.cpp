@@ -114,7 +114,7 @@ TEST(Session_Dorinfo, ReadsEveryLineWithItsConversion) {
     od_exit(10, FALSE);
   });
   EXPECT_EQ(dir.read("fields.txt"),
-            "The Spot Bbs|Samuel Sysop|1|14400|John O'brien-smith|New York, Ny|1|65531|45|0");
+            "The Spot Bbs|Samuel Sysop|1|14400|John O'brien-smith|New York, Ny|1|0|45|0");
   // 14400 is not a rate the line can be set to: initialised, not set.
   EXPECT_EQ(r.services, "init:1 deinit ");
 }

@@ -1,5 +1,5 @@
-// CHAIN.TXT: every line's conversion on reading, the exact lines written
-// back at shutdown, and the lines kept byte for byte.
+// CHAIN.TXT: every line's conversion on reading, and the file written back
+// at shutdown as the board wrote it, but for the lines the session changed.
 #include <gtest/gtest.h>
 
 #include "tests/dropfiles/drop_fixture.h"
@@ -50,11 +50,9 @@ const Lines kChain = {
     "N",                    // 30 (kept)
 };
 
-// The file the kit writes back from kChain when nothing changed.
-const Lines kWrittenBack = with(kChain, {{2, "Slippery Jim"},
-                                         {3, "James Digriz"},
-                                         {4, "Kb1xyz"},
-                                         {23, "Sam Sysop"}});
+// The file the kit writes back from kChain when nothing changed: the
+// board's own, the names in capitals included.
+const Lines kWrittenBack = kChain;
 
 }  // namespace
 
@@ -109,35 +107,33 @@ TEST(ChainTxt_RoundTrip, MinutesChangedInTheDoorGoBackAsSeconds) {
   EXPECT_EQ(split(dir.read("Chain.Txt")).at(15), "    2100.00");
 }
 
-TEST(ChainTxt_Lines, ReadAndWrittenBack) {
+TEST(ChainTxt_Lines, ReadLossilyButWrittenBackAsTheBoardWroteThem) {
   struct Case {
     const char* what;
     int line;
     std::string text;
-    std::vector<std::pair<int, std::string>> back;  // lines written differently
   };
   const Case cases[] = {
-      {"local keyboard", 20, "KB", {{15, "0"}, {20, "KB"}}},
-      {"seconds without .00", 16, "1800", {{16, "    1800.00"}}},
-      {"seconds short of a minute", 16, "1799", {{16, "    1740.00"}}},
-      {"fast modem", 20, "38400", {}},
-      {"rate with BAUD", 20, "14400 BAUD", {{20, "14400"}}},
-      {"rate beyond 16 bits", 20, "115200", {}},
-      {"first port", 21, "1", {}},
-      {"no sex given", 6, "", {}},
-      {"wide screen", 9, "132", {}},
-      {"long date", 8, "01/15/1994", {{8, "01/15/19"}}},
-      {"name in capitals", 3, "JOHN o'BRIEN-SMITH", {{3, "John O'brien-smith"}}},
-      {"long time limit", 16, "36000.00", {{16, "    36000.00"}}},
-      // Found by fuzzing: a port number past the field went back negative.
-      {"port past the field", 21, "0401.LOG", {{21, "128"}}},
+      {"local keyboard", 20, "KB"},
+      {"seconds without .00", 16, "1800"},
+      {"seconds short of a minute", 16, "1799"},
+      {"fast modem", 20, "38400"},
+      {"rate with BAUD", 20, "14400 BAUD"},
+      {"rate beyond 16 bits", 20, "115200"},
+      {"first port", 21, "1"},
+      {"no sex given", 6, ""},
+      {"wide screen", 9, "132"},
+      {"long date", 8, "01/15/1994"},
+      {"name in capitals", 3, "JOHN o'BRIEN-SMITH"},
+      {"long time limit", 16, "36000.00"},
+      {"seconds past the field", 16, "9999999"},
+      {"port past the field", 21, "0401.LOG"},
+      {"security past the field", 11, "70000"},
   };
   for (const auto& c : cases) {
-    Lines file = with(kChain, {{c.line, c.text}});
-    ASSERT_TRUE(read_bytes(odk::chaintxt_read, join(file))) << c.what;
-    Lines expected = with(kWrittenBack, {{c.line, c.text}});
-    expected = with(expected, c.back);
-    EXPECT_EQ(split(write_bytes(odk::chaintxt_write)), expected) << c.what;
+    std::string file = join(with(kChain, {{c.line, c.text}}));
+    ASSERT_TRUE(read_bytes(odk::chaintxt_read, file)) << c.what;
+    EXPECT_EQ(write_bytes(odk::chaintxt_write), file) << c.what;
   }
 }
 
@@ -168,14 +164,18 @@ TEST(ChainTxt_Lines, Conversions) {
   }
 }
 
-TEST(ChainTxt_Read, ShortFileIsInvalidAndExtraLinesAreDropped) {
+TEST(ChainTxt_Read, ShortFileIsInvalidAndExtraLinesAreKept) {
   Lines short_file(kChain.begin(), kChain.end() - 1);
   EXPECT_FALSE(read_bytes(odk::chaintxt_read, join(short_file)));
 
+  // Boards write lines past the thirtieth; they come back, and so does the
+  // CR LF of a line in a file of LF lines.
   Lines long_file = kChain;
-  long_file.push_back("EXTRA");
-  ASSERT_TRUE(read_bytes(odk::chaintxt_read, join(long_file)));
-  EXPECT_EQ(split(write_bytes(odk::chaintxt_write)), kWrittenBack);
+  for (int i = 31; i <= 37; ++i) long_file.push_back("EXTRA " + std::to_string(i));
+  std::string file = join(long_file, "\n");
+  file.insert(file.find("\n"), "\r");
+  ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
+  EXPECT_EQ(write_bytes(odk::chaintxt_write, odp::LineEnd::lf), file);
 }
 
 TEST(ChainTxt_Read, LastLineWithoutLineEndComesBackWithout) {
@@ -183,27 +183,26 @@ TEST(ChainTxt_Read, LastLineWithoutLineEndComesBackWithout) {
   file.resize(file.size() - 2);
   ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
   std::string back = write_bytes(odk::chaintxt_write);
-  EXPECT_EQ(back.substr(back.size() - 3), "\r\nN");
+  EXPECT_EQ(back, file);
 }
 
-TEST(ChainTxt_Read, LongAndOddLinesStayOneLineEach) {
-  // A kept line longer than its slot, and one holding a NUL byte.
-  std::string long_line(200, 'x');
+TEST(ChainTxt_Read, LongAndOddLinesComeBackByteForByte) {
+  // A kept line longer than its slot, one holding a NUL byte, and a name
+  // line longer than the line buffer.
+  std::string long_line(300, 'x');
   std::string with_nul("ab\0cd", 5);
-  ASSERT_TRUE(read_bytes(odk::chaintxt_read, join(with(kChain, {{17, long_line}, {18, with_nul}}))));
-  Lines back = split(write_bytes(odk::chaintxt_write));
-  ASSERT_EQ(back.size(), 30u);
-  EXPECT_EQ(back[16], std::string(78, 'x'));
-  EXPECT_EQ(back[17], "ab");
-  EXPECT_EQ(back[18], kChain[18]);
+  std::string file = join(with(kChain, {{17, long_line}, {18, with_nul}, {3, long_line}}));
+  ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
+  EXPECT_EQ(std::strlen(od_control.user_name), 34u);
+  EXPECT_EQ(odk::storestr[3], std::string(78, 'x') + "\n");
+  EXPECT_EQ(write_bytes(odk::chaintxt_write), file);
 
-  // A last line that begins with a NUL and has no line end still takes a
-  // line, so the file reads back whole.
-  std::string file = join(kChain);
+  // A last line that begins with a NUL and has no line end.
+  file = join(kChain);
   file.resize(file.size() - 3);
   file += std::string("\0x", 2);
   ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
   std::string written = write_bytes(odk::chaintxt_write);
-  EXPECT_EQ(split(written), with(kWrittenBack, {{30, ""}}));
+  EXPECT_EQ(written, file);
   EXPECT_TRUE(read_bytes(odk::chaintxt_read, written));
 }

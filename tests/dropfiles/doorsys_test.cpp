@@ -72,11 +72,9 @@ const Lines kDoorSys = {
     "10283",              // 52 messages
 };
 
-// What the kit writes back from kDoorSys when nothing changed.
-const Lines kDoorSysBack = with(kDoorSys, {{10, "Rick Greer"},
-                                           {11, "Lewisville, Tx."},
-                                           {14, "Secret"},
-                                           {20, "G"}});
+// What the kit writes back from kDoorSys when nothing changed: the board's
+// own lines, capitals and GR included.
+const Lines kDoorSysBack = kDoorSys;
 
 Lines first_lines(const Lines& lines, std::size_t n) { return Lines(lines.begin(), lines.begin() + n); }
 
@@ -144,29 +142,26 @@ TEST(DoorSys_Full, ChangesMadeInTheDoorReachTheirLines) {
     od_control.caller_ansi = 0;
   });
   EXPECT_EQ(split(dir.read("Door.Sys")),
-            with(kDoorSysBack, {{19, "99"}, {20, "M"}, {30, "80"}}));
+            with(kDoorSysBack, {{18, "5940"}, {19, "99"}, {20, "NG"}, {30, "80"}}));
 }
 
-TEST(DoorSys_Full, Lines) {
-  struct Case {
-    const char* what;
-    std::vector<std::pair<int, std::string>> file;
-    std::vector<std::pair<int, std::string>> back;  // lines written differently
-  };
-  const Case cases[] = {
-      {"local session", {{1, "COM0:"}, {5, "19200"}}, {{1, "COM0:"}, {5, "0"}}},
-      {"local without colon", {{1, "COM0"}}, {{1, "COM0"}, {5, "0"}}},
-      {"no graphics", {{20, "NG"}}, {{20, "M"}}},
-      {"rate beyond 16 bits", {{5, "115200"}}, {}},
-      {"rate with BAUD", {{5, "9600 BAUD"}}, {{5, "9600"}}},
-      {"long name", {{10, std::string(40, 'x')}}, {{10, "X" + std::string(34, 'x')}}},
-      {"long date", {{17, "03/14/1988"}}, {{17, "03/14/19"}}},
-      {"kilobytes today odd", {{30, " 56 KB"}}, {}},
+TEST(DoorSys_Full, LinesReadLossilyComeBackAsTheBoardWroteThem) {
+  const std::vector<std::pair<int, std::string>> cases[] = {
+      {{1, "COM0:"}, {5, "19200"}},
+      {{1, "COM0"}},
+      {{20, "NG"}},
+      {{5, "115200"}},
+      {{5, "9600 BAUD"}},
+      {{10, std::string(40, 'x')}},
+      {{17, "03/14/1988"}},
+      {{30, " 56 KB"}},
+      {{13, "Richard Alan Greer"}},  // a board's real name on the data telephone line
+      {{1, "COM7:"}, {5, "N"}, {2, "38400"}},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(read_bytes(odk::doorsys_read, join(with(kDoorSys, c.file)))) << c.what;
-    Lines expected = with(with(kDoorSysBack, c.file), c.back);
-    EXPECT_EQ(split(write_bytes(odk::doorsys_write_full)), expected) << c.what;
+    std::string file = join(with(kDoorSys, c));
+    ASSERT_TRUE(read_bytes(odk::doorsys_read, file)) << c[0].second;
+    EXPECT_EQ(write_bytes(odk::doorsys_write_full), file) << c[0].second;
   }
 }
 
@@ -184,6 +179,11 @@ TEST(DoorSys_Full, Conversions) {
       {{{1, "COM700:"}}, [&] { return c.port == 127; }},
       {{{1, "COM128:"}}, [&] { return c.port == 127; }},
       {{{5, "115200"}}, [&] { return c.baud == 65535; }},
+      // The locked-rate flag in place of the rate: the caller's rate stands.
+      {{{1, "COM7:"}, {5, "N"}, {2, "38400"}}, [&] { return c.port == 6 && c.baud == 38400; }},
+      {{{5, "Y"}, {2, "57600 BAUD"}}, [&] { return c.baud == 57600; }},
+      {{{5, "Y"}, {2, "Y"}}, [&] { return c.baud == 0; }},
+      {{{1, "COM0:"}, {5, "N"}}, [&] { return c.port == -1 && c.baud == 0; }},
       {{{20, "G"}}, [&] { return c.caller_ansi == 1; }},
       {{{20, "7E"}}, [&] { return c.caller_ansi == 0; }},
       {{{10, std::string(35, 'a')}}, [&] { return std::strlen(c.user_name) == 35; }},
@@ -206,17 +206,21 @@ TEST(DoorSys_Full, MixedLineEndsAndAMissingLastOneComeBackAsRead) {
                      join(Lines(kDoorSys.begin() + 20, kDoorSys.end()), "\r\n");
   file.resize(file.size() - 2);  // the last line ends without a line end
   ASSERT_TRUE(read_bytes(odk::doorsys_read, file));
-  std::string back = write_bytes(odk::doorsys_write_full, odp::LineEnd::crlf);
-  EXPECT_EQ(back, join(first_lines(kDoorSysBack, 51)) + "10283");
+  EXPECT_EQ(write_bytes(odk::doorsys_write_full, odp::LineEnd::crlf), file);
+  // A changed line keeps its own line end: LF on line 19, CR LF on line 30.
+  od_control.caller_timelimit = 5;
+  od_control.user_todayk = 7;
+  std::string expected = file;
+  expected.replace(expected.find("\n7560\n126\n"), 10, "\n300\n5\n");
+  expected.replace(expected.find("\r\n56\r\n"), 6, "\r\n7\r\n");
+  EXPECT_EQ(write_bytes(odk::doorsys_write_full, odp::LineEnd::crlf), expected);
 }
 
-TEST(DoorSys_Full, FarMoreLinesThanBoardsWriteStopsAtItsBuffer) {
+TEST(DoorSys_Full, FarMoreLinesThanBoardsWriteComeBackToo) {
   Lines file = kDoorSys;
   while (file.size() < 200) file.push_back("line " + std::to_string(file.size() + 1));
   ASSERT_TRUE(read_bytes(odk::doorsys_read, join(file)));
-  Lines back = split(write_bytes(odk::doorsys_write_full));
-  ASSERT_EQ(back.size(), 29u + 64u);
-  EXPECT_EQ(back.back(), "line 93");
+  EXPECT_EQ(write_bytes(odk::doorsys_write_full), join(file));
 }
 
 TEST(DoorSys_Short, ReadsAndWritesItsFiveLines) {
@@ -230,15 +234,16 @@ TEST(DoorSys_Short, ReadsAndWritesItsFiveLines) {
     if (!ok) od_exit(11, FALSE);
   });
   EXPECT_EQ(r.exit_code, 10);
-  EXPECT_EQ(split(dir.read("DOOR.SYS")), (Lines{"John Smith", "1", "2400", "45", "G"}));
+  EXPECT_EQ(dir.read("DOOR.SYS"), join(kShort) + "extra\r\n");
 }
 
-TEST(DoorSys_Short, LocalSessionGoesBackAsMinusOneAndReadsBackLocal) {
-  ASSERT_TRUE(read_bytes(odk::doorsys_read, join(with(kShort, {{2, "0"}, {3, "2400"}}))));
+TEST(DoorSys_Short, LocalSessionComesBackAsReadAndReadsBackLocal) {
+  std::string file = join(with(kShort, {{2, "0"}, {3, "2400"}}));
+  ASSERT_TRUE(read_bytes(odk::doorsys_read, file));
   EXPECT_EQ(od_control.port, -1);
   EXPECT_EQ(od_control.baud, 0);
   std::string back = write_bytes(odk::doorsys_write_short);
-  EXPECT_EQ(split(back), (Lines{"John Smith", "-1", "0", "45", "G"}));
+  EXPECT_EQ(back, file);
 
   ASSERT_TRUE(read_bytes(odk::doorsys_read, back));
   EXPECT_EQ(od_control.port, -1);

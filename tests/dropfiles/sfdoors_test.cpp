@@ -50,8 +50,8 @@ const Lines kSfdoors = {
     "ANYTOWN, USA",       // 32 location
 };
 
-const Lines kSfdoorsBack =
-    with(kSfdoors, {{2, "John Doe"}, {3, "Secret"}, {32, "Anytown, Usa"}});
+// What comes back when nothing changed: the board's own lines.
+const Lines kSfdoorsBack = kSfdoors;
 }  // namespace
 
 TEST(Sfdoors_Read, TakesEveryInterpretedLine) {
@@ -76,39 +76,38 @@ TEST(Sfdoors_Read, TakesEveryInterpretedLine) {
   EXPECT_STREQ(c.user_location, "Anytown, Usa");
 }
 
-TEST(Sfdoors_RoundTrip, SessionWritesBackThirtyTwoLines) {
+TEST(Sfdoors_RoundTrip, SessionWritesBackEveryLineItRead) {
   TempDir dir;
   dir.write("sfdoors.dat", join(kSfdoors, "\n") + "33rd line\n");
   DoorRun r = session(dir, [] { od_control.caller_timelimit = 55; });
   EXPECT_EQ(r.exit_code, 10);
-  EXPECT_EQ(split(dir.read("sfdoors.dat"), "\n"), with(kSfdoorsBack, {{7, "55"}}));
+  Lines expected = with(kSfdoorsBack, {{7, "55"}});
+  expected.push_back("33rd line");
+  EXPECT_EQ(split(dir.read("sfdoors.dat"), "\n"), expected);
 }
 
-TEST(Sfdoors_Lines, ReadAndWrittenBack) {
+TEST(Sfdoors_Lines, ReadLossilyButWrittenBackAsTheBoardWroteThem) {
   struct Case {
     const char* what;
     int line;
     std::string text;
-    std::string back;
   };
   const Case cases[] = {
-      {"ANSI off", 10, "FALSE", "FALSE"},
-      {"ANSI in small letters", 10, "true", "TRUE"},
-      {"ANSI line empty", 10, "", "TRUE"},
-      {"ANSI off in small letters", 10, "false", "FALSE"},
-      {"sysop next", 17, "TRUE", "TRUE"},
-      {"port as COM", 6, "COM2", "2"},
-      {"port with colon", 6, "COM3:", "3"},
-      {"local port", 6, "0", "0"},
-      // Found by fuzzing: a port number past the field went back negative.
-      {"port past the field", 6, "700", "128"},
-      {"rate beyond 16 bits", 5, "115200", "115200"},
-      {"kept line with blanks", 9, "  odd  text  ", "  odd  text  "},
+      {"ANSI in small letters", 10, "true"},
+      {"ANSI line empty", 10, ""},
+      {"ANSI off in small letters", 10, "false"},
+      {"port as COM", 6, "COM2"},
+      {"port with colon", 6, "COM3:"},
+      {"port past the field", 6, "700"},
+      {"rate beyond 16 bits", 5, "115200"},
+      {"kept line with blanks", 9, "  odd  text  "},
+      {"bytes, not kilobytes, today", 28, "262144"},
+      {"password in capitals", 3, "SECRET"},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(read_bytes(odk::sfdoors_read, join(with(kSfdoors, {{c.line, c.text}})))) << c.what;
-    EXPECT_EQ(split(write_bytes(odk::sfdoors_write)), with(kSfdoorsBack, {{c.line, c.back}}))
-        << c.what;
+    std::string file = join(with(kSfdoors, {{c.line, c.text}}));
+    ASSERT_TRUE(read_bytes(odk::sfdoors_read, file)) << c.what;
+    EXPECT_EQ(write_bytes(odk::sfdoors_write), file) << c.what;
   }
 }
 

@@ -1,0 +1,76 @@
+#include "doorkit/dropfiles/kept_file.h"
+
+#include <algorithm>
+
+#include "doorkit/kit.h"
+
+namespace odk {
+
+namespace {
+
+char kept[odp::TextIn::kMaxBytes];
+std::size_t kept_size = 0;
+AsRead record_as_read{};
+
+const LineWriter* writer_of(std::span<const LineWriter> table, int line) {
+  auto it = std::find_if(table.begin(), table.end(),
+                         [line](const LineWriter& w) { return w.line == line; });
+  return it == table.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+void keep_as_read(const odp::TextIn& in) {
+  std::span<const char> bytes = in.bytes();
+  kept_size = std::min(bytes.size(), sizeof kept);
+  std::copy_n(bytes.begin(), kept_size, kept);
+  record_as_read = AsRead{od_control, is_sysop, is_cosys};
+}
+
+void forget_as_read() {
+  kept_size = 0;
+  record_as_read = AsRead{};
+}
+
+const AsRead& as_read() { return record_as_read; }
+
+void write_back(odp::TextOut& out, std::span<const LineWriter> table) {
+  std::string_view rest(kept, kept_size);
+  for (int n = 1; !rest.empty(); ++n) {
+    std::size_t lf = rest.find('\n');
+    std::string_view line = rest.substr(0, lf == std::string_view::npos ? rest.size() : lf + 1);
+    rest.remove_prefix(line.size());
+    // The line end is LF or CR LF; a last line may have none.
+    std::string_view text = line;
+    if (lf != std::string_view::npos) {
+      text.remove_suffix(1);
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    }
+    const LineWriter* w = writer_of(table, n);
+    if (w != nullptr && w->changed()) {
+      w->write(out, text);
+      out.put(line.substr(text.size()));
+    } else {
+      out.put(line);
+    }
+  }
+}
+
+void write_number_like(odp::TextOut& out, std::string_view as_read, long value) {
+  std::size_t blanks = as_read.find_first_not_of(" \t");
+  if (blanks == std::string_view::npos) blanks = 0;
+  std::size_t decimals = 0;
+  std::size_t digits = as_read.find_first_not_of("+-0123456789", blanks);
+  if (digits != std::string_view::npos && as_read[digits] == '.') {
+    std::size_t end = as_read.find_first_not_of("0123456789", digits + 1);
+    decimals = (end == std::string_view::npos ? as_read.size() : end) - digits - 1;
+  }
+  out.put(as_read.substr(0, blanks));
+  out.printf("%ld", value);
+  if (decimals > 0) {
+    out.write(".");
+    for (std::size_t i = 0; i < decimals && i < 8; ++i) out.write("0");
+  }
+}
+
+}  // namespace odk

@@ -1,0 +1,88 @@
+// The text drop file as the board wrote it, kept from start-up to shutdown.
+// The write-back gives every line back byte for byte, its own line end
+// included, except the lines whose field the session changed: those are
+// written anew, in the shape the board gave the line where it had one. A
+// field counts as changed when its value differs from what the reader took
+// from the file, so a read that loses something by design (name-casing, a
+// cut to the field's length, a number held at the field's range) never
+// reaches the board's file.
+#pragma once
+
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+#include "doorkit/od.h"
+#include "doorkit/platform/files.h"
+
+namespace odk {
+
+// The record and the kit's CHAIN.TXT values as the reader left them.
+struct AsRead {
+  od_control_t control;
+  od_int is_sysop;
+  od_int is_cosys;
+};
+
+// Keeps in's bytes, and the record as it is now, for the write-back.
+void keep_as_read(const odp::TextIn& in);
+// Forgets the kept file: nothing is written back from it.
+void forget_as_read();
+[[nodiscard]] const AsRead& as_read();
+
+// True when the field of od_control differs from its value as read; texts
+// are compared up to their terminating zero.
+template <auto Field>
+[[nodiscard]] bool changed() {
+  const auto& now = od_control.*Field;
+  const auto& then = as_read().control.*Field;
+  if constexpr (std::is_array_v<std::remove_cvref_t<decltype(now)>>)
+    return std::strncmp(now, then, sizeof now) != 0;
+  else
+    return now != then;
+}
+
+// True when a flag of od_control went from set to clear or back.
+template <auto Field>
+[[nodiscard]] bool flag_changed() {
+  return (od_control.*Field != 0) != (as_read().control.*Field != 0);
+}
+
+// One line of a format whose field the session may change.
+struct LineWriter {
+  int line;  // counted from 1
+  bool (*changed)();
+  // Writes the field's value now, without a line end. as_read is the line
+  // as the board wrote it, without its line end, for its shape.
+  void (*write)(odp::TextOut& out, std::string_view as_read);
+};
+
+// Writes the kept file back, line by line: as read, except the lines of
+// table whose field changed, each written anew followed by its own line
+// end. The file keeps its number of lines, the ones past those the format
+// reads included.
+void write_back(odp::TextOut& out, std::span<const LineWriter> table);
+
+// Writes value shaped like the number on the line as read: its leading
+// blanks, then the value, then as many zero decimals as it had ("    1800.00"
+// gives "    2100.00" for 2100, "2700" gives "2640" for 2640).
+void write_number_like(odp::TextOut& out, std::string_view as_read, long value);
+
+// The line of a text field, written anew as the text.
+template <auto Field>
+constexpr LineWriter text_line(int line) {
+  return {line, changed<Field>, [](odp::TextOut& out, std::string_view) {
+            out.printf("%s", od_control.*Field);
+          }};
+}
+
+// The line of a number field, written anew in the line's own shape.
+template <auto Field>
+constexpr LineWriter number_line(int line) {
+  return {line, changed<Field>, [](odp::TextOut& out, std::string_view as_read) {
+            write_number_like(out, as_read, static_cast<long>(od_control.*Field));
+          }};
+}
+
+}  // namespace odk

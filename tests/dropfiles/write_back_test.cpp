@@ -1,0 +1,136 @@
+// The write-back of the text drop files: what a board wrote comes back byte
+// for byte, but for the lines whose field the session changed, and those in
+// the shape the board gave them.
+#include <gtest/gtest.h>
+
+#include "tests/dropfiles/board_files.h"
+#include "doorkit/dropfiles/fields.h"
+#include "tests/dropfiles/drop_fixture.h"
+
+using board_files::BoardFile;
+using board_files::with_lines;
+using testing_support::DoorRun;
+using testing_support::run_in_child;
+using testing_support::TempDir;
+
+namespace {
+
+// A whole session on the fake platform: the door waits for keys until the
+// caller types Q; world holds what the caller and the sysop do meanwhile.
+DoorRun booth(const TempDir& dir, odp::fake::World& w) {
+  return run_in_child(dir.path(), w, [] {
+    od_init();
+    for (;;)
+      if ((od_get_key(TRUE) | 0x20) == 'q') od_exit(10, FALSE);
+  });
+}
+
+// Ticks in a minute and a little more.
+constexpr odp::Ticks kOverAMinute = 1100;
+
+}  // namespace
+
+TEST(WriteBack_BoardFiles, OnlyWhatTheSessionChangedDiffers) {
+  struct Session {
+    const char* what;
+    void (*script)(odp::fake::World&);
+    int exit_code;
+    board_files::Changes BoardFile::*changes;  // null: nothing differs
+  };
+  const Session sessions[] = {
+      {"caller looks and leaves", [](odp::fake::World& w) { w.caller("q"); }, 10, nullptr},
+      {"sysop takes a minute", [](odp::fake::World& w) { w.local(KEY_DOWN).caller("q"); }, 10,
+       &BoardFile::one_minute_less},
+      {"a minute goes by", [](odp::fake::World& w) { w.caller("q", kOverAMinute); }, 10,
+       &BoardFile::one_minute_less},
+      {"sysop gives a minute and takes it back",
+       [](odp::fake::World& w) { w.local(KEY_UP).local(KEY_DOWN).caller("q"); }, 10, nullptr},
+      {"sysop locks the caller out", [](odp::fake::World& w) { w.local(KEY_ALT_L); }, 2,
+       &BoardFile::locked_out},
+  };
+  for (const BoardFile& file : board_files::all()) {
+    for (const Session& s : sessions) {
+      TempDir dir;
+      dir.write(file.name, file.bytes);
+      odp::fake::World w;
+      s.script(w);
+      DoorRun r = booth(dir, w);
+      EXPECT_EQ(r.exit_code, s.exit_code) << file.what << ", " << s.what;
+      std::string expected = s.changes == nullptr ? file.bytes : with_lines(file.bytes, file.*s.changes);
+      EXPECT_EQ(dir.read(file.name), expected) << file.what << ", " << s.what;
+    }
+  }
+}
+
+TEST(WriteBack_Changed, EachFieldTheSessionChangesReachesItsLineInTheBoardsShape) {
+  using Change = void (*)();
+  struct Case {
+    const char* what;
+    bool (*reader)(odp::TextIn&);
+    void (*writer)(odp::TextOut&);
+    board_files::Changes file;  // lines of the board's file changed first
+    Change change;
+    board_files::Changes back;  // lines that then differ
+  };
+  const std::string door_sys = board_files::join(board_files::door_sys_lines(), "\r\n");
+  const std::string chain = board_files::all()[3].bytes;
+  const std::string sfdoors = board_files::all()[5].bytes;
+  const Case cases[] = {
+      // Fields read lossily and set again to what was read are not changes.
+      {"DOOR.SYS names set again", odk::doorsys_read, odk::doorsys_write_full, {},
+       [] {
+         odk::copy_text(od_control.user_name, sizeof od_control.user_name, "Jane Doe");
+         odk::copy_text(od_control.user_lastdate, sizeof od_control.user_lastdate, "01-01-19");
+       },
+       {}},
+      {"DOOR.SYS graphics off", odk::doorsys_read, odk::doorsys_write_full, {},
+       [] { od_control.caller_ansi = 0; }, {{20, "NG"}}},
+      {"DOOR.SYS graphics off, one letter", odk::doorsys_read, odk::doorsys_write_full,
+       {{20, "G"}}, [] { od_control.caller_ansi = 0; }, {{20, "M"}}},
+      {"DOOR.SYS graphics flag 1 to 8", odk::doorsys_read, odk::doorsys_write_full, {},
+       [] { od_control.caller_ansi = 8; }, {}},
+      {"DOOR.SYS more time, blanks kept", odk::doorsys_read, odk::doorsys_write_full,
+       {{18, " 2700"}, {19, " 45"}}, [] { od_control.caller_timelimit = 90; },
+       {{18, " 5400"}, {19, " 90"}}},
+      {"DOOR.SYS name", odk::doorsys_read, odk::doorsys_write_full, {},
+       [] { odk::copy_text(od_control.user_name, sizeof od_control.user_name, "Jo Doe"); },
+       {{10, "Jo Doe"}}},
+      {"DOOR.SYS rate", odk::doorsys_read, odk::doorsys_write_full, {},
+       [] { od_control.baud = 2400; }, {{1, "COM1:"}, {5, "2400"}}},
+      {"DOOR.SYS port, no colon", odk::doorsys_read, odk::doorsys_write_full, {{1, "COM1"}},
+       [] { od_control.port = 2; }, {{1, "COM3"}}},
+      {"DOOR.SYS local", odk::doorsys_read, odk::doorsys_write_full, {},
+       [] { od_control.baud = 0; }, {{1, "COM0:"}, {5, "0"}}},
+      {"DOOR.SYS kilobytes today", odk::doorsys_read, odk::doorsys_write_full, {},
+       [] { od_control.user_todayk = 600; }, {{30, "600"}}},
+      {"CHAIN.TXT sysop flag", odk::chaintxt_read, odk::chaintxt_write, {},
+       [] { odk::is_sysop = 1; }, {{12, "1"}}},
+      {"CHAIN.TXT local", odk::chaintxt_read, odk::chaintxt_write, {},
+       [] { od_control.baud = 0; }, {{15, "0"}, {20, "KB"}}},
+      {"CHAIN.TXT seconds with decimals", odk::chaintxt_read, odk::chaintxt_write,
+       {{16, "2700.0"}}, [] { od_control.caller_timelimit = 30; }, {{16, "1800.0"}}},
+      {"CHAIN.TXT wide screen", odk::chaintxt_read, odk::chaintxt_write, {},
+       [] { od_control.ra_screenwidth = static_cast<char>(132); }, {{9, "132"}}},
+      {"CHAIN.TXT names set again", odk::chaintxt_read, odk::chaintxt_write, {},
+       [] {
+         odk::copy_text(od_control.user_name, sizeof od_control.user_name, "Jane Doe");
+         odk::copy_text(od_control.user_password, sizeof od_control.user_password, "Sam Sysop");
+       },
+       {}},
+      {"SFDOORS.DAT sysop next", odk::sfdoors_read, odk::sfdoors_write, {},
+       [] { od_control.ra_sysop_next = 1; }, {{17, "TRUE"}}},
+      {"SFDOORS.DAT ANSI off", odk::sfdoors_read, odk::sfdoors_write, {{10, "true"}},
+       [] { od_control.caller_ansi = 0; }, {{10, "FALSE"}}},
+      {"SFDOORS.DAT kilobytes today", odk::sfdoors_read, odk::sfdoors_write, {},
+       [] { od_control.user_todayk = 9; }, {{28, "9"}}},
+  };
+  for (const Case& k : cases) {
+    const std::string& base = k.reader == odk::doorsys_read
+                                  ? door_sys
+                                  : (k.reader == odk::chaintxt_read ? chain : sfdoors);
+    std::string file = with_lines(base, k.file);
+    ASSERT_TRUE(drop_test::read_bytes(k.reader, file)) << k.what;
+    k.change();
+    EXPECT_EQ(drop_test::write_bytes(k.writer), with_lines(file, k.back)) << k.what;
+  }
+}
