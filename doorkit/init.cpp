@@ -124,14 +124,9 @@ void read_drop_file() {
     char path[256];
     odp::TextIn in;
     if (!odp::find_nocase(ipath, name, path, sizeof path)) continue;
-    errno = 0;
-    if (!in.open(path)) {
-      // Passed over for the next name, as a missing file is; the sysop
-      // learns why.
-      std::fprintf(stderr, "ballotry: cannot read the drop file %s: %s\n", path,
-                   errno != 0 ? std::strerror(errno) : "not a file the door reads");
-      continue;
-    }
+    // A file that cannot be read is passed over for the next name, as a
+    // missing one is; the reader has said why on standard error.
+    if (!in.open(path)) continue;
     od_control.od_info_type = f.info_type;
     bool whole = f.read(in);
     drop_line_end = in.line_end();
