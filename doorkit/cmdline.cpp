@@ -27,6 +27,9 @@ constexpr const char* kUsage =
     "  --charset=cp437|utf8\n"
     "                      what the caller's terminal shows (default cp437)\n"
     "  --node=N            node number 1 to 9: reads DORINFON.DEF\n"
+    "  --results[=text|ans|json] [--charset=utf8]\n"
+    "                      writes the polls of BALLOTRY.DAT in this directory to\n"
+    "                      standard output and ends: no session, no drop file\n"
     "  --help              shows this text\n"
     "  --version           shows the program's version\n";
 
