@@ -16,6 +16,7 @@
 #include "doorkit/platform/linux/shell.h"
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/linux/term_mode.h"
+#include "doorkit/platform/linux/terminal_probe.h"
 #include "doorkit/platform/linux/terminal_presenter.h"
 #include "doorkit/platform/platform.h"
 
@@ -29,6 +30,7 @@ MonotonicClock g_clock;
 PollWaiter g_waiter;
 FdLine g_fd_line;
 SerialLine g_serial_line;
+ProbeLine g_probe_line;
 bool g_installed = false;
 
 [[noreturn]] void end_linux_process(int code) {
@@ -41,10 +43,23 @@ bool g_installed = false;
 
 void restore_at_exit() { term_mode::restore_all(); }
 
+// The probe's bytes go out untranslated; the answer then decides whether the
+// line turns code page 437 into UTF-8.
+bool probe_linux_terminal() {
+  if (!linux_options.charset_auto || platform.line != &g_probe_line || platform.clock == nullptr ||
+      platform.waiter == nullptr)
+    return false;
+  line_charset_allowed(false);
+  ProbeResult r = g_probe_line.probe(*platform.clock, *platform.waiter);
+  line_charset_allowed(r == ProbeResult::utf8);
+  return r != ProbeResult::none;
+}
+
 }  // namespace
 
 void apply_line_options() {
-  if (platform.line != nullptr && platform.line != &g_fd_line && platform.line != &g_serial_line)
+  if (platform.line != nullptr && platform.line != &g_fd_line && platform.line != &g_serial_line &&
+      platform.line != &g_probe_line)
     return;
   const LinuxOptions& o = linux_options;
   switch (o.line) {
@@ -60,6 +75,10 @@ void apply_line_options() {
       g_serial_line.configure_device(o.line_path, o.telnet, o.charset);
       platform.line = &g_serial_line;
       break;
+  }
+  if (o.charset_auto) {
+    g_probe_line.wrap(platform.line);
+    platform.line = &g_probe_line;
   }
 }
 
@@ -92,6 +111,7 @@ void install_linux_platform() {
   if (platform.run_shell == nullptr) platform.run_shell = run_linux_shell;
   if (platform.stop_requested == nullptr) platform.stop_requested = stop_requested;
   if (platform.drop_file_line == nullptr) platform.drop_file_line = use_drop_file_line;
+  if (platform.probe_terminal == nullptr) platform.probe_terminal = probe_linux_terminal;
   if (platform.caller_modes == nullptr)
     platform.caller_modes = [](bool avatar) { line_charset_allowed(!avatar); };
   if (!g_installed) {
