@@ -134,7 +134,7 @@ TEST(TerminalProbeE2E, AnsiFoundIsNotWrittenBackIntoTheBoardsDropFile) {
   EXPECT_EQ(back.substr(line20, 2), "M\r") << visible(back);
 }
 
-TEST(TerminalProbeE2E, NoProbeWithoutAutoNorInALocalSession) {
+TEST(TerminalProbeE2E, NoProbeWithoutAutoNorInALocalSessionNorOfAnAvatarCaller) {
   Node node;
   SpawnedDoor plain(BALLOTRY_BIN, node.dir.path(), {}, node.err());
   plain.send(" ");
@@ -152,4 +152,23 @@ TEST(TerminalProbeE2E, NoProbeWithoutAutoNorInALocalSession) {
   EXPECT_EQ(console.output().find("\x1b[6n"), std::string::npos);
   console.send("Q");
   EXPECT_EQ(console.wait_exit(), 10);
+
+  // An AVATAR caller (EXITINFO.BBS on top of the drop file).
+  TempDir avatar;
+  avatar.write("DORINFO1.DEF", dorinfo("Ava", "Tarr", 2400, true));
+  std::string exitinfo(476, '\0');
+  exitinfo[241] = 8;
+  exitinfo.replace(242, 8, "Ava Tarr");
+  exitinfo[360] = 8 | 6;  // ANSI, screen clearing, page pauses
+  exitinfo[392] = 2;      // AVATAR
+  exitinfo[435] = 60;
+  avatar.write("EXITINFO.BBS", exitinfo);
+  SpawnedDoor avt(BALLOTRY_BIN, avatar.path(), {"--charset=auto"},
+                  (avatar.path() / "stderr.txt").string());
+  avt.send(" ");
+  ASSERT_TRUE(avt.read_until("Enter Command")) << visible(avt.output());
+  EXPECT_EQ(avt.output().find("\x1b[6n"), std::string::npos);
+  EXPECT_NE(avt.output().find('\xda'), std::string::npos);  // code page 437 untouched
+  avt.send("Q");
+  EXPECT_EQ(avt.wait_exit(), 10);
 }
