@@ -49,7 +49,7 @@ std::string after_probe(const SpawnedDoor& door) {
 
 }  // namespace
 
-TEST(TerminalProbeE2E, Utf8TerminalGetsUnicodeAndAnsi) {
+TEST(TerminalProbeE2E_Pty, Utf8TerminalGetsUnicodeAndAnsi) {
   Node node;
   SpawnedDoor door(BALLOTRY_BIN, node.dir.path(), {"--charset=auto"}, node.err());
   // Nothing of the booth goes out before the probe.
@@ -66,7 +66,7 @@ TEST(TerminalProbeE2E, Utf8TerminalGetsUnicodeAndAnsi) {
   EXPECT_EQ(door.wait_exit(), 10);
 }
 
-TEST(TerminalProbeE2E, CodePage437TerminalGetsItsBytesAndAnsi) {
+TEST(TerminalProbeE2E_Pty, CodePage437TerminalGetsItsBytesAndAnsi) {
   Node node;
   SpawnedDoor door(BALLOTRY_BIN, node.dir.path(), {"--charset=auto"}, node.err());
   answer(door, "\x1b[1;3R");
@@ -80,7 +80,7 @@ TEST(TerminalProbeE2E, CodePage437TerminalGetsItsBytesAndAnsi) {
   EXPECT_EQ(door.wait_exit(), 10);
 }
 
-TEST(TerminalProbeE2E, DumbTerminalKeepsTheDropFilesModesAfterHalfASecond) {
+TEST(TerminalProbeE2E_Pty, DumbTerminalKeepsTheDropFilesModesAfterHalfASecond) {
   Node node;
   SpawnedDoor door(BALLOTRY_BIN, node.dir.path(), {"--charset=auto"}, node.err());
   auto took = answer(door, "");
@@ -95,7 +95,7 @@ TEST(TerminalProbeE2E, DumbTerminalKeepsTheDropFilesModesAfterHalfASecond) {
   EXPECT_EQ(door.wait_exit(), 10);
 }
 
-TEST(TerminalProbeE2E, LateAnswerSplitAcrossWritesIsNotTakenAsKeys) {
+TEST(TerminalProbeE2E_Pty, LateAnswerSplitAcrossWritesIsNotTakenAsKeys) {
   Node node;
   SpawnedDoor door(BALLOTRY_BIN, node.dir.path(), {"--charset=auto"}, node.err());
   answer(door, "");
@@ -113,7 +113,7 @@ TEST(TerminalProbeE2E, LateAnswerSplitAcrossWritesIsNotTakenAsKeys) {
   EXPECT_EQ(door.output().find("Choose A Question"), std::string::npos);
 }
 
-TEST(TerminalProbeE2E, AnsiFoundIsNotWrittenBackIntoTheBoardsDropFile) {
+TEST(TerminalProbeE2E_Pty, AnsiFoundIsNotWrittenBackIntoTheBoardsDropFile) {
   TempDir dir;
   std::string doorsys = "COM0:STDIO\r\n";
   const char* rest[] = {"Y", "Y", "1", "0", "Y", "Y", "Y", "Y", "PAT STDIO", "Nowhere",
@@ -134,7 +134,7 @@ TEST(TerminalProbeE2E, AnsiFoundIsNotWrittenBackIntoTheBoardsDropFile) {
   EXPECT_EQ(back.substr(line20, 2), "M\r") << visible(back);
 }
 
-TEST(TerminalProbeE2E, NoProbeWithoutAutoNorInALocalSessionNorOfAnAvatarCaller) {
+TEST(TerminalProbeE2E_Pty, NoProbeWithoutAutoNorInALocalSessionNorOfAnAvatarCaller) {
   Node node;
   SpawnedDoor plain(BALLOTRY_BIN, node.dir.path(), {}, node.err());
   plain.send(" ");
