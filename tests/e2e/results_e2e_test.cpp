@@ -127,6 +127,43 @@ TEST(ResultsE2E_Json, ParsesAsJsonWithTheTextsAndTalliesOfTheFile) {
   EXPECT_FALSE(dir.exists("BALLOTRY.DAT"));
 }
 
+TEST(ResultsE2E_Json, EmptyAndFullFilesParseWithTheirCounts) {
+  Image full;
+  for (int u = 0; u < 200; ++u) full.add_user("Caller " + std::to_string(u));
+  for (int q = 0; q < 20; ++q) {
+    full.add_question("Poster", "Question " + std::to_string(q), {});
+    for (int a = 0; a < 15; ++a) full.text(quest_answer(q, a), std::string(59, '\xb2'));
+    full.i16(quest_num_ans(q), 15);
+    full.i16(votes(q, 14), q);
+    full.i16(total_votes(q), q);
+  }
+  struct Case {
+    const char* what;
+    Image image;
+    std::string parsed;
+  } const cases[] = {
+      {"empty", Image(), "0 0 0 0\n"},
+      {"twenty questions of fifteen answers", full, "200 20 300 190\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("BALLOTRY.DAT", c.image.bytes);
+    Ran r = run(dir, {"--results=json"});
+    ASSERT_EQ(r.code, 0) << c.what << r.err;
+    // Visitors, questions, answers, and the votes of all answers.
+    std::string check = "cd '" + dir.path().string() +
+                        "' && python3 -c '\n"
+                        "import json\n"
+                        "d = json.load(open(\"stdout.txt\", encoding=\"utf-8\"))\n"
+                        "qs = d[\"questions\"]\n"
+                        "print(d[\"visitors\"], len(qs), sum(len(q[\"answers\"]) for q in qs),\n"
+                        "      sum(a[\"votes\"] for q in qs for a in q[\"answers\"]))\n"
+                        "' > parsed.txt 2>&1";
+    ASSERT_EQ(std::system(check.c_str()), 0) << c.what << dir.read("parsed.txt") << r.out;
+    EXPECT_EQ(dir.read("parsed.txt"), c.parsed) << c.what;
+  }
+}
+
 TEST(ResultsE2E_Text, FormsOnStandardOutput) {
   TempDir dir;
   dir.write("BALLOTRY.DAT", awkward().bytes);
