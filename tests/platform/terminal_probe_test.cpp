@@ -86,6 +86,23 @@ TEST(TerminalProbe_Line, AnEscapeHeldAsAPossibleAnswerIsTheCallersOnceTheWaitIsO
   EXPECT_EQ(later.keys, "\x1b");
 }
 
+TEST(TerminalProbe_Line, AnAnswerSplitByAPurgeOfTheInputIsStillTakenOut) {
+  odp::fake::World w;
+  w.caller("\x1b[1", 20);
+  w.caller(";3Rv", 5);
+  w.hangup(5000);
+  w.install();
+  odp::ProbeLine line;
+  line.wrap(&w.line);
+  EXPECT_EQ(line.probe(w.clock, w.waiter), odp::ProbeResult::none);
+  w.deliver_next(w.clock.ticks + 100);  // the answer's start arrives, unread
+  line.purge_input();                   // the booth empties the caller's input
+  w.deliver_next(w.clock.ticks + 100);
+  std::string keys;
+  while (line.status().rx_ready) keys += static_cast<char>(line.receive());
+  EXPECT_EQ(keys, "v");
+}
+
 TEST(TerminalProbe_Line, CarrierLostEndsTheWait) {
   odp::fake::World w;
   w.hangup(2);

@@ -71,6 +71,11 @@ std::uint8_t ProbeLine::receive() {
 }
 
 void ProbeLine::purge_input() {
+  // What has arrived goes through the filter first, so that the start of an
+  // answer thrown away here cannot leave its end to be read as keys.
+  if (filter_.armed())
+    while (pull()) {
+    }
   inner_->purge_input();
   head_ = count_ = 0;
 }
