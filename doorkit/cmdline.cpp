@@ -26,11 +26,15 @@ constexpr const char* kUsage =
     "  --console=none|tty|/dev/PATH\n"
     "                      where the sysop's screen and keys are (default: this\n"
     "                      terminal in a local session, none in a remote one)\n"
-    "  --charset=cp437|utf8\n"
-    "                      what the caller's terminal shows (default cp437)\n"
+    "  --charset=cp437|utf8|auto\n"
+    "                      what the caller's terminal shows (default cp437); auto\n"
+    "                      asks the terminal at start-up\n"
     "  --node=N            node number 1 to 9: reads DORINFON.DEF\n"
     "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
     "                      place of the drop file's (DOOR.SYS and most name none)\n"
+    "  --results[=text|ans|json] [--charset=utf8]\n"
+    "                      writes the polls of BALLOTRY.DAT in this directory to\n"
+    "                      standard output and ends: no session, no drop file\n"
     "  -h, --help          shows this text\n"
     "  -V, --version       shows the program's version\n";
 
@@ -101,8 +105,9 @@ bool parse_console(const char* value, odp::LinuxOptions& o) {
 }
 
 bool parse_charset(const char* value, odp::LinuxOptions& o) {
+  o.charset_auto = std::strcmp(value, "auto") == 0;
   if (std::strcmp(value, "cp437") == 0) o.charset = odp::Charset::cp437;
-  else if (std::strcmp(value, "utf8") == 0) o.charset = odp::Charset::utf8;
+  else if (std::strcmp(value, "utf8") == 0 || o.charset_auto) o.charset = odp::Charset::utf8;
   else return false;
   return true;
 }

@@ -26,6 +26,9 @@ void od_exit(int exit_code, char hang_up) {
   kernal_active = 1;
   if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
 
+  // ANSI found by asking the terminal is this session's; the board's
+  // record of the caller keeps its own setting.
+  if (ansi_detected) od_control.caller_ansi = 0;
   if (od_control.od_extended_info) exitinfo_write(ipath);
   if (od_control.od_info_type != OD_INFO_EXITINFO &&
       od_control.od_info_type != OD_INFO_RA_EXITINFO)

@@ -32,6 +32,7 @@ char in_chat;
 char help_line;
 char sysop_key;
 char line_open;
+char ansi_detected;
 
 unsigned char cur_attrib = 255;
 
@@ -52,6 +53,7 @@ void reset_globals() {
   last_activity = last_minute = last_statup = 0;
   kernal_active = warned = last_status = in_chat = help_line = sysop_key = 0;
   line_open = 0;
+  ansi_detected = 0;
   cur_attrib = 255;
 }
 

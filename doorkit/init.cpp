@@ -238,6 +238,17 @@ void od_init() {
   status_create();
 
   if (odp::platform.caller_modes != nullptr) odp::platform.caller_modes(c.od_avatar != 0);
-  if (c.baud != 0) open_line();
+  if (c.baud != 0) {
+    open_line();
+    // A terminal that answers the question understands ANSI, whatever the
+    // drop file says; the session uses it, and the drop file written back
+    // keeps the board's own setting (see od_exit).
+    if (!c.od_avatar && odp::platform.probe_terminal != nullptr && odp::platform.probe_terminal() &&
+        !c.caller_ansi) {
+      c.caller_ansi = 1;
+      ansi_detected = 1;
+      status_refresh();
+    }
+  }
   od_set_attrib(7);
 }

@@ -67,6 +67,9 @@ void toname(char* text);
 
 // Set once the caller's line has been opened at start-up.
 extern char line_open;
+// Set when asking the terminal turned ANSI on for a caller whose drop file
+// said no ANSI.
+extern char ansi_detected;
 
 // Queues bytes for the caller only (when the line is open), without a kernel
 // pass or a flush: od_disp and the display-file emulator send through it.

@@ -286,6 +286,21 @@ def line_input():
     for i, data in enumerate(table_inputs("tests/platform/telnet_test.cpp")):
         write("telnet", "case-%03d" % i, data)
     write("telnet", "utf8", "Grüße ░▒▓ \r\n".encode("utf-8") + b"\xff\xfd\x01\xff\xfb\x03")
+    cursor_reports()
+
+
+def cursor_reports():
+    seeds = {
+        "utf8": b"\x1b[24;2R",
+        "cp437": b"\x1b[1;3R",
+        "keys-around": b"ab\x1b[1;2Rcd",
+        "arrow-then-answer": b"\x1b[A\x1b[12\x1b[3;2R",
+        "four-digits": b"\x1b[1234;2R",
+        "left-out": b"\x1b[;R\x1b[7R",
+        "unfinished": b"x\x1b[12;",
+    }
+    for name, data in seeds.items():
+        write("cursor_report", name, data)
 
 
 def main():

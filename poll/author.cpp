@@ -65,7 +65,7 @@ void finish_draft(int slot) {
 }  // namespace
 
 void display_question(int topic) {
-  question_heading("Display Vote:\n\r", topic);
+  question_heading("Display Vote:", topic);
   put(15, "Ans #         ");
   od_disp_str("Possible answers\n\r");
   od_set_attrib(13);

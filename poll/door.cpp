@@ -6,6 +6,7 @@
 #include "poll/menu.h"
 #include "poll/record.h"
 #include "poll/results.h"
+#include "poll/results_export.h"
 #include "poll/screens.h"
 #include "poll/session.h"
 #include "poll/sysop.h"
@@ -78,6 +79,8 @@ bool has_name(const char* name, std::size_t size) {
 }  // namespace
 
 int ballotry_main(int argc, char** argv) {
+  // The results for a bulletin or a web page: no session, no drop file.
+  if (results_wanted(argc, argv)) return results_main(argc, argv);
   int first = od_parse_cmd_line(argc, argv);
   copy_field(od_program_name, sizeof od_program_name, "Ballotry 1.31");
   if (first < argc) od_set_info_path(argv[first]);

@@ -3,74 +3,42 @@
 #include "doorkit/od.h"
 #include "poll/output.h"
 #include "poll/record.h"
+#include "poll/results_table.h"
 #include "poll/vote.h"
 
 namespace {
 
-struct separator {
-  char text[79 + 3] = {};
-  constexpr explicit separator(bool ruled) {
-    for (int i = 0; i < 79; ++i) text[i] = ruled && i % 2 == 1 ? '=' : '-';
-    text[79] = '\n';
-    text[80] = '\r';
-  }
+// The table on the caller's screen, through the kit.
+class screen_writer final : public table_writer {
+ public:
+  void colour(int attribute) override { od_set_attrib(attribute); }
+  void text(const char* text) override { od_disp_str(text); }
+  void field(const char* text) override { od_disp_str(text); }
+  void line_end() override { od_disp_str("\n\r"); }
 };
-
-constexpr separator ruled{true};
-constexpr separator plain{false};
-
-// An answer's share of all votes in whole percent, the fraction dropped.
-int percent(int votes, int total) {
-  // A damaged file may mark a caller as having voted on a question without
-  // any vote counted; such a question shows 0 rather than dividing by zero.
-  if (total <= 0) return 0;
-  return votes * 100 / total;
-}
 
 }  // namespace
 
-void ruled_line() { od_disp_str(ruled.text); }
-void plain_line() { od_disp_str(plain.text); }
+void ruled_line() {
+  od_disp_str(ruled_text());
+  od_disp_str("\n\r");
+}
+
+void plain_line() {
+  od_disp_str(plain_text());
+  od_disp_str("\n\r");
+}
 
 void question_heading(const char* title, int topic) {
   od_clr_scr();
-  put(15, title);
-  put(5, "Question: ");
-  od_set_attrib(13);
-  od_printf("\"%s\"\n\r", file.quest_text[topic]);
-  put(3, "Posted by: ");
-  od_set_attrib(11);
-  od_printf("%s\n\r", file.quest_by[topic]);
-  od_set_attrib(13);
-  ruled_line();
+  screen_writer out;
+  write_heading(file, title, topic, out);
 }
 
 void display_results(int topic) {
-  question_heading("Voting Results:\n\r", topic);
-  put(10, "Votes    ");
-  put(2, "%    ");
-  put(10, "Answers\n\r");
-  od_set_attrib(13);
-  plain_line();
-
-  int sum = 0;
-  for (int a = 0; a < file.quest_num_ans[topic]; ++a) {
-    int votes = file.votes[topic][a];
-    od_set_attrib(10);
-    od_printf("  %-3d  ", votes);
-    od_set_attrib(2);
-    od_printf("%3d%%   ", percent(votes, file.total_votes[topic]));
-    od_set_attrib(10);
-    od_printf("%s\n\r", file.quest_answers[topic][a]);
-    sum += votes;
-  }
-
-  od_set_attrib(13);
-  ruled_line();
-  od_set_attrib(10);
-  od_printf("  %-3d  ", sum);
-  put(2, sum == 1 ? "User has voted on this question.   "
-                  : "Users have voted on this question.   ");
+  od_clr_scr();
+  screen_writer out;
+  write_results(file, topic, out, true);
 }
 
 void results_command() {

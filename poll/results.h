@@ -5,8 +5,9 @@
 // end: "-=-=...-" and "-----...-".
 void ruled_line();
 void plain_line();
-// Clears the screen and shows title, question topic, its poster and the
-// ruled line: the head of both the answer list and the results table.
+// Clears the screen and shows title (a line of its own), question topic,
+// its poster and the ruled line: the head of both the answer list and the
+// results table.
 void question_heading(const char* title, int topic);
 
 // Shows the results table of question topic. Ends without a line end and

@@ -37,6 +37,9 @@ class Line {
   virtual void flush() = 0;
   // Descriptor that becomes readable when input arrives, or -1.
   [[nodiscard]] virtual int wait_fd() const { return -1; }
+  // True when received bytes already wait in the line's own buffer, so a
+  // wait on wait_fd() would not see them.
+  [[nodiscard]] virtual bool input_buffered() const { return false; }
 };
 
 }  // namespace odp

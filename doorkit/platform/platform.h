@@ -34,6 +34,10 @@ struct Platform {
   // read: AVATAR codes carry raw parameter bytes, so no character-set
   // translation may touch them.
   void (*caller_modes)(bool avatar) = nullptr;
+  // Asks the caller's terminal what it takes, once the line is open and
+  // before the first screen, and sets the line's character set by the
+  // answer. True when the terminal answered: it understands ANSI.
+  bool (*probe_terminal)() = nullptr;
   // Ends the process with the exit code; the platform restores what it took.
   // Never returns. (Standard C++ lets no pointer carry [[noreturn]]; the
   // kit's callers end with an abort that is never reached.)

@@ -5,7 +5,9 @@
 
 #include "doorkit/kit.h"
 #include "doorkit/od.h"
+#include "doorkit/platform/linux/fd_line.h"
 #include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/linux/terminal_probe.h"
 #include "doorkit/platform/platform.h"
 #include "tests/platform/fd_helpers.h"
 
@@ -142,6 +144,32 @@ TEST(CommandLine, OptionsReachTheLineConsoleAndNode) {
                          : 1;
             }).code,
             0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine_Charset, AutoPutsTheProbeInFrontOfTheLineAndAnExplicitCharsetWins) {
+  EXPECT_EQ(parse({"--telnet", "--charset=auto"}, [] {
+              const auto& o = odp::linux_options;
+              auto* probe = dynamic_cast<odp::ProbeLine*>(odp::platform.line);
+              return o.charset_auto && o.charset == odp::Charset::utf8 && probe != nullptr &&
+                             dynamic_cast<odp::FdLine*>(probe->inner()) != nullptr
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+  for (const char* given : {"--charset=utf8", "--charset=cp437"}) {
+    EXPECT_EQ(parse({"--charset=auto", given}, [] {
+                return !odp::linux_options.charset_auto &&
+                               dynamic_cast<odp::ProbeLine*>(odp::platform.line) == nullptr
+                           ? 0
+                           : 1;
+              }).code,
+              0)
+        << given;
+  }
 }
 
 }  // namespace

@@ -32,9 +32,10 @@ class SpawnedDoor {
   [[nodiscard]] pid_t pid() const { return pid_; }
   // Everything received so far.
   [[nodiscard]] const std::string& output() const { return output_; }
+  // Takes what the program sent within timeout_ms into output().
+  void pump(int timeout_ms);
 
  private:
-  void pump(int timeout_ms);
   int master_ = -1;
   pid_t pid_ = -1;
   int status_ = 0;

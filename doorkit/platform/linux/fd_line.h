@@ -40,7 +40,7 @@ class FdLine : public Line {
   int wait_fd() const override { return open_ && !closed_ ? in_fd_ : -1; }
 
   // True when received bytes wait in the buffer, decoded and ready.
-  [[nodiscard]] bool input_buffered() const { return rx_count_ > 0; }
+  [[nodiscard]] bool input_buffered() const override { return rx_count_ > 0; }
   [[nodiscard]] bool is_open() const { return open_; }
 
  protected:

@@ -20,6 +20,7 @@
 #include "doorkit/platform/linux/shell.h"
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/linux/term_mode.h"
+#include "doorkit/platform/linux/terminal_probe.h"
 #include "doorkit/platform/linux/terminal_presenter.h"
 #include "doorkit/platform/platform.h"
 
@@ -33,6 +34,7 @@ MonotonicClock g_clock;
 PollWaiter g_waiter;
 FdLine g_fd_line;
 SerialLine g_serial_line;
+ProbeLine g_probe_line;
 bool g_installed = false;
 
 [[noreturn]] void end_linux_process(int code) {
@@ -93,10 +95,23 @@ int directory_error(const char* dir) {
   return 0;
 }
 
+// The probe's bytes go out untranslated; the answer then decides whether the
+// line turns code page 437 into UTF-8.
+bool probe_linux_terminal() {
+  if (!linux_options.charset_auto || platform.line != &g_probe_line || platform.clock == nullptr ||
+      platform.waiter == nullptr)
+    return false;
+  line_charset_allowed(false);
+  ProbeResult r = g_probe_line.probe(*platform.clock, *platform.waiter);
+  line_charset_allowed(r == ProbeResult::utf8);
+  return r != ProbeResult::none;
+}
+
 }  // namespace
 
 void apply_line_options() {
-  if (platform.line != nullptr && platform.line != &g_fd_line && platform.line != &g_serial_line)
+  if (platform.line != nullptr && platform.line != &g_fd_line && platform.line != &g_serial_line &&
+      platform.line != &g_probe_line)
     return;
   const LinuxOptions& o = linux_options;
   switch (o.line) {
@@ -112,6 +127,10 @@ void apply_line_options() {
       g_serial_line.configure_device(o.line_path, o.telnet, o.charset);
       platform.line = &g_serial_line;
       break;
+  }
+  if (o.charset_auto) {
+    g_probe_line.wrap(platform.line);
+    platform.line = &g_probe_line;
   }
 }
 
@@ -151,6 +170,7 @@ void install_linux_platform() {
   if (platform.drop_file_line == nullptr) platform.drop_file_line = use_drop_file_line;
   if (platform.report_line_failure == nullptr) platform.report_line_failure = report_line_failure;
   if (platform.directory_error == nullptr) platform.directory_error = directory_error;
+  if (platform.probe_terminal == nullptr) platform.probe_terminal = probe_linux_terminal;
   if (platform.caller_modes == nullptr)
     platform.caller_modes = [](bool avatar) { line_charset_allowed(!avatar); };
   if (!g_installed) {

@@ -31,6 +31,9 @@ struct LinuxOptions {
   ConsoleKind console = ConsoleKind::automatic;
   char console_path[kPathCap] = {};
   Charset charset = Charset::cp437;
+  // --charset=auto: the line is set up for UTF-8, and asking the terminal
+  // at start-up decides whether it translates.
+  bool charset_auto = false;
 };
 
 extern LinuxOptions linux_options;

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 
-#include "doorkit/platform/linux/fd_line.h"
 #include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/linux/terminal_keyboard.h"
@@ -28,7 +27,7 @@ long ms_until(Ticks deadline) {
 void PollWaiter::wait_until(Ticks deadline) {
   // Whatever is still queued goes out before the door sits waiting.
   flush_all();
-  auto* line = dynamic_cast<FdLine*>(platform.line);
+  Line* line = platform.line;
   auto* keys = dynamic_cast<TerminalKeyboard*>(platform.keyboard);
   if ((line != nullptr && line->input_buffered()) || (keys != nullptr && keys->keys_buffered()))
     return;

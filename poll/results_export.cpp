@@ -1,0 +1,239 @@
+#include "poll/results_export.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "doorkit/platform/linux/cp437.h"
+#include "poll/data_file.h"
+#include "poll/results_table.h"
+
+namespace {
+
+bool is_control(unsigned char b) { return b < 32 || b == 127; }
+
+// Bytes to the output, code page 437 or its UTF-8.
+class byte_out {
+ public:
+  byte_out(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
+  void raw(const char* text) { std::fputs(text, out_); }
+  void raw(char c) { std::fputc(c, out_); }
+  // A record byte of 128 and above, as the output's character set has it.
+  void high(unsigned char b) {
+    if (!utf8_) {
+      raw(static_cast<char>(b));
+      return;
+    }
+    std::uint8_t coded[4];
+    std::size_t n = odp::utf8_encode(odp::kCp437Glyphs[b], coded);
+    std::fwrite(coded, 1, n, out_);
+  }
+  // Record text for a reader's screen: a damaged file's control bytes would
+  // move the cursor or start codes there, so each shows as '?'.
+  void field(const char* text) {
+    for (const char* p = text; *p; ++p) {
+      auto b = static_cast<unsigned char>(*p);
+      if (is_control(b)) raw('?');
+      else if (b >= 128) high(b);
+      else raw(*p);
+    }
+  }
+
+ private:
+  std::FILE* out_;
+  bool utf8_;
+};
+
+// Plain text: no colours, line feeds.
+class text_writer : public table_writer {
+ public:
+  text_writer(std::FILE* out, bool utf8) : out_(out, utf8) {}
+  void colour(int) override {}
+  void text(const char* text) override { out_.raw(text); }
+  void field(const char* text) override { out_.field(text); }
+  void line_end() override { out_.raw('\n'); }
+
+ protected:
+  byte_out out_;
+};
+
+// An ANSI display file: each change of colour is a whole SGR code from a
+// reset, so the file shows the same wherever a board starts it; CR LF ends.
+class ans_writer final : public text_writer {
+ public:
+  using text_writer::text_writer;
+  void colour(int attribute) override {
+    if (attribute == current_) return;
+    current_ = attribute;
+    static constexpr char ansi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+    char code[24] = "\x1b[0";
+    std::size_t n = 3;
+    if (attribute & 0x08) code[n++] = ';', code[n++] = '1';
+    if (attribute & 0x80) code[n++] = ';', code[n++] = '5';
+    code[n++] = ';', code[n++] = '3', code[n++] = ansi[attribute & 7];
+    code[n++] = ';', code[n++] = '4', code[n++] = ansi[(attribute >> 4) & 7];
+    code[n++] = 'm';
+    code[n] = '\0';
+    out_.raw(code);
+  }
+  void line_end() override { out_.raw("\r\n"); }
+  // Back to the terminal's own colours, so the board's next text is not
+  // shown in the booth's.
+  void finish() { out_.raw("\x1b[0m"); }
+
+ private:
+  int current_ = -1;
+};
+
+void write_table(const poll_record& r, table_writer& out) {
+  out.colour(10);
+  char line[80];
+  std::snprintf(line, sizeof line, "%d ", r.num_users);
+  out.text(line);
+  out.colour(15);
+  out.text(r.num_users == 1 ? "User has visited the Voting Booths."
+                            : "Users have visited the Voting Booths.");
+  out.line_end();
+  if (r.num_questions == 0) {
+    out.line_end();
+    out.colour(11);
+    out.text("No Questions to choose from.");
+    out.line_end();
+  }
+  for (int q = 0; q < r.num_questions; ++q) {
+    out.line_end();
+    write_results(r, q, out, false);
+    out.line_end();
+  }
+}
+
+// A JSON string: quote and backslash escaped, control bytes as \u00XX,
+// code page 437 as UTF-8, whatever the record holds.
+void json_string(std::FILE* out, const char* text) {
+  byte_out bytes(out, true);
+  std::fputc('"', out);
+  for (const char* p = text; *p; ++p) {
+    auto b = static_cast<unsigned char>(*p);
+    if (b == '"' || b == '\\') std::fprintf(out, "\\%c", b);
+    else if (is_control(b)) std::fprintf(out, "\\u%04x", b);
+    else if (b >= 128) bytes.high(b);
+    else std::fputc(b, out);
+  }
+  std::fputc('"', out);
+}
+
+void write_json(const poll_record& r, std::FILE* out) {
+  std::fprintf(out, "{\n  \"visitors\": %d,\n  \"questions\": [", r.num_users);
+  for (int q = 0; q < r.num_questions; ++q) {
+    std::fprintf(out, "%s\n    {\n      \"number\": %d,\n      \"question\": ", q ? "," : "", q + 1);
+    json_string(out, r.quest_text[q]);
+    std::fputs(",\n      \"poster\": ", out);
+    json_string(out, r.quest_by[q]);
+    std::fprintf(out, ",\n      \"voters\": %d,\n      \"answers\": [", vote_sum(r, q));
+    for (int a = 0; a < r.quest_num_ans[q]; ++a) {
+      std::fputs(a ? ",\n        {\"answer\": " : "\n        {\"answer\": ", out);
+      json_string(out, r.quest_answers[q][a]);
+      std::fprintf(out, ", \"votes\": %d, \"percent\": %d}", r.votes[q][a], answer_percent(r, q, a));
+    }
+    std::fputs(r.quest_num_ans[q] ? "\n      ]\n    }" : "]\n    }", out);
+  }
+  std::fputs(r.num_questions ? "\n  ]\n}\n" : "]\n}\n", out);
+}
+
+const char* value_of(const char* arg, const char* name) {
+  std::size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0 || arg[n] != '=') return nullptr;
+  return arg + n + 1;
+}
+
+bool is_results_option(const char* arg) {
+  return std::strcmp(arg, "--results") == 0 || value_of(arg, "--results") != nullptr;
+}
+
+int refuse(const char* what, const char* arg) {
+  std::fprintf(stderr, "ballotry: %s '%s' (try --help)\n", what, arg);
+  return 2;
+}
+
+// BALLOTRY.DAT as the door finds it; false, with errno, when it cannot be
+// read.
+bool read_record(poll_record& r) {
+  data_file::find_name();
+  // The file is only ever replaced whole, so a look without the lock tells
+  // whether there is one at all, and leaves no lock file behind in a
+  // directory that holds no polls.
+  if (data_file::read(r) != data_file::read_result::read) return false;
+  data_file::lock held(data_file::lock_kind::shared);
+  return data_file::read(r) == data_file::read_result::read;
+}
+
+// The record is large; it lives in static storage.
+poll_record exported{};
+
+}  // namespace
+
+void write_export(const poll_record& r, export_form form, bool utf8, std::FILE* out) {
+  switch (form) {
+    case export_form::text: {
+      text_writer writer(out, utf8);
+      write_table(r, writer);
+      break;
+    }
+    case export_form::ans: {
+      ans_writer writer(out, utf8);
+      write_table(r, writer);
+      writer.finish();
+      break;
+    }
+    case export_form::json:
+      write_json(r, out);
+      break;
+  }
+}
+
+bool results_wanted(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--", 2) != 0 || argv[i][2] == '\0') return false;
+    if (is_results_option(argv[i])) return true;
+  }
+  return false;
+}
+
+int results_main(int argc, char** argv) {
+  export_form form = export_form::text;
+  bool utf8 = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const char* v = nullptr;
+    if (std::strcmp(arg, "--results") == 0) {
+      form = export_form::text;
+    } else if ((v = value_of(arg, "--results")) != nullptr) {
+      if (std::strcmp(v, "text") == 0) form = export_form::text;
+      else if (std::strcmp(v, "ans") == 0) form = export_form::ans;
+      else if (std::strcmp(v, "json") == 0) form = export_form::json;
+      else return refuse("bad results form", arg);
+    } else if ((v = value_of(arg, "--charset")) != nullptr) {
+      if (std::strcmp(v, "cp437") == 0) utf8 = false;
+      else if (std::strcmp(v, "utf8") == 0) utf8 = true;
+      else return refuse("bad charset for the results", arg);
+    } else {
+      return refuse("not an option of --results", arg);
+    }
+  }
+
+  if (!read_record(exported)) {
+    int error = errno;
+    char here[256];
+    const char* where = ::getcwd(here, sizeof here) != nullptr ? here : ".";
+    std::fprintf(stderr, "ballotry: cannot read BALLOTRY.DAT in %s: %s\n", where,
+                 std::strerror(error));
+    return export_no_data;
+  }
+  write_export(exported, form, utf8, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "ballotry: cannot write the results: %s\n", std::strerror(errno));
+    return export_not_written;
+  }
+  return 0;
+}
