@@ -9,6 +9,8 @@ DEMO := $(BUILD)/demo
 FUZZ := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 20
+# The sanitizer and fuzz builds of `make test` stop at any compiler warning.
+WERROR ?= ON
 
 .PHONY: all build run test clean bench fuzz fuzz-build
 
@@ -25,7 +27,8 @@ run: build
 	  echo "ballotry ended with exit code $$code (10: the caller chose to return to the board)"
 
 test:
-	cmake -S . -B $(ASAN) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DBALLOTRY_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DBALLOTRY_SANITIZE=ON \
+	  -DBALLOTRY_WERROR=$(WERROR) >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-build
@@ -36,7 +39,8 @@ test:
 # other builds (see fuzz/README.md).
 fuzz-build:
 	cmake -S . -B $(FUZZ) -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-	  -DBALLOTRY_FUZZ=ON -DBALLOTRY_TESTS=OFF -DFUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) >/dev/null
+	  -DBALLOTRY_FUZZ=ON -DBALLOTRY_TESTS=OFF -DFUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) \
+	  -DBALLOTRY_WERROR=$(WERROR) >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build
