@@ -277,7 +277,13 @@ TEST(Install_Services, EachExampleStartsASessionOnTheConnection) {
                                                     << testing_support::visible(caller.got());
     caller.send("Q");
     int status = 0;
-    for (int i = 0; i < 500 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) caller.settle(20);
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) {
+      caller.settle(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+    EXPECT_EQ(ended, pid) << c.name << ": the door did not end";
     EXPECT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status), 10) << c.name;
     // The polls are kept in the data directory the example names.
