@@ -90,7 +90,9 @@ int TerminalPresenter::terminal_row(int screen_row) const {
 
 void TerminalPresenter::present(Screen& screen) {
   if (fd_ < 0 || broken_ || suspended_) return;
-  // A resize also wakes the door (SIGWINCH), so an idle door redraws at once.
+  // Read on every call: a console on another terminal than the door's own
+  // sends no SIGWINCH. On the door's own terminal the signal wakes the door
+  // for this call, so an idle door redraws at once.
   read_size();
   int col = screen.cursor_col() <= cols_ ? screen.cursor_col() : cols_;
   int row = terminal_row(screen.cursor_row());
