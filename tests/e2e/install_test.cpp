@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -142,7 +143,8 @@ bool have(const char* program) {
   return run({"sh", "-c", std::string("command -v ") + program}, d.path()).code == 0;
 }
 
-// The long options the door's usage lists, as "--name".
+// The long options the door's usage lists, as "--name" (each line of the
+// usage that begins with one).
 std::vector<std::string> usage_options() {
   TempDir d;
   Ran help = run({BALLOTRY_BIN, "--help"}, d.path());
@@ -152,8 +154,11 @@ std::vector<std::string> usage_options() {
   while (std::getline(lines, line)) {
     std::size_t at = line.find_first_not_of(' ');
     if (at == std::string::npos || line.compare(at, 2, "--") != 0) continue;
-    std::size_t end = line.find_first_of("= ", at);
-    names.push_back(line.substr(at, end == std::string::npos ? end : end - at));
+    std::size_t end = at + 2;
+    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) != 0 ||
+                                 line[end] == '-'))
+      ++end;
+    names.push_back(line.substr(at, end - at));
   }
   return names;
 }
