@@ -20,8 +20,8 @@ bool read_two_part_name(odp::TextIn& in, char* field, std::size_t size, std::siz
   name_cased(first, sizeof first, line, max);
   if (!in.read_line(line, sizeof line)) return false;
   name_cased(last, sizeof last, line, max);
-  std::snprintf(field, size, "%s %s", first, last);
-  return true;
+  // A field shorter than the two names takes what fits.
+  return std::snprintf(field, size, "%s %s", first, last) >= 0;
 }
 
 }  // namespace

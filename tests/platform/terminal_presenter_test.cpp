@@ -191,7 +191,7 @@ TEST(TerminalPresenter_Size, StatusLineKeepsToTheTerminalsLastTwoRows) {
       int y = t <= window_rows ? c.first_shown + t - 1 : t > c.rows - 2 ? 25 - (c.rows - t) : 0;
       std::string want = blank(c.cols);
       if (y != 0) {
-        char text[8];
+        char text[16];
         std::snprintf(text, sizeof text, "row %02d", y);
         want.replace(0, 6, text);
         std::snprintf(text, sizeof text, "end %02d", y);
