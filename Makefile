@@ -1,16 +1,21 @@
 # Thin wrapper over CMake. `make` builds into build/; `make run` starts the
-# demo node; `make test` builds with the sanitizers and runs every test, then
-# every fuzz target for a short while; `make fuzz` runs each fuzz target for
-# FUZZ_SECONDS (60) seconds.
+# demo node; `make install` installs into PREFIX (/usr/local), under DESTDIR
+# when it is set; `make test` builds with the sanitizers and runs every test,
+# then every fuzz target for a short while; `make fuzz` runs each fuzz target
+# for FUZZ_SECONDS (60) seconds.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN := build-asan
 DEMO := $(BUILD)/demo
+PREFIX ?= /usr/local
+DESTDIR ?=
 FUZZ := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 20
+# The sanitizer and fuzz builds of `make test` stop at any compiler warning.
+WERROR ?= ON
 
-.PHONY: all build run test clean bench fuzz fuzz-build
+.PHONY: all build run install test clean bench fuzz fuzz-build
 
 all: build
 
@@ -18,14 +23,20 @@ build:
 	cmake -S . -B $(BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALLOTRY_TESTS=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target ballotry chaincvt
 
+# The demo node's files are copied only where they are missing, so the polls
+# in its BALLOTRY.DAT (and a screen of your own) are kept from run to run.
 run: build
-	rm -rf $(DEMO) && mkdir -p $(DEMO)
-	cp examples/* $(DEMO)/
+	@mkdir -p $(DEMO)
+	@for f in examples/*; do [ -e $(DEMO)/$${f##*/} ] || cp $$f $(DEMO)/; done
 	@cd $(DEMO) && ../ballotry; code=$$?; \
 	  echo "ballotry ended with exit code $$code (10: the caller chose to return to the board)"
 
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
 test:
-	cmake -S . -B $(ASAN) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DBALLOTRY_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DBALLOTRY_SANITIZE=ON \
+	  -DBALLOTRY_WERROR=$(WERROR) >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-build
@@ -36,7 +47,8 @@ test:
 # other builds (see fuzz/README.md).
 fuzz-build:
 	cmake -S . -B $(FUZZ) -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-	  -DBALLOTRY_FUZZ=ON -DBALLOTRY_TESTS=OFF -DFUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) >/dev/null
+	  -DBALLOTRY_FUZZ=ON -DBALLOTRY_TESTS=OFF -DFUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) \
+	  -DBALLOTRY_WERROR=$(WERROR) >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build

@@ -16,7 +16,8 @@ void read_two_part_name(DropLines& lines, char* field, std::size_t size, std::si
   char last[40] = {};
   if (const char* line = lines.next()) name_cased(first, sizeof first, line, max);
   if (const char* line = lines.next()) name_cased(last, sizeof last, line, max);
-  if (lines.ok()) std::snprintf(field, size, "%s %s", first, last);
+  // A field shorter than the two names takes what fits.
+  if (lines.ok() && std::snprintf(field, size, "%s %s", first, last) < 0) field[0] = '\0';
 }
 
 }  // namespace

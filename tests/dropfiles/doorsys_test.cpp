@@ -300,6 +300,8 @@ TEST(DoorSys_DescriptorLine, OtherFirstLinesKeepTheirMeaning) {
   for (const auto& c : cases) {
     ASSERT_TRUE(read_bytes(odk::doorsys_read, join(with(kDoorSys, {{1, c.line1}}))));
     EXPECT_EQ(od_control.od_info_type, c.info_type) << c.line1;
-    if (c.info_type == OD_INFO_DOORSYS) EXPECT_EQ(od_control.port, c.port) << c.line1;
+    if (c.info_type == OD_INFO_DOORSYS) {
+      EXPECT_EQ(od_control.port, c.port) << c.line1;
+    }
   }
 }

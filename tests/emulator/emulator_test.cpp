@@ -204,9 +204,9 @@ TEST_P(EmulatorCase, Screen) {
   t.write(c.input);
   for (std::size_t i = 0; i < c.rows.size(); ++i)
     EXPECT_EQ(visible(t.row(static_cast<int>(i) + 1)), visible(c.rows[i])) << "row " << i + 1;
-  if (c.col != 0) EXPECT_EQ(t.screen.wherex(), c.col) << "cursor column";
-  if (c.row != 0) EXPECT_EQ(t.screen.wherey(), c.row) << "cursor row";
-  if (c.attr >= 0) EXPECT_EQ(t.screen.attribute(), c.attr) << "attribute";
+  if (c.col != 0) { EXPECT_EQ(t.screen.wherex(), c.col) << "cursor column"; }
+  if (c.row != 0) { EXPECT_EQ(t.screen.wherey(), c.row) << "cursor row"; }
+  if (c.attr >= 0) { EXPECT_EQ(t.screen.attribute(), c.attr) << "attribute"; }
   for (const CellCheck& cell : c.cells)
     EXPECT_EQ(t.screen.at(cell.x, cell.y).attr, cell.attr) << "cell " << cell.x << "," << cell.y;
   EXPECT_TRUE(t.status_intact());

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "doorkit/dropfiles/fields.h"
 #include "doorkit/emulator/emulator.h"
 #include "doorkit/kit.h"
 #include "tests/support/door_run.h"
@@ -25,8 +26,7 @@ void emulate(const std::string& bytes) {
 
 template <std::size_t N>
 void set(char (&field)[N], const char* text) {
-  std::strncpy(field, text, N - 1);
-  field[N - 1] = 0;
+  odk::copy_text(field, N, text);
 }
 
 // Runs body in an open remote session of caller John Smith; the caller's

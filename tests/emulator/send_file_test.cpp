@@ -337,7 +337,9 @@ TEST(SendFile_Demo, OpeningScreensFitOnePageAndGreetTheCaller) {
     std::ifstream in(std::string(SOURCE_DIR) + "/examples/" + c.file, std::ios::binary);
     std::string art((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(art.empty()) << c.file;
-    if (c.mode == Mode::avatar) EXPECT_EQ(art.find('\x1b'), std::string::npos);
+    if (c.mode == Mode::avatar) {
+      EXPECT_EQ(art.find('\x1b'), std::string::npos);
+    }
     odp::fake::World w;
     DoorRun r = send(w, {.mode = c.mode, .files = {{c.file, art}}});
     EXPECT_EQ(r.exit_code, 101) << c.file;

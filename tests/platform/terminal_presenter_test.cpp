@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+
+#include <cstdio>
 #include <string>
 
 #include "doorkit/platform/screen.h"
 #include "tests/platform/fd_helpers.h"
+#include "tests/support/terminal_model.h"
 
 namespace {
 
@@ -113,6 +117,116 @@ TEST(TerminalPresenter, SgrForAttributes) {
     char buf[16];
     EXPECT_EQ(std::string(buf, odp::sgr_for(c.attr, buf)), c.sgr) << int(c.attr);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::TerminalModel;
+
+// The screen with every row marked at its start ("row 07") and near its end
+// ("end 07" in columns 74-79), the status line's two rows included.
+void mark_rows(odp::Screen& screen) {
+  for (int y = 1; y <= odp::Screen::kRows; ++y) {
+    char text[16];
+    std::snprintf(text, sizeof text, "row %02d", y);
+    screen.gotoxy(1, y);
+    screen.cputs(text);
+    std::snprintf(text, sizeof text, "end %02d", y);
+    screen.gotoxy(74, y);
+    screen.cputs(text);
+  }
+}
+
+// A presenter drawing on a pseudo-terminal of the given size.
+struct SizedTerminal {
+  platform_test::Pty pty;
+  odp::TerminalPresenter presenter;
+  explicit SizedTerminal(int rows, int cols) {
+    resize(rows, cols);
+    presenter.attach(pty.slave);
+  }
+  void resize(int rows, int cols) const {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(pty.master, TIOCSWINSZ, &ws);
+  }
+  // What one drawing shows on a terminal of that size.
+  TerminalModel draw(odp::Screen& screen, int rows, int cols) {
+    presenter.present(screen);
+    TerminalModel model(rows, cols);
+    model.feed(drain(pty.master, 50));
+    return model;
+  }
+};
+
+std::string blank(int cols) { return std::string(static_cast<std::size_t>(cols), ' '); }
+
+TEST(TerminalPresenter_Size, StatusLineKeepsToTheTerminalsLastTwoRows) {
+  struct Case {
+    const char* name;
+    int rows, cols;
+    int first_shown;  // the screen row on the terminal's top row
+    int gap;          // blank rows between the caller's window and the status line
+  } const cases[] = {
+      {"25 rows: the screen as it is", 25, 80, 1, 0},
+      {"24 rows: the window's top row is not shown", 24, 80, 2, 0},
+      {"10 rows", 10, 80, 16, 0},
+      {"2 rows: the status line alone", 2, 80, 24, 0},
+      {"30 rows: blank rows above the status line", 30, 80, 1, 5},
+      {"60 columns: each row cut at the edge", 24, 60, 2, 0},
+      {"132 columns: nothing past column 80", 25, 132, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SizedTerminal term(c.rows, c.cols);
+    odp::Screen screen;
+    mark_rows(screen);
+    screen.window(1, 1, 80, 23);
+    screen.gotoxy(5, 10);
+    TerminalModel shown = term.draw(screen, c.rows, c.cols);
+    int window_rows = c.rows - 2 - c.gap;
+    for (int t = 1; t <= c.rows; ++t) {
+      int y = t <= window_rows ? c.first_shown + t - 1 : t > c.rows - 2 ? 25 - (c.rows - t) : 0;
+      std::string want = blank(c.cols);
+      if (y != 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "row %02d", y);
+        want.replace(0, 6, text);
+        std::snprintf(text, sizeof text, "end %02d", y);
+        if (c.cols >= 79) want.replace(73, 6, text);
+      }
+      EXPECT_EQ(shown.row(t), want) << c.name << ", terminal row " << t;
+    }
+    // The cursor is where the screen has it, or on the top row when its
+    // row is not shown.
+    int want_row = c.first_shown <= 10 ? 10 - c.first_shown + 1 : 1;
+    EXPECT_EQ(shown.cursor_row(), want_row) << c.name;
+    EXPECT_EQ(shown.cursor_col(), 5) << c.name;
+  }
+}
+
+TEST(TerminalPresenter_Size, ResizeRedrawsEverythingToTheNewSize) {
+  SizedTerminal term(25, 80);
+  odp::Screen screen;
+  mark_rows(screen);
+  term.draw(screen, 25, 80);
+  EXPECT_EQ(term.draw(screen, 25, 80).row(1), blank(80)) << "nothing changed, nothing drawn";
+
+  term.resize(24, 80);
+  TerminalModel shorter = term.draw(screen, 24, 80);
+  EXPECT_EQ(shorter.row(1).substr(0, 6), "row 02");
+  EXPECT_EQ(shorter.row(23).substr(0, 6), "row 24");
+  EXPECT_EQ(shorter.row(24).substr(0, 6), "row 25");
+
+  term.resize(40, 70);
+  TerminalModel taller = term.draw(screen, 40, 70);
+  EXPECT_EQ(taller.row(1), "row 01" + blank(64));
+  EXPECT_EQ(taller.row(23).substr(0, 6), "row 23");
+  EXPECT_EQ(taller.row(30), blank(70));
+  EXPECT_EQ(taller.row(39).substr(0, 6), "row 24");
+  EXPECT_EQ(taller.row(40).substr(0, 6), "row 25");
 }
 
 }  // namespace

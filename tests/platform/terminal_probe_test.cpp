@@ -69,7 +69,9 @@ TEST(TerminalProbe_Line, AnswersDecideTheCharacterSet) {
     EXPECT_EQ(visible(p.keys), visible(c.keys)) << c.what;
     // Never longer than half a second; an answer ends the wait at once.
     EXPECT_LE(p.waited, odp::ProbeLine::kAnswerTicks) << c.what;
-    if (c.result != odp::ProbeResult::none) EXPECT_LT(p.waited, odp::ProbeLine::kAnswerTicks) << c.what;
+    if (c.result != odp::ProbeResult::none) {
+      EXPECT_LT(p.waited, odp::ProbeLine::kAnswerTicks) << c.what;
+    }
   }
 }
 

@@ -33,7 +33,7 @@ class FakeClock final : public Clock {
 
 class FakeLine final : public Line {
  public:
-  explicit FakeLine(World& w) : world_(w) {}
+  FakeLine() = default;
   bool init(int port) override;
   void set_rate(RateCode code) override;
   void transmit(std::span<const std::uint8_t> bytes) override;
@@ -51,9 +51,6 @@ class FakeLine final : public Line {
   std::string services;  // the services called, one word each, in order
   int transmit_calls = 0;
   int flushes = 0;
-
- private:
-  World& world_;
 };
 
 class FakeKeyboard final : public Keyboard {
@@ -87,7 +84,7 @@ class World {
   bool deliver_next(Ticks deadline);
 
   FakeClock clock;
-  FakeLine line{*this};
+  FakeLine line;
   FakeKeyboard keyboard;
   FakeWaiter waiter{*this};
   std::deque<Event> script;

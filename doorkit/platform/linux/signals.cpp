@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 #include "doorkit/platform/linux/term_mode.h"
@@ -43,6 +44,15 @@ void on_stop(int sig) {
   }
 }
 
+void on_resize(int) {
+  int saved = errno;
+  if (g_wake[1] >= 0) {
+    char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_wake[1], &b, 1);
+  }
+  errno = saved;
+}
+
 void on_fatal(int sig) {
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
     if (kFatalSignals[i] == sig) die_by(sig, &g_previous[i]);
@@ -73,6 +83,13 @@ void install_signal_handlers() {
   stop.sa_handler = on_stop;
   sigemptyset(&stop.sa_mask);
   for (int sig : kStopSignals) ::sigaction(sig, &stop, nullptr);
+
+  // Restarted calls: a resize interrupts nothing but the waiter's poll.
+  struct sigaction resize{};
+  resize.sa_handler = on_resize;
+  resize.sa_flags = SA_RESTART;
+  sigemptyset(&resize.sa_mask);
+  ::sigaction(SIGWINCH, &resize, nullptr);
 
   struct sigaction fatal{};
   fatal.sa_handler = on_fatal;

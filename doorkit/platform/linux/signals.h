@@ -1,8 +1,9 @@
 // The signals that end a door: a hang-up (SIGHUP) and a request to stop
 // (SIGTERM, SIGINT) set a flag that the kernel reads, so the session ends in
 // order through od_exit. A broken connection (SIGPIPE) does not kill the
-// door: the line sees it as carrier loss. A crash restores the terminals
-// before the process dies.
+// door: the line sees it as carrier loss. A resized terminal (SIGWINCH)
+// wakes the door, so that the sysop's console is drawn again to its new size.
+// A crash restores the terminals before the process dies.
 #pragma once
 
 namespace odp {
@@ -20,8 +21,8 @@ namespace odp {
 // Installs the handlers (once). SIGPIPE is ignored from then on.
 void install_signal_handlers();
 
-// A descriptor that becomes readable when a stopping signal arrives, for
-// the waiter (-1 before the handlers are installed).
+// A descriptor that becomes readable when a stopping signal arrives or a
+// terminal is resized, for the waiter (-1 before the handlers are installed).
 [[nodiscard]] int signal_wake_fd();
 // Empties the wake descriptor after the waiter saw it.
 void drain_signal_wake();

@@ -18,6 +18,9 @@ namespace {
 // PC colour numbers (blue 1, red 4) to ANSI colour numbers (red 1, blue 4).
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The status line: the screen's last rows, kept on the terminal's last rows.
+constexpr int kStatusRows = 2;
+
 }  // namespace
 
 std::size_t sgr_for(std::uint8_t attr, char* out) {
@@ -72,18 +75,30 @@ void TerminalPresenter::read_size() {
   int rows = Screen::kRows, cols = Screen::kCols;
   if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     rows = ws.ws_row, cols = ws.ws_col;
-  if (rows > Screen::kRows) rows = Screen::kRows;
   if (cols > Screen::kCols) cols = Screen::kCols;
   if (rows != rows_ || cols != cols_) full_ = true;
   rows_ = rows, cols_ = cols;
 }
 
+int TerminalPresenter::terminal_row(int screen_row) const {
+  constexpr int kWindowRows = Screen::kRows - kStatusRows;
+  if (rows_ >= Screen::kRows)
+    return screen_row <= kWindowRows ? screen_row : screen_row + rows_ - Screen::kRows;
+  int row = screen_row - (Screen::kRows - rows_);
+  return row >= 1 ? row : 0;
+}
+
 void TerminalPresenter::present(Screen& screen) {
   if (fd_ < 0 || broken_ || suspended_) return;
-  int col = screen.cursor_col(), row = screen.cursor_row();
+  // Read on every call: a console on another terminal than the door's own
+  // sends no SIGWINCH. On the door's own terminal the signal wakes the door
+  // for this call, so an idle door redraws at once.
+  read_size();
+  int col = screen.cursor_col() <= cols_ ? screen.cursor_col() : cols_;
+  int row = terminal_row(screen.cursor_row());
+  if (row == 0) row = 1;
   bool cursor_moved = col != at_col_ || row != at_row_;
   if (!full_ && !screen.any_dirty() && !cursor_moved && screen.bells() == bells_) return;
-  read_size();
   if (full_) {
     // Cleared in grey on black, so that blank cells need no drawing.
     attr_ = -1;
@@ -95,7 +110,9 @@ void TerminalPresenter::present(Screen& screen) {
   if (screen.any_dirty()) {
     // The cursor is hidden while cells are drawn, so it does not flicker.
     bool hidden = false;
-    for (int y = 1; y <= rows_; ++y)
+    for (int y = 1; y <= Screen::kRows; ++y) {
+      int ty = terminal_row(y);
+      if (ty == 0) continue;
       for (int x = 1; x <= cols_; ++x) {
         if (!screen.dirty(x, y)) continue;
         const Cell& c = screen.at(x, y);
@@ -103,7 +120,7 @@ void TerminalPresenter::present(Screen& screen) {
         if (full_ && c.ch == ' ' && c.attr == 7) continue;
         if (!hidden) put("\x1b[?25l");
         hidden = true;
-        move_to(x, y);
+        move_to(x, ty);
         set_attr(c.attr);
         std::uint8_t glyph[4];
         put(reinterpret_cast<const char*>(glyph), utf8_encode(kCp437Glyphs[c.ch], glyph));
@@ -111,6 +128,7 @@ void TerminalPresenter::present(Screen& screen) {
         if (x < cols_) ++at_col_;
         else at_col_ = at_row_ = 0;
       }
+    }
     if (hidden) put("\x1b[?25h");
   }
   screen.clear_dirty();
@@ -119,7 +137,7 @@ void TerminalPresenter::present(Screen& screen) {
     if (screen.bells() > bells_) put("\a");
     bells_ = screen.bells();
   }
-  move_to(col <= cols_ ? col : cols_, row <= rows_ ? row : rows_);
+  move_to(col, row);
   flush();
 }
 

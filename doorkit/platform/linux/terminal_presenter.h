@@ -1,6 +1,13 @@
 // Mirrors the local screen onto a terminal: code page 437 glyphs drawn as
 // their Unicode characters in UTF-8, PC attributes as SGR colours, only the
 // cells that changed redrawn, then the cursor placed where the screen has it.
+//
+// The terminal may be any size. The status line (the screen's last two rows)
+// always sits on the terminal's last two rows: a terminal shorter than the
+// screen loses the top rows of the caller's window, a taller one shows blank
+// rows between the window and the status line. Columns past the terminal's
+// width are not shown. The size is read again on every drawing, and a change
+// redraws everything.
 #pragma once
 
 #include <array>
@@ -33,12 +40,13 @@ class TerminalPresenter final : public Presenter {
   void set_attr(std::uint8_t attr);
   void flush();
   void read_size();
+  [[nodiscard]] int terminal_row(int screen_row) const;
 
   int fd_ = -1;
   bool broken_ = false;  // the terminal has gone; draw nothing more
   bool suspended_ = false;
   bool full_ = true;     // clear the terminal and draw every cell
-  int rows_ = 25, cols_ = 80;
+  int rows_ = 25, cols_ = 80;  // the terminal's size, columns at most 80
   int at_col_ = 0, at_row_ = 0;  // terminal cursor, 0 when unknown
   int attr_ = -1;                // terminal colour, -1 when unknown
   int bells_ = 0;
