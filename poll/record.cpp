@@ -73,7 +73,7 @@ bool last_unsaved = false;
 // with the session watched meanwhile.
 constexpr int write_tries = 91;
 constexpr int read_tries = 18;
-constexpr od_long try_every_ms = 55;
+constexpr od_long try_every_ms = 50;  // one tick
 
 // The record read afresh under the lock; static, as it is large.
 poll_record fresh{};
