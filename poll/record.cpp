@@ -338,8 +338,11 @@ bool booth_can_save() { return file_can_save; }
 bool last_change_unsaved() { return last_unsaved; }
 
 void reload_record() {
-  if (read_shared() != data_file::read_result::read) {
-    data_file::report("the questions shown are as last read", true);
+  data_file::read_result got = read_shared();
+  if (got != data_file::read_result::read) {
+    // A file removed meanwhile is made again by the next commit.
+    if (got == data_file::read_result::failed)
+      data_file::report("the questions shown are as last read", true);
     take(file);
     return;
   }
