@@ -119,13 +119,19 @@ int open_data(struct stat& st) {
   return fd;
 }
 
-// Gives a file made here the owner (where allowed) and the permission bits
-// of the data file, when there is one.
-void like_data_file(int fd, mode_t bits) {
+// Gives a file made here the owner and group of st where allowed, or else
+// at least its group, so the other nodes of the board's group share it.
+void take_owner(int fd, const struct stat& st) {
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+}
+
+// Gives a new lock file the owner and the read and write bits of the data
+// file, when there is one; its owner may always read and write it.
+void like_data_file(int fd) {
   struct stat st {};
   if (::lstat(data_path, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  (void)::fchown(fd, st.st_uid, st.st_gid);
-  (void)::fchmod(fd, st.st_mode & bits);
+  take_owner(fd, st);
+  (void)::fchmod(fd, (st.st_mode & 0666) | 0600);
 }
 
 // Opens the lock file, making it when there is none.
@@ -133,7 +139,7 @@ int open_lock_file() {
   for (int attempt = 0; attempt < 8; ++attempt) {
     int fd = ::open(lock_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      like_data_file(fd, 0666);
+      like_data_file(fd);
       return fd;
     }
     if (errno != EEXIST) {
@@ -289,7 +295,7 @@ bool replace(const poll_record& record) {
   // The new file takes the old one's permissions and, where allowed, its
   // owner, so nodes running as other users can still write it.
   if (from >= 0) {
-    (void)::fchown(fd, old.st_uid, old.st_gid);
+    take_owner(fd, old);
     (void)::fchmod(fd, old.st_mode & 07777);
   }
   bool written = write_all(fd, &record, sizeof record);

@@ -245,11 +245,12 @@ outcome refused(bool quiet) {
 
 // Locks the file, reads it afresh, makes c on it, writes it back when
 // anything changed, and takes it as the record. quiet leaves a fault
-// already written on standard error out of the log the next time.
-outcome commit(const change& c, bool quiet = false) {
+// already written on standard error out of the log the next time; tries
+// bounds the wait for the lock.
+outcome commit(const change& c, bool quiet = false, int tries = write_tries) {
   last_unsaved = false;
   data_file::lock held;
-  if (!take_lock(held, data_file::lock_kind::exclusive, write_tries)) return refused(quiet);
+  if (!take_lock(held, data_file::lock_kind::exclusive, tries)) return refused(quiet);
   data_file::read_result got = data_file::read(fresh);
   if (got == data_file::read_result::failed) return refused(quiet);
 
@@ -348,8 +349,9 @@ void reload_record() {
   }
   take(fresh);
   // Only a file replaced from elsewhere, or one that could not take the
-  // caller's entry, lacks a caller who was entered.
-  if (caller_set && caller_index < 0) (void)commit(for_caller(change_kind::enter), true);
+  // caller's entry, lacks a caller who was entered. Trying again costs no
+  // wait for a node that holds the lock.
+  if (caller_set && caller_index < 0) (void)commit(for_caller(change_kind::enter), true, 1);
 }
 
 void save_file() {
@@ -360,9 +362,11 @@ int enter_caller(const char* name) {
   caller_set = true;
   copy_text(caller_name, name_size, name);
   last_unsaved = false;
-  // A caller already in the record just read needs no commit.
+  // A caller already in the record just read needs no commit; a booth that
+  // found it cannot save does not wait for the lock once more.
   caller_index = find_caller(file, caller_name);
-  if (caller_index < 0) (void)commit(for_caller(change_kind::enter), true);
+  if (caller_index < 0)
+    (void)commit(for_caller(change_kind::enter), true, file_can_save ? write_tries : 1);
   return caller_index;
 }
 
