@@ -201,6 +201,35 @@ TEST(PollE2E_FileFaults, DataFileTheDoorMayNotRead) {
   fs::permissions(node.dir.path(), fs::perms(0700));
 }
 
+// The directory decides whether the polls can change: a read-only
+// BALLOTRY.DAT in it is replaced all the same, and stays read-only.
+TEST(PollE2E_FileFaults, ReadOnlyDataFileInAWritableDirectory) {
+  if (!can_run_unprivileged()) GTEST_SKIP() << "no way to run the door without root's rights";
+  Node node;
+  node.dir.write("BALLOTRY.DAT", one_question().bytes);
+  fs::permissions(node.path("BALLOTRY.DAT"), fs::perms(0444));
+  fs::permissions(node.dir.path(), fs::perms(0777));
+  auto door = spawn_unprivileged(node);
+  Caller kim(*door);
+  kim.types(" ");
+  ASSERT_TRUE(kim.sees(kMenu)) << door->output();
+  EXPECT_EQ(door->output().find(kCannotSave), std::string::npos);
+  vote_first(kim, *door, false);
+  kim.types("Q");
+  EXPECT_EQ(door->wait_exit(), 10);
+  Image expected = one_question();
+  expected.add_user("Kim Keeper");
+  expected.add_vote(1, 0, 0);
+  EXPECT_EQ(node.dir.read("BALLOTRY.DAT"), expected.bytes);
+  struct stat st {};
+  ASSERT_EQ(::stat(node.path("BALLOTRY.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  // Its maker can always open the lock file again.
+  ASSERT_EQ(::stat(node.path("BALLOTRY.LCK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  fs::permissions(node.dir.path(), fs::perms(0700));
+}
+
 // A write that stops part of the way, as on a full disk: the door's file
 // size limit is below the record's size, with the limit's signal ignored so
 // that the write fails instead.
