@@ -176,6 +176,10 @@ extern char default_path[60];
 void od_init();
 [[noreturn]] void od_exit(int exit_code, char hang_up);
 void od_kernal();
+// Waits about milliseconds (in whole clock ticks) while the kernel keeps
+// serving the session, which may end meanwhile. Before the session is open
+// it only waits. 0 runs one kernel pass.
+void od_sleep(od_long milliseconds);
 
 // Output to the caller and the local screen.
 void od_disp(const char* buffer, od_int length, char local_echo);

@@ -6,6 +6,7 @@
 
 #include "fuzz/support/booth.h"
 #include "fuzz/support/session.h"
+#include "poll/record.h"
 
 namespace {
 
@@ -52,13 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A file the door wrote holds a sound record; one it left alone (a caller
   // turned away changes nothing) stays as it came.
   const std::string given(reinterpret_cast<const char*>(data), size);
-  if (saved != given)
+  // Whatever the file held past the record is still there after it.
+  const std::string tail = size > sizeof(poll_record) ? given.substr(sizeof(poll_record)) : "";
+  auto check = [&] {
+    if (saved == given) return;
     if (const char* fault = fuzz_support::poll_file_fault(saved)) fail(fault);
+    if (saved.substr(sizeof(poll_record)) != tail) fail("the bytes past the record changed");
+  };
+  check();
   if (code == 12) return 0;
   code = session();
   if (code != 10 && code != 1) fail("the saved file ends the next session otherwise");
   if (!fuzz_support::read_file("BALLOTRY.DAT", saved)) fail("BALLOTRY.DAT went away");
-  if (saved != given)
-    if (const char* fault = fuzz_support::poll_file_fault(saved)) fail(fault);
+  check();
   return 0;
 }

@@ -25,7 +25,7 @@ void replace_text(int topic, int line, const char* was, const char* asking_was,
   od_set_attrib(14);
   char text[80];
   od_input_str(text, 59, 32, 127);
-  if (text[0] != '\0') replace_line(topic, line, text);
+  if (text[0] != '\0' && !replace_line(topic, line, text) && last_change_unsaved()) not_saved();
 }
 
 void question_limit() {
@@ -51,7 +51,11 @@ void finish_draft(int slot) {
       case 'S':
       case 's':
         // Other nodes may have taken every free slot while this caller typed.
-        if (post_question(slot) < 0) question_limit();
+        if (post_question(slot) >= 0) return;
+        if (last_change_unsaved())
+          not_saved();
+        else
+          question_limit();
         return;
       case 'A':
       case 'a':
@@ -170,5 +174,5 @@ void delete_command() {
   od_set_attrib(10);
   od_printf("\n\rDelete : \"%s\"\n\r", file.quest_text[topic]);
   put(2, "Are You Sure? (Y/N)\n\r");
-  if (ask_yes_no()) (void)remove_question(topic);
+  if (ask_yes_no() && !remove_question(topic) && last_change_unsaved()) not_saved();
 }

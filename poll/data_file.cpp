@@ -52,6 +52,7 @@ bool write_all(int fd, const void* data, std::size_t size) {
   while (done < size) {
     ssize_t n = ::write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -64,22 +65,144 @@ bool sync(int fd) {
   return true;
 }
 
-// Takes the record lock on fd, waiting for other nodes to let go.
-bool take(int fd, lock_kind kind) {
-  struct flock range {};
-  range.l_type = kind == lock_kind::shared ? F_RDLCK : F_WRLCK;
-  range.l_whence = SEEK_SET;
-  while (::fcntl(fd, F_SETLKW, &range) != 0)
-    if (errno != EINTR) return false;
+// The last fault: the file, what went wrong, and the system's reason (0 when
+// what says it all).
+struct fault {
+  const char* name = nullptr;
+  const char* what = nullptr;
+  int error = 0;
+};
+fault last;
+// The last one written on standard error, with what it meant.
+fault last_reported;
+const char* last_consequence = "";
+
+void note(const char* name, const char* what, int error) { last = {name, what, error}; }
+
+// A failed open with O_NOFOLLOW names a link as ELOOP.
+void note_open(const char* name, const char* what, int error) {
+  if (error == ELOOP)
+    note(name, "is a symbolic link, which is not followed", 0);
+  else
+    note(name, what, error);
+}
+
+// True when fd is a regular file; otherwise the fault is noted.
+bool regular(int fd, const char* name, struct stat& st) {
+  if (::fstat(fd, &st) != 0) {
+    note(name, "cannot be examined", errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    note(name, "is not a regular file, and is left alone", 0);
+    return false;
+  }
   return true;
+}
+
+// Opens the data file for reading, without following a link or blocking on
+// anything that is not a regular file. -1 with errno ENOENT when there is
+// none; -1 with the fault noted when it cannot be used.
+int open_data(struct stat& st) {
+  int fd = ::open(data_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    note_open(data_path, "cannot be opened", error);
+    errno = error;
+    return -1;
+  }
+  if (!regular(fd, data_path, st)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// Gives a file made here the owner and group of st where allowed, or else
+// at least its group, so the other nodes of the board's group share it.
+void take_owner(int fd, const struct stat& st) {
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+}
+
+// Gives a new lock file the owner and the read and write bits of the data
+// file, when there is one; its owner may always read and write it.
+void like_data_file(int fd) {
+  struct stat st {};
+  if (::lstat(data_path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  take_owner(fd, st);
+  (void)::fchmod(fd, (st.st_mode & 0666) | 0600);
+}
+
+// Opens the lock file, making it when there is none.
+int open_lock_file() {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = ::open(lock_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      like_data_file(fd);
+      return fd;
+    }
+    if (errno != EEXIST) {
+      note_open(lock_name, "cannot be created", errno);
+      return -1;
+    }
+    fd = ::open(lock_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile: made anew
+    if (fd < 0) {
+      note_open(lock_name, "cannot be opened for reading and writing", errno);
+      return -1;
+    }
+    struct stat st {};
+    if (!regular(fd, lock_name, st)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  note(lock_name, "keeps being removed", 0);
+  return -1;
 }
 
 // True when fd is still the file named lock_name: a lock on a lock file
 // that someone removed in the meantime orders nothing.
 bool still_named(int fd) {
   struct stat opened {}, named {};
-  if (::fstat(fd, &opened) != 0 || ::stat(lock_name, &named) != 0) return false;
+  if (::fstat(fd, &opened) != 0 || ::lstat(lock_name, &named) != 0) return false;
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Makes the new file anew: a stale one (of a node killed while writing, or
+// a name planted there) is removed first, and the new one is created
+// exclusively, so it is never a file or link that was already there.
+int create_temp() {
+  if (::unlink(temp_name) != 0 && errno != ENOENT) {
+    note(temp_name, "cannot be removed", errno);
+    return -1;
+  }
+  int fd = ::open(temp_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) note(temp_name, "cannot be created", errno);
+  return fd;
+}
+
+// Copies what the old file holds past the record to the end of the new one.
+bool copy_tail(int from, int to, off_t size) {
+  static unsigned char buffer[8192];
+  off_t at = sizeof(poll_record);
+  while (at < size) {
+    ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      note(data_path, "cannot be read", errno);
+      return false;
+    }
+    if (n == 0) break;
+    if (!write_all(to, buffer, static_cast<std::size_t>(n))) {
+      note(temp_name, "cannot be written", errno);
+      return false;
+    }
+    at += n;
+  }
+  return true;
 }
 
 }  // namespace
@@ -98,22 +221,34 @@ void find_name() {
   ::closedir(dir);
 }
 
-lock::lock(lock_kind kind) {
+lock_state lock::try_take(lock_kind kind) {
+  if (fd_ >= 0) return lock_state::held;
   // A shared lock needs the file open for reading, an exclusive one for
   // writing; opening it for both serves either.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = ::open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    if (!take(fd, kind)) {
+    int fd = open_lock_file();
+    if (fd < 0) return lock_state::failed;
+    struct flock range {};
+    range.l_type = kind == lock_kind::shared ? F_RDLCK : F_WRLCK;
+    range.l_whence = SEEK_SET;
+    int result;
+    while ((result = ::fcntl(fd, F_SETLK, &range)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+      int error = errno;
       ::close(fd);
-      return;
+      if (error == EAGAIN || error == EACCES) return lock_state::busy;
+      note(lock_name, "cannot be locked", error);
+      return lock_state::failed;
     }
     if (still_named(fd)) {
       fd_ = fd;
-      return;
+      return lock_state::held;
     }
     ::close(fd);
   }
+  note(lock_name, "keeps being replaced", 0);
+  return lock_state::failed;
 }
 
 lock::~lock() {
@@ -123,7 +258,8 @@ lock::~lock() {
 
 read_result read(poll_record& record) {
   record = poll_record{};
-  int fd = ::open(data_path, O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  int fd = open_data(st);
   if (fd < 0) return errno == ENOENT ? read_result::missing : read_result::failed;
   auto* bytes = reinterpret_cast<unsigned char*>(&record);
   std::size_t done = 0;
@@ -131,7 +267,10 @@ read_result read(poll_record& record) {
   while (done < sizeof record) {
     ssize_t n = ::read(fd, bytes + done, sizeof record - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) whole = false;
+    if (n < 0) {
+      note(data_path, "cannot be read", errno);
+      whole = false;
+    }
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -145,19 +284,37 @@ read_result read(poll_record& record) {
 }
 
 bool replace(const poll_record& record) {
+  struct stat old {};
+  int from = open_data(old);
+  if (from < 0 && errno != ENOENT) return false;
+  int fd = create_temp();
+  if (fd < 0) {
+    if (from >= 0) ::close(from);
+    return false;
+  }
   // The new file takes the old one's permissions and, where allowed, its
   // owner, so nodes running as other users can still write it.
-  struct stat old {};
-  bool had_old = ::stat(data_path, &old) == 0;
-  int fd = ::open(temp_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  if (had_old) {
-    (void)::fchown(fd, old.st_uid, old.st_gid);
+  if (from >= 0) {
+    take_owner(fd, old);
     (void)::fchmod(fd, old.st_mode & 07777);
   }
-  bool written = write_all(fd, &record, sizeof record) && sync(fd);
-  if (::close(fd) != 0) written = false;
-  if (!written || ::rename(temp_name, data_path) != 0) {
+  bool written = write_all(fd, &record, sizeof record);
+  if (!written) note(temp_name, "cannot be written", errno);
+  if (written && from >= 0) written = copy_tail(from, fd, old.st_size);
+  if (from >= 0) ::close(from);
+  if (written && !sync(fd)) {
+    note(temp_name, "cannot be written to the disk", errno);
+    written = false;
+  }
+  if (::close(fd) != 0 && written) {
+    note(temp_name, "cannot be written", errno);
+    written = false;
+  }
+  if (written && ::rename(temp_name, data_path) != 0) {
+    note(temp_name, "cannot be renamed over BALLOTRY.DAT", errno);
+    written = false;
+  }
+  if (!written) {
     ::unlink(temp_name);
     return false;
   }
@@ -169,6 +326,32 @@ bool replace(const poll_record& record) {
     ::close(dir);
   }
   return true;
+}
+
+bool can_replace() {
+  int fd = create_temp();
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(temp_name);
+  return true;
+}
+
+void note_lock_busy() { note(lock_name, "stays locked by another node", 0); }
+
+void report(const char* consequence, bool once) {
+  if (last.name == nullptr) return;
+  if (once && last_reported.name == last.name && last_reported.what == last.what &&
+      last_reported.error == last.error && std::strcmp(last_consequence, consequence) == 0)
+    return;
+  last_reported = last;
+  last_consequence = consequence;
+  static char dir[4096];
+  if (::getcwd(dir, sizeof dir) == nullptr) std::memcpy(dir, ".", 2);
+  if (last.error != 0)
+    std::fprintf(stderr, "ballotry: %s/%s: %s: %s; %s\n", dir, last.name, last.what,
+                 std::strerror(last.error), consequence);
+  else
+    std::fprintf(stderr, "ballotry: %s/%s: %s; %s\n", dir, last.name, last.what, consequence);
 }
 
 }  // namespace data_file

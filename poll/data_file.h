@@ -1,6 +1,12 @@
 // BALLOTRY.DAT on disk, shared by every node of the board: a lock beside it
 // that orders the nodes, reading it whole, and replacing it whole so that a
 // crash at any moment leaves either the old record or the new one.
+//
+// Anyone who may write the data directory can plant names in it, so every
+// file here is used only as what it should be: BALLOTRY.DAT and BALLOTRY.LCK
+// are never reached through a link and are used only when they are regular
+// files, opening never blocks on a FIFO or a device, and the new file is
+// made anew, never opened where it already stands.
 #pragma once
 
 #include "poll/record.h"
@@ -13,16 +19,29 @@ void find_name();
 
 enum class lock_kind { shared, exclusive };
 
+enum class lock_state {
+  held,    // the lock is taken
+  busy,    // another node holds a lock that keeps this one out
+  failed,  // the lock file cannot be used (the fault is noted)
+};
+
 // A record lock on BALLOTRY.LCK beside the data file, held while the object
 // lives. It works between processes and over a network file system; the
 // lock file stays, since the data file itself is replaced on every write.
+// A new lock file gets the permission bits (and, where allowed, the owner)
+// of BALLOTRY.DAT, so that every node that may write the one may lock the
+// other, whatever the umask.
 class lock {
  public:
-  explicit lock(lock_kind kind);
+  lock() = default;
+  // Tries once to take the lock.
+  explicit lock(lock_kind kind) { (void)try_take(kind); }
   ~lock();
   lock(const lock&) = delete;
   lock& operator=(const lock&) = delete;
-  // False when no lock could be taken: nothing may then be written.
+  // One try, never waiting for another node.
+  [[nodiscard]] lock_state try_take(lock_kind kind);
+  // False when no lock is held: nothing may then be written.
   [[nodiscard]] bool held() const { return fd_ >= 0; }
 
  private:
@@ -32,7 +51,7 @@ class lock {
 enum class read_result {
   read,     // the record holds the file (a short file's rest stays zero)
   missing,  // there is no such file
-  failed,   // the file is there but cannot be read
+  failed,   // the file is there but cannot be read (the fault is noted)
 };
 
 // Reads the file into record, starting from an all-zero record. Counts out
@@ -40,8 +59,24 @@ enum class read_result {
 // byte of their field, so nothing reads outside the record.
 [[nodiscard]] read_result read(poll_record& record);
 
-// Writes record to a new file beside the data file, makes it durable and
-// renames it over the data file. False when the data file was not replaced.
+// Writes record to a new file beside the data file, followed by whatever
+// the old file held past the record, makes it durable and renames it over
+// the data file. False when the data file was not replaced (the fault is
+// noted). Only the holder of the exclusive lock may call it.
 [[nodiscard]] bool replace(const poll_record& record);
+
+// Makes the new file as replace would and removes it again: false when the
+// data file could not be replaced (the fault is noted). Holder of the
+// exclusive lock only.
+[[nodiscard]] bool can_replace();
+
+// Notes that another node kept the lock too long.
+void note_lock_busy();
+
+// Writes the last fault noted above on standard error, for the board's log:
+// the file's full path, what went wrong, the system's reason, and then what
+// it means (a text that lasts as long as the process). With once, a line
+// the same as the last one written is not written again.
+void report(const char* consequence, bool once = false);
 
 }  // namespace data_file

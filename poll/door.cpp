@@ -32,9 +32,12 @@ bool has_name(const char* name, std::size_t size) {
 }
 
 [[noreturn]] void command_loop() {
+  // A booth that cannot save says so once, above the first menu.
+  bool cannot_save = !booth_can_save();
   for (;;) {
     reload_record();
-    main_menu(user_stats());
+    main_menu(user_stats(), cannot_save);
+    cannot_save = false;
     od_int key = od_get_key(TRUE);
     if (key == '?') helpme();
     switch (key) {
@@ -93,7 +96,7 @@ int ballotry_main(int argc, char** argv) {
   // the hook never writes a record that has not been read.
   od_control.od_before_exit = save_file;
   load_file();
-  if (enter_caller(od_control.user_name) < 0) od_exit(12, FALSE);
+  if (enter_caller(od_control.user_name) < 0 && !last_change_unsaved()) od_exit(12, FALSE);
   sysop = has_name(od_control.user_name, sizeof od_control.user_name) &&
           same_name(od_control.user_name, sizeof od_control.user_name, od_control.sysop_name,
                     sizeof od_control.sysop_name);

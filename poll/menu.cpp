@@ -120,9 +120,10 @@ void display_stats(const caller_stats& stats) {
   od_disp_str(".\n\r\n\r");
 }
 
-void main_menu(const caller_stats& stats) {
+void main_menu(const caller_stats& stats, bool cannot_save) {
   od_clear_keybuffer();
   od_clr_scr();
+  if (cannot_save) put(12, "Sorry, the booth cannot save today: nothing you change will be kept.\n\r");
   if (od_control.caller_ansi != 0)
     box_frame();
   else

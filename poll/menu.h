@@ -10,4 +10,6 @@ struct caller_stats {
 [[nodiscard]] caller_stats user_stats();
 void display_stats(const caller_stats& stats);
 // Draws the menu with the statistics and leaves the cursor after the prompt.
-void main_menu(const caller_stats& stats);
+// With cannot_save, a line above it tells the caller that nothing they
+// change can be saved.
+void main_menu(const caller_stats& stats, bool cannot_save = false);

@@ -20,3 +20,10 @@ inline bool ask_yes_no() {
     if (key == 'N' || key == 'n') return false;
   }
 }
+
+// Tells the caller that what they just did was not saved, and waits until
+// they have read it, before the next screen clears it.
+inline void not_saved() {
+  put(12, "\n\r\n\rSorry, that was not saved. Press any key to continue...");
+  wait_key();
+}

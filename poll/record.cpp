@@ -1,8 +1,8 @@
 #include "poll/record.h"
 
-#include <array>
 #include <cstring>
 
+#include "doorkit/od.h"
 #include "poll/data_file.h"
 
 poll_record file{};
@@ -63,9 +63,17 @@ int caller_index = -1;
 // The slot of the open draft in the record in memory, or -1.
 int draft_slot = -1;
 
-// Changes made in memory that no commit could write yet, oldest first.
-std::array<change, 32> pending;
-int pending_count = 0;
+// Whether the file took what start-up tried, and the last change.
+bool file_can_save = false;
+bool last_unsaved = false;
+
+// A node that holds the lock holds it for a moment only; one that holds it
+// longer is stopped or stuck. A change waits about five seconds for it, a
+// read for a list about one; each try is a tick of the kit's clock apart,
+// with the session watched meanwhile.
+constexpr int write_tries = 91;
+constexpr int read_tries = 18;
+constexpr od_long try_every_ms = 50;  // one tick
 
 // The record read afresh under the lock; static, as it is large.
 poll_record fresh{};
@@ -212,50 +220,65 @@ void take(const poll_record& r) {
   caller_index = caller_set ? find_caller(file, caller_name) : -1;
 }
 
-// A change the file could not take: made in memory, and kept to be tried
-// again with the next commit.
-outcome keep_unwritten(const change& c) {
-  outcome out = apply(file, c);
-  if (out.changed && pending_count < static_cast<int>(pending.size())) pending[pending_count++] = c;
-  take(file);
-  return out;
+// Takes the lock, waiting a few seconds at most for another node to let go.
+bool take_lock(data_file::lock& held, data_file::lock_kind kind, int tries) {
+  for (int i = 1;; ++i) {
+    data_file::lock_state state = held.try_take(kind);
+    if (state == data_file::lock_state::held) return true;
+    if (state == data_file::lock_state::failed) return false;
+    if (i >= tries) {
+      data_file::note_lock_busy();
+      return false;
+    }
+    od_sleep(try_every_ms);
+  }
 }
 
-// Locks the file, reads it afresh, makes the pending changes and c on it,
-// writes it back when anything changed, and takes it as the record.
-outcome commit(const change& c) {
-  data_file::lock held(data_file::lock_kind::exclusive);
-  data_file::read_result got =
-      held.held() ? data_file::read(fresh) : data_file::read_result::failed;
-  if (got == data_file::read_result::failed) return keep_unwritten(c);
+// A change the file did not take is not made, in memory either: the caller
+// goes on seeing what the file held when it was last read.
+outcome refused(bool quiet) {
+  last_unsaved = true;
+  data_file::report("the change was not saved", quiet);
+  take(file);
+  return {};
+}
+
+// Locks the file, reads it afresh, makes c on it, writes it back when
+// anything changed, and takes it as the record. quiet leaves a fault
+// already written on standard error out of the log the next time; tries
+// bounds the wait for the lock.
+outcome commit(const change& c, bool quiet = false, int tries = write_tries) {
+  last_unsaved = false;
+  data_file::lock held;
+  if (!take_lock(held, data_file::lock_kind::exclusive, tries)) return refused(quiet);
+  data_file::read_result got = data_file::read(fresh);
+  if (got == data_file::read_result::failed) return refused(quiet);
 
   bool changed = false;
   if (got == data_file::read_result::missing) {
-    // Made again from the record in memory, which holds the pending changes.
+    // Made again from the record in memory.
     fresh = file;
     changed = true;
-  } else {
-    for (int i = 0; i < pending_count; ++i) changed |= apply(fresh, pending[i]).changed;
   }
   outcome out = apply(fresh, c);
   changed |= out.changed;
   if (changed && !data_file::replace(fresh)) {
-    if (out.changed && pending_count < static_cast<int>(pending.size()))
-      pending[pending_count++] = c;
-    take(fresh);
-    return out;
+    outcome none = refused(quiet);
+    // The caller is shown the file as it is, without the change.
+    if (data_file::read(fresh) == data_file::read_result::read) take(fresh);
+    return none;
   }
-  pending_count = 0;
   take(fresh);
   return out;
 }
 
 // Reads the file into fresh under the shared lock. Since the file is only
 // ever replaced whole, it is read even where no lock can be taken (in a
-// directory the door may not write to), and is still never seen half
-// written.
+// directory the door may not write to, or while a stuck node holds the
+// lock), and is still never seen half written.
 data_file::read_result read_shared() {
-  data_file::lock held(data_file::lock_kind::shared);
+  data_file::lock held;
+  (void)take_lock(held, data_file::lock_kind::shared, read_tries);
   return data_file::read(fresh);
 }
 
@@ -289,35 +312,61 @@ void load_file() {
   data_file::find_name();
   std::memset(&file, 0, sizeof file);
   caller_set = false;
-  pending_count = 0;
-  data_file::read_result got = read_shared();
-  if (got == data_file::read_result::read)
-    take(fresh);
-  else if (got == data_file::read_result::missing)
-    (void)commit(change{});  // made all zero
-  else
-    take(file);
-}
-
-void reload_record() {
-  if (read_shared() != data_file::read_result::read) {
+  file_can_save = false;
+  last_unsaved = false;
+  constexpr const char* cannot = "the booth cannot save this session";
+  data_file::lock held;
+  bool locked = take_lock(held, data_file::lock_kind::exclusive, write_tries);
+  if (!locked) data_file::report(cannot, true);
+  data_file::read_result got = data_file::read(fresh);
+  if (got == data_file::read_result::failed) {
+    // Its questions cannot be shown, and a file written from an empty
+    // record would lose them.
+    data_file::report(cannot, true);
     take(file);
     return;
   }
-  for (int i = 0; i < pending_count; ++i) (void)apply(fresh, pending[i]);
+  take(got == data_file::read_result::read ? fresh : file);
+  if (!locked) return;
+  if (got == data_file::read_result::missing ? data_file::replace(file) : data_file::can_replace())
+    file_can_save = true;
+  else
+    data_file::report(cannot, true);
+}
+
+bool booth_can_save() { return file_can_save; }
+
+bool last_change_unsaved() { return last_unsaved; }
+
+void reload_record() {
+  data_file::read_result got = read_shared();
+  if (got != data_file::read_result::read) {
+    // A file removed meanwhile is made again by the next commit.
+    if (got == data_file::read_result::failed)
+      data_file::report("the questions shown are as last read", true);
+    take(file);
+    return;
+  }
   take(fresh);
-  // Only a file replaced from elsewhere lacks a caller who was entered.
-  if (caller_set && caller_index < 0) (void)commit(for_caller(change_kind::enter));
+  // Only a file replaced from elsewhere, or one that could not take the
+  // caller's entry, lacks a caller who was entered. Trying again costs no
+  // wait for a node that holds the lock.
+  if (caller_set && caller_index < 0) (void)commit(for_caller(change_kind::enter), true, 1);
 }
 
 void save_file() {
-  if (pending_count > 0) (void)commit(change{});
+  // Every change was committed, or refused, as it was made.
 }
 
 int enter_caller(const char* name) {
   caller_set = true;
   copy_text(caller_name, name_size, name);
-  (void)commit(for_caller(change_kind::enter));
+  last_unsaved = false;
+  // A caller already in the record just read needs no commit; a booth that
+  // found it cannot save does not wait for the lock once more.
+  caller_index = find_caller(file, caller_name);
+  if (caller_index < 0)
+    (void)commit(for_caller(change_kind::enter), true, file_can_save ? write_tries : 1);
   return caller_index;
 }
 
@@ -326,6 +375,7 @@ bool caller_voted(int q) {
 }
 
 int cast_vote(int topic, int choice) {
+  last_unsaved = false;
   if (!live(file, topic)) return -1;
   change c = on_question(change_kind::vote, topic);
   c.number = choice;
@@ -333,6 +383,7 @@ int cast_vote(int topic, int choice) {
 }
 
 int cast_other_vote(int topic, const char* text) {
+  last_unsaved = false;
   if (!live(file, topic)) return -1;
   change c = on_question(change_kind::other_vote, topic);
   copy_text(c.text, text_size, text);
@@ -359,6 +410,7 @@ bool add_answer_text(int slot, const char* text) {
 }
 
 int post_question(int slot) {
+  last_unsaved = false;
   if (slot < 0 || slot != draft_slot) return -1;
   change c = for_caller(change_kind::post);
   question_slot& d = c.draft;
@@ -372,6 +424,7 @@ int post_question(int slot) {
 }
 
 bool replace_line(int topic, int line, const char* text) {
+  last_unsaved = false;
   if (topic >= 0 && topic == draft_slot) return set_line(file, topic, line, text);
   if (!live(file, topic)) return false;
   change c = on_question(change_kind::replace, topic);
@@ -381,6 +434,7 @@ bool replace_line(int topic, int line, const char* text) {
 }
 
 bool remove_question(int topic) {
+  last_unsaved = false;
   if (!live(file, topic)) return false;
   return commit(on_question(change_kind::remove, topic)).slot >= 0;
 }

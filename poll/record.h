@@ -63,8 +63,10 @@ extern poll_record file;
 // Several nodes share BALLOTRY.DAT. Every operation below that changes live
 // data commits at once: under the exclusive lock it reads the file afresh,
 // makes its change to the fresh record, replaces the file with it, and
-// takes the result as the record in memory. None of them calls the door
-// kit, so the exit hook never runs in the middle of one.
+// takes the result as the record in memory. While it waits for another
+// node's lock the kit's kernel keeps serving the session and may end it;
+// once the lock is held no kit call is made until the file is replaced, so
+// a session ends either before a change or after it.
 //
 // Operations on a live question take its slot in the record in memory,
 // where the caller saw it; the change names the question by its poster and
@@ -72,29 +74,38 @@ extern poll_record file;
 // text since, the change is not made. A question only ever moves down, to a
 // lower slot, when one before it is removed, and is found there.
 //
-// A change that cannot reach the file (it cannot be locked, read or
-// written) is kept in memory, shown to the caller, and tried again with the
-// next commit and by the exit hook. A file removed during the session is
-// made again at the next commit from the record in memory.
+// A change that cannot reach the file (it cannot be locked within a few
+// seconds, read or written) is not made, in memory either: the caller goes
+// on seeing what the file held, last_change_unsaved() says so, and the
+// reason goes to standard error. A file removed during the session is made
+// again at the next commit from the record in memory.
 
 // Reads BALLOTRY.DAT from the current directory into the record, or creates
-// it all zero when it is not there. A file that is there but cannot be read
-// is left alone, and the session runs on an empty record.
+// it all zero when it is not there, and finds out whether this node can
+// save: whether it can lock the file and make a new one beside it. A file
+// that is there but cannot be read is left alone, and the session runs on
+// an empty record. What keeps the booth from saving goes to standard error.
 void load_file();
+
+// False when load_file found that no change of this session can be saved.
+[[nodiscard]] bool booth_can_save();
+
+// True when the last change asked for below could not be saved.
+[[nodiscard]] bool last_change_unsaved();
 
 // Reads the record afresh under the shared lock, so that lists and tallies
 // show what the other nodes did. Called as each command starts; the record
 // in memory stays as it is when the file cannot be read.
 void reload_record();
 
-// The kit's exit hook: commits what earlier commits could not write, and
-// nothing else, since every change was committed when it was made.
+// The kit's exit hook. Every change was committed when it was made, so
+// nothing is left to write.
 void save_file();
 
 // Enters the caller in the user table, committing it when they are new, and
 // makes them the booth's caller: the one the votes below are cast for,
 // looked up again by name in every fresh record. Their index, or -1 when
-// they are new and the table is full.
+// they are new and the table is full, or their entry could not be saved.
 [[nodiscard]] int enter_caller(const char* name);
 
 // True when the booth's caller has voted on question slot q.

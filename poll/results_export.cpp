@@ -156,16 +156,17 @@ int refuse(const char* what, const char* arg) {
   return 2;
 }
 
-// BALLOTRY.DAT as the door finds it; false, with errno, when it cannot be
-// read.
-bool read_record(poll_record& r) {
+// BALLOTRY.DAT as the door finds it: read, missing, or failed with the
+// fault noted.
+data_file::read_result read_record(poll_record& r) {
   data_file::find_name();
   // The file is only ever replaced whole, so a look without the lock tells
   // whether there is one at all, and leaves no lock file behind in a
   // directory that holds no polls.
-  if (data_file::read(r) != data_file::read_result::read) return false;
+  data_file::read_result first = data_file::read(r);
+  if (first != data_file::read_result::read) return first;
   data_file::lock held(data_file::lock_kind::shared);
-  return data_file::read(r) == data_file::read_result::read;
+  return data_file::read(r);
 }
 
 // The record is large; it lives in static storage.
@@ -222,13 +223,19 @@ int results_main(int argc, char** argv) {
     }
   }
 
-  if (!read_record(exported)) {
-    int error = errno;
-    char here[256];
-    const char* where = ::getcwd(here, sizeof here) != nullptr ? here : ".";
-    std::fprintf(stderr, "ballotry: cannot read BALLOTRY.DAT in %s: %s\n", where,
-                 std::strerror(error));
-    return export_no_data;
+  switch (read_record(exported)) {
+    case data_file::read_result::read:
+      break;
+    case data_file::read_result::missing: {
+      char here[256];
+      const char* where = ::getcwd(here, sizeof here) != nullptr ? here : ".";
+      std::fprintf(stderr, "ballotry: cannot read BALLOTRY.DAT in %s: %s\n", where,
+                   std::strerror(ENOENT));
+      return export_no_data;
+    }
+    case data_file::read_result::failed:
+      data_file::report("no results were written");
+      return export_no_data;
   }
   write_export(exported, form, utf8, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

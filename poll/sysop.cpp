@@ -62,7 +62,7 @@ int pick_question(const sysop_tool& tool) {
 void kill_command() {
   if (!sysop) return;
   int topic = pick_question(kill_tool);
-  if (topic >= 0) (void)remove_question(topic);
+  if (topic >= 0 && !remove_question(topic) && last_change_unsaved()) not_saved();
 }
 
 void sysop_edit_command() {

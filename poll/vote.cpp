@@ -60,7 +60,10 @@ void vote_other(int topic) {
   char line[80];
   if (!read_answer(topic, line)) return;
   int voted = cast_other_vote(topic, line);
-  if (voted >= 0) show_vote_results(voted);
+  if (voted >= 0)
+    show_vote_results(voted);
+  else if (last_change_unsaved())
+    not_saved();
 }
 
 }  // namespace
@@ -100,7 +103,10 @@ bool add_answer(int topic) {
 
 void vote(int topic, int choice) {
   int voted = cast_vote(topic, choice);
-  if (voted >= 0) show_vote_results(voted);
+  if (voted >= 0)
+    show_vote_results(voted);
+  else if (last_change_unsaved())
+    not_saved();
 }
 
 void vote_command() {

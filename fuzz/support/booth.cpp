@@ -61,7 +61,7 @@ std::string sample_poll() {
 }
 
 const char* poll_file_fault(const std::string& bytes) {
-  if (bytes.size() != sizeof(poll_record)) return "the file is not one record long";
+  if (bytes.size() < sizeof(poll_record)) return "the file is shorter than one record";
   poll_record r;
   std::memcpy(&r, bytes.data(), sizeof r);
   if (r.num_questions < 0 || r.num_questions > maxquest) return "question count out of range";

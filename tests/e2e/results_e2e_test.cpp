@@ -64,7 +64,8 @@ TEST(ResultsE2E_Errors, MissingOrUnreadablePollFileIsOneLineAndItsOwnCode) {
   std::filesystem::create_directory(dir.path() / "BALLOTRY.DAT");
   Ran unreadable = run(dir, {"--results"});
   EXPECT_EQ(unreadable.code, 20);
-  EXPECT_NE(unreadable.err.find("Is a directory"), std::string::npos) << unreadable.err;
+  EXPECT_NE(unreadable.err.find("BALLOTRY.DAT: is not a regular file"), std::string::npos)
+      << unreadable.err;
   EXPECT_EQ(unreadable.out, "");
 
   // Results that cannot be written out are not reported as written.

@@ -99,7 +99,9 @@ TEST_F(RecordTest, Record_FileThatCannotBeReadIsNeverOverwritten) {
   // A directory of that name opens but cannot be read or written.
   std::filesystem::create_directory(dir_.path() / "BALLOTRY.DAT");
   load_file();
-  EXPECT_EQ(enter_caller("John Smith"), 0);
+  EXPECT_FALSE(booth_can_save());
+  EXPECT_EQ(enter_caller("John Smith"), -1) << "an entry that cannot be saved is not made";
+  EXPECT_TRUE(last_change_unsaved());
   save_file();
   EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "BALLOTRY.DAT"));
 }

@@ -247,59 +247,63 @@ TEST_F(SharedRecordTest, SharedRecord_FileRemovedDuringTheSessionIsMadeAgainAtTh
 
 // A directory where the new file would be written keeps the file from being
 // replaced, as a full disk would.
-TEST_F(SharedRecordTest, SharedRecord_ChangeTheFileCannotTakeIsKeptAndWrittenOnceLater) {
+TEST_F(SharedRecordTest, SharedRecord_ChangeTheFileCannotTakeIsNotMadeNorTriedAgain) {
   Image im = two_questions();
   im.add_user("Ann Author");
   start(im);
   std::filesystem::create_directory(dir_.path() / "BALLOTRY.TMP");
-  EXPECT_EQ(cast_vote(0, 1), 0);
-  EXPECT_TRUE(caller_voted(0));
-  EXPECT_EQ(on_disk().bytes, im.bytes);
-
   Image other = im;
   other.add_vote(1, 1, 0);
   put_file(other);
-  reload_record();
-  EXPECT_TRUE(caller_voted(0)) << "the vote not yet written is still shown";
-  EXPECT_EQ(file.total_votes[1], 1);
+  struct Change {
+    const char* what;
+    std::function<bool()> make;
+  };
+  const Change changes[] = {
+      {"vote", [] { return cast_vote(0, 1) >= 0; }},
+      {"other", [] { return cast_other_vote(0, "mine") >= 0; }},
+      {"post",
+       [] {
+         int slot = start_question("John Smith");
+         set_question_text(slot, "Mine?");
+         return post_question(slot) >= 0;
+       }},
+      {"edit", [] { return replace_line(1, 2, "see"); }},
+      {"removal", [] { return remove_question(0); }},
+  };
+  for (const Change& c : changes) {
+    EXPECT_FALSE(c.make()) << c.what;
+    EXPECT_TRUE(last_change_unsaved()) << c.what;
+    EXPECT_EQ(on_disk().bytes, other.bytes) << c.what;
+    // The caller is shown the file as it is, without the change.
+    EXPECT_EQ(in_memory().bytes, other.bytes) << c.what;
+  }
+  EXPECT_FALSE(caller_voted(0));
 
+  // Once the file can take changes again, the next one is made alone.
   std::filesystem::remove(dir_.path() / "BALLOTRY.TMP");
-  EXPECT_EQ(cast_other_vote(1, "mine"), 1);
-  Image expected = other;
-  expected.add_vote(0, 0, 1);
-  expected.add_other(0, 1, "mine");
-  EXPECT_EQ(on_disk().bytes, expected.bytes);
-
-  // Everything is written: the exit hook leaves another node's file alone.
-  Image later = expected;
-  later.add_vote(1, 0, 0);
-  put_file(later);
-  EXPECT_EQ(saved().bytes, later.bytes);
-}
-
-TEST_F(SharedRecordTest, SharedRecord_ExitHookWritesWhatNoCommitCould) {
-  Image im = two_questions();
-  start(im);
-  std::filesystem::create_directory(dir_.path() / "BALLOTRY.TMP");
   EXPECT_EQ(cast_vote(1, 0), 1);
-  EXPECT_EQ(on_disk().bytes, im.bytes);
-  std::filesystem::remove(dir_.path() / "BALLOTRY.TMP");
-  Image expected = im;
+  EXPECT_FALSE(last_change_unsaved());
+  Image expected = other;
   expected.add_vote(0, 1, 0);
-  EXPECT_EQ(saved().bytes, expected.bytes);
+  EXPECT_EQ(on_disk().bytes, expected.bytes);
+  EXPECT_EQ(saved().bytes, expected.bytes) << "the exit hook made a change";
 }
 
 // A directory in the lock file's place keeps any lock from being taken, as
-// a directory the door may not write to would.
+// a lock file the door may not write would.
 TEST_F(SharedRecordTest, SharedRecord_WithoutALockTheFileIsReadButNeverWritten) {
   Image im = two_questions();
   std::filesystem::create_directory(dir_.path() / "BALLOTRY.LCK");
   put_file(im);
   load_file();
+  EXPECT_FALSE(booth_can_save());
   EXPECT_EQ(in_memory().bytes, im.bytes);
   ASSERT_EQ(enter_caller("John Smith"), 0);
-  EXPECT_EQ(cast_vote(0, 0), 0);
-  EXPECT_TRUE(caller_voted(0));
+  EXPECT_FALSE(last_change_unsaved()) << "a known caller needs no commit";
+  EXPECT_EQ(cast_vote(0, 0), -1);
+  EXPECT_TRUE(last_change_unsaved());
+  EXPECT_FALSE(caller_voted(0));
   EXPECT_EQ(saved().bytes, im.bytes);
 }
 

@@ -1,0 +1,31 @@
+// Waiting a while with the session still watched: the kernel runs before and
+// after each wait, so carrier loss, a stopping signal, the time limit and the
+// sysop's keys act as they would at a key prompt.
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "doorkit/kit.h"
+#include "doorkit/platform/platform.h"
+
+using namespace odk;
+
+void od_sleep(od_long milliseconds) {
+  if (milliseconds < 0) milliseconds = 0;
+  if (!inited || odp::platform.clock == nullptr || odp::platform.waiter == nullptr) {
+    // No session to watch yet: a plain wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return;
+  }
+  // Whole ticks, rounded up, so that a short wait still lets one tick pass.
+  std::int64_t ticks = (static_cast<std::int64_t>(milliseconds) * 182 + 9999) / 10000;
+  if (ticks > 1092 * 60) ticks = 1092 * 60;  // an hour at most
+  od_long until = ticks_now() + static_cast<od_long>(ticks);
+  for (;;) {
+    od_kernal();
+    if (ticks_now() - until >= 0) return;
+    od_long next = next_kernel_deadline();
+    odp::flush_all();
+    odp::platform.waiter->wait_until(next - until < 0 ? next : until);
+  }
+}

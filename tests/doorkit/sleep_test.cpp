@@ -1,0 +1,89 @@
+// od_sleep: a wait of whole ticks during which the kernel keeps serving the
+// session, on the settable clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "doorkit/kit.h"
+#include "tests/support/door_run.h"
+
+using testing_support::DoorRun;
+using testing_support::dorinfo;
+using testing_support::run_in_child;
+using testing_support::TempDir;
+
+namespace {
+
+// Opens a remote session, sleeps for ms, then writes the ticks it took and
+// the keys in the buffer into slept.txt; the run ends with code 200. The
+// carrier is watched only when asked, as the fake caller hangs up once the
+// script runs out.
+DoorRun sleeping_door(odp::fake::World& w, const TempDir& dir, od_long ms, int minutes = 60,
+                      bool carrier = false) {
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, minutes));
+  return run_in_child(dir.path(), w, [&] {
+    if (!carrier) od_control.od_disable = DIS_CARRIERDETECT;
+    od_init();
+    od_long t0 = odk::ticks_now();
+    od_sleep(ms);
+    od_long took = odk::ticks_now() - t0;
+    std::string keys;
+    while (!odk::key_buffer_empty()) keys += static_cast<char>(odk::get_char());
+    std::FILE* f = std::fopen("slept.txt", "w");
+    std::fprintf(f, "%d %s", static_cast<int>(took), keys.c_str());
+    std::fclose(f);
+  });
+}
+
+}  // namespace
+
+TEST(Sleep_Session, WaitsItsTicksWhileTheCallersKeysComeIn) {
+  struct Case {
+    od_long ms;
+    const char* slept;  // ticks taken and the keys received meanwhile
+  };
+  const Case cases[] = {
+      {1000, "19 ab"},  // 18.2 ticks, rounded up
+      {50, "1 "},
+      {0, "0 "},
+  };
+  for (const Case& c : cases) {
+    odp::fake::World w;
+    if (c.ms >= 1000) w.caller("ab", 5);
+    TempDir dir;
+    DoorRun r = sleeping_door(w, dir, c.ms);
+    EXPECT_EQ(r.exit_code, 200) << c.ms;
+    EXPECT_EQ(dir.read("slept.txt"), c.slept) << c.ms;
+    EXPECT_LT(r.waits, 10) << c.ms << " ms: waited in a loop";
+  }
+}
+
+TEST(Sleep_Session, SessionCanEndWhileItWaits) {
+  struct Case {
+    const char* what;
+    int minutes;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"carrier lost", 60, 1},
+      {"time used up", 1, 3},
+  };
+  for (const Case& c : cases) {
+    odp::fake::World w;
+    if (c.exit_code == 1) w.hangup(100);
+    TempDir dir;
+    // Long enough for the minute mark and for the hang-up.
+    DoorRun r = sleeping_door(w, dir, 120000, c.minutes, c.exit_code == 1);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    EXPECT_FALSE(dir.exists("slept.txt")) << c.what;
+  }
+}
+
+TEST(Sleep_Session, BeforeTheSessionOpensItOnlyWaits) {
+  auto t0 = std::chrono::steady_clock::now();
+  od_sleep(30);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
+  EXPECT_EQ(odk::inited, 0);
+}
