@@ -15,6 +15,9 @@ constexpr od_long kTicksPerSecond = 18;
 constexpr od_long kTicksPerMinute = 1092;
 constexpr od_long kWarningTicks = 90;
 constexpr od_long kStatusTicks = 100;
+// Most bytes a pass takes from the caller; a flood of input waits for the
+// next pass, so the signals and the clock are served between batches.
+constexpr int kInputBatch = 512;
 
 // Ticks of inactivity allowed; the product is kept in 16 bits as the
 // setting's limit of 1820 seconds assumes.
@@ -133,7 +136,7 @@ void od_kernal() {
   if (odp::platform.stop_requested != nullptr && odp::platform.stop_requested())
     od_exit(1, FALSE);
 
-  if (remote && !(c.od_disable & DIS_CARRIERDETECT) && !line->status().carrier)
+  if (remote && !(c.od_disable & DIS_CARRIERDETECT) && !line->recent_status().carrier)
     od_exit(1, FALSE);
 
   od_long now = ticks_now();
@@ -181,7 +184,12 @@ void od_kernal() {
   }
 
   if (remote) {
-    while (line->status().rx_ready) {
+    // Bytes stay in the line until the key buffer has room for them, so
+    // nothing the caller typed ahead is lost (keys thrown away while the
+    // caller's keyboard is off need no room).
+    for (int taken = 0; taken < kInputBatch; ++taken) {
+      if (c.od_user_keyboard_on && key_buffer_full()) break;
+      if (!line->recent_status().rx_ready) break;
       last_activity = ticks_now();
       unsigned char b = line->receive();
       if (c.od_user_keyboard_on) add_to_buffer(b);

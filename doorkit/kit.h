@@ -48,6 +48,7 @@ void reset_globals();
 void add_to_buffer(unsigned char c);
 [[nodiscard]] int get_char();
 [[nodiscard]] bool key_buffer_empty();
+[[nodiscard]] bool key_buffer_full();
 // Empties the key buffer without a kernel pass or a look at the line.
 void reset_key_buffer();
 

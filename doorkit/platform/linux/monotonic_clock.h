@@ -7,6 +7,10 @@
 
 namespace odp {
 
+// Seconds by CLOCK_MONOTONIC, from an arbitrary origin: for the platform's
+// own short timers.
+[[nodiscard]] double monotonic_seconds();
+
 class MonotonicClock final : public Clock {
  public:
   Ticks now() override;
