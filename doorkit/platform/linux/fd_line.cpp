@@ -309,7 +309,7 @@ LineStatus FdLine::status() {
 
 LineStatus FdLine::recent_status() {
   if (rx_count_ > 0) return LineStatus{open_ && !closed_, true};
-  double now = monotonic_seconds();
+  double now = monotonic_seconds_coarse();
   if (last_look_ >= 0 && now - last_look_ < kLookSeconds)
     return LineStatus{open_ && !closed_ && recent_carrier_, false};
   LineStatus s = status();
