@@ -161,3 +161,12 @@ TEST(LineE2E_HostileCaller, TimeLimitEndsANonReaderAndAFlood) {
   EXPECT_LT(stuck_end, 70.0);
   EXPECT_NE(flood.tail.find("Sorry, you have used up your time for today"), std::string::npos);
 }
+
+TEST(LineE2E_HostileCaller, HangUpEndsADoorWhoseCallerNeverReads) {
+  NonReader caller(60);
+  ASSERT_EQ(caller.door.wait_exit(500), -1000);
+  auto t = Clock::now();
+  ::shutdown(caller.s.caller, SHUT_RDWR);
+  EXPECT_EQ(caller.door.wait_exit(5000), 1);
+  EXPECT_LT(seconds_since(t), 2.0);
+}
