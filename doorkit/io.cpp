@@ -62,6 +62,8 @@ void transmit(const std::uint8_t* bytes, std::size_t n) {
 
 void wait_for_input() {
   odp::flush_all();
+  // Passes run while the output waited for the caller may have taken keys.
+  if (!key_buffer_empty()) return;
   if (odp::platform.waiter != nullptr) odp::platform.waiter->wait_until(next_kernel_deadline());
 }
 
