@@ -6,8 +6,10 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "doorkit/platform/linux/signals.h"
+#include "doorkit/platform/platform.h"
 #include "tests/platform/fd_helpers.h"
 #include "tests/support/door_run.h"
 
@@ -290,4 +292,51 @@ TEST(FdLine_Runs, AvatarCallerGetsTheClearUntouched) {
   std::string got = through_line({false, odp::Charset::utf8, {"\x1b[2J\x0c"}});
   odp::line_charset_allowed(true);
   EXPECT_EQ(testing_support::visible(got), testing_support::visible("\x1b[2J\x0c"));
+}
+
+namespace {
+int g_served = 0;
+int g_reader_fd = -1;
+std::string* g_taken = nullptr;
+}  // namespace
+
+TEST(FdLine_Stalled, OutputWaitingForTheCallerLetsTheKitServeMeanwhile) {
+  Pair p;
+  odp::FdLine line;
+  line.configure(p.a, p.a, false, odp::Charset::cp437);
+  ASSERT_TRUE(line.init(0));
+  g_served = 0;
+  g_reader_fd = p.b;
+  std::string taken;
+  g_taken = &taken;
+  odp::platform.output_blocked = [](odp::Ticks& next) {
+    // The kit's pass; the third one finds the caller reading again.
+    next = 0;
+    if (++g_served >= 3) *g_taken += drain(g_reader_fd, 5);
+    return true;
+  };
+  const std::string big(2 << 20, 'b');
+  send(line, big);
+  line.flush();
+  odp::platform.output_blocked = nullptr;
+  taken += drain(p.b, 50);
+  EXPECT_GE(g_served, 3);
+  EXPECT_EQ(taken.size(), big.size());
+  EXPECT_TRUE(line.status().carrier);
+}
+
+TEST(FdLine_Stalled, CallerWhoTakesNothingWhileTheKitCannotServeIsGoneSoon) {
+  Pair p;
+  odp::FdLine line;
+  line.configure(p.a, p.a, false, odp::Charset::cp437);
+  ASSERT_TRUE(line.init(0));
+  odp::platform.output_blocked = [](odp::Ticks&) { return false; };  // the session is ending
+  double start = platform_test::seconds_now();
+  send(line, std::string(2 << 20, 'n'));
+  line.flush();
+  double waited = platform_test::seconds_now() - start;
+  odp::platform.output_blocked = nullptr;
+  EXPECT_FALSE(line.status().carrier);
+  EXPECT_GE(waited, odp::FdLine::kEndingSeconds - 0.5);
+  EXPECT_LT(waited, odp::FdLine::kEndingSeconds + 2);
 }
