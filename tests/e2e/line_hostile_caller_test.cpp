@@ -35,7 +35,8 @@ void make_node(const TempDir& dir, int minutes, std::size_t opening_size) {
   dir.write("EXITINFO.BBS", exitinfo);
   if (opening_size == 0) return;
   std::string art;
-  while (art.size() < opening_size) art += "\x1b[1;33m\xdb\xdb\xb1\xb1 ballotry \xb0\xb0\x1b[0m\r\n";
+  const std::string line = "\x1b[1;33m\xdb\xdb\xb1\xb1 ballotry \xb0\xb0\x1b[0m\r\n";
+  while (art.size() < opening_size) art += line;
   dir.write("ballotry.ANS", art);
 }
 

@@ -249,7 +249,8 @@ TEST(FdLine_Runs, TranslationHoldsAcrossRunsAndSends) {
       // A code page 437 caller's terminal homes the cursor itself.
       {false, Charset::cp437, {"\x1b[2J"}, "\x1b[2J"},
       // Telnet: a 255 inside a run is doubled, at its start and end too.
-      {true, Charset::cp437, {"\xff" "ab\xff\xff" "cd\xff"}, "\xff\xff" "ab\xff\xff\xff\xff" "cd\xff\xff"},
+      {true, Charset::cp437, {"\xff" "ab\xff\xff" "cd\xff"},
+       "\xff\xff" "ab\xff\xff\xff\xff" "cd\xff\xff"},
       // UTF-8 holds no 255: code page 437 255 goes out as U+00A0 unescaped.
       {true, Charset::utf8, {"a\xff" "b"}, "a\xc2\xa0" "b"},
   };
@@ -271,7 +272,8 @@ TEST(FdLine_Runs, RunsEndingAtTheQueuesEdgeLoseNothing) {
               utf8 + "\x1b[H\x1b[2J!")
         << n;
     std::string iacs(n, '\xff');
-    EXPECT_EQ(through_line({true, odp::Charset::cp437, {iacs + "\r"}}), std::string(2 * n, '\xff') + "\r")
+    EXPECT_EQ(through_line({true, odp::Charset::cp437, {iacs + "\r"}}),
+              std::string(2 * n, '\xff') + "\r")
         << n;
   }
 }

@@ -48,7 +48,8 @@ inline constexpr std::array<Utf8Glyph, 256> kCp437Utf8 = [] {
     if (cp < 0x80) {
       g = {{static_cast<std::uint8_t>(cp), 0, 0}, 1};
     } else if (cp < 0x800) {
-      g = {{static_cast<std::uint8_t>(0xC0 | (cp >> 6)), static_cast<std::uint8_t>(0x80 | (cp & 0x3F)), 0},
+      g = {{static_cast<std::uint8_t>(0xC0 | (cp >> 6)),
+            static_cast<std::uint8_t>(0x80 | (cp & 0x3F)), 0},
            2};
     } else {
       g = {{static_cast<std::uint8_t>(0xE0 | (cp >> 12)),

@@ -114,8 +114,8 @@ void FdLine::queue_raw(const std::uint8_t* bytes, std::size_t n) {
 void FdLine::queue_escaped(const std::uint8_t* bytes, std::size_t n) {
   static constexpr std::uint8_t kEscapedIac[] = {telnet::IAC, telnet::IAC};
   while (n > 0) {
-    const void* iac = std::memchr(bytes, telnet::IAC, n);
-    std::size_t run = iac == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(iac) - bytes);
+    const auto* iac = static_cast<const std::uint8_t*>(std::memchr(bytes, telnet::IAC, n));
+    std::size_t run = iac == nullptr ? n : static_cast<std::size_t>(iac - bytes);
     queue_raw(bytes, run);
     if (run == n) return;
     queue_raw(kEscapedIac, sizeof kEscapedIac);
