@@ -171,3 +171,13 @@ TEST(LineE2E_HostileCaller, HangUpEndsADoorWhoseCallerNeverReads) {
   EXPECT_EQ(caller.door.wait_exit(5000), 1);
   EXPECT_LT(seconds_since(t), 2.0);
 }
+
+// A minute long, so kept out of the test run: run it with
+// --gtest_also_run_disabled_tests.
+TEST(LineE2E_HostileCaller, DISABLED_CallerWhoTakesNothingForAMinuteIsGone) {
+  NonReader caller(10);
+  auto t = Clock::now();
+  EXPECT_EQ(caller.door.wait_exit(90000), 1);
+  EXPECT_GT(seconds_since(t), 59.0);
+  EXPECT_LT(seconds_since(t), 66.0);
+}
