@@ -60,8 +60,9 @@ void toname(char* text);
 // Set once the caller's line has been opened at start-up.
 extern char line_open;
 
-// Queues bytes for the caller only (when the line is open), without a kernel
-// pass or a flush: od_disp and the display-file emulator send through it.
+// Queues bytes for the caller only (when the line is open), without a flush:
+// od_disp and the display-file emulator send through it. Kernel passes run
+// only while the line waits for a caller who takes no output.
 void transmit(const std::uint8_t* bytes, std::size_t n);
 
 // Blocks until a key may be waiting or the next kernel timer falls due.
