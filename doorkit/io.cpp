@@ -22,6 +22,16 @@ void open_session() {
   if (!inited) od_init();
 }
 
+// While the caller's output waits, the kernel goes on serving the signals,
+// the carrier and the time limit; inside a pass (or once the session is
+// ending) nothing more can be served.
+bool serve_while_output_waits(odp::Ticks& next) {
+  if (kernal_active) return false;
+  od_kernal();
+  next = next_kernel_deadline();
+  return true;
+}
+
 }  // namespace
 
 void add_to_buffer(unsigned char c) {
@@ -40,15 +50,20 @@ int get_char() {
 
 bool key_buffer_empty() { return b_head == b_tail; }
 
+bool key_buffer_full() { return (b_head + 1) % kBufferSize == b_tail; }
+
 void reset_key_buffer() { b_head = b_tail = 0; }
 
 void transmit(const std::uint8_t* bytes, std::size_t n) {
   if (od_control.baud == 0 || !line_open || odp::platform.line == nullptr || n == 0) return;
+  odp::platform.output_blocked = serve_while_output_waits;
   odp::platform.line->transmit(std::span<const std::uint8_t>(bytes, n));
 }
 
 void wait_for_input() {
   odp::flush_all();
+  // Passes run while the output waited for the caller may have taken keys.
+  if (!key_buffer_empty()) return;
   if (odp::platform.waiter != nullptr) odp::platform.waiter->wait_until(next_kernel_deadline());
 }
 
@@ -65,8 +80,9 @@ void od_disp(const char* buffer, od_int length, char local_echo) {
       for (od_int i = 0; i < length; ++i) odp::screen.putch(bytes[i]);
     transmit(bytes, static_cast<std::size_t>(length));
   }
+  // Output goes out when the door next waits (for a key, a prompt, the end
+  // of the session), so a whole screen leaves in one or a few writes.
   od_kernal();
-  odp::flush_all();
 }
 
 void od_disp_str(const char* text) {

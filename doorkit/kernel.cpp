@@ -15,6 +15,9 @@ constexpr od_long kTicksPerSecond = 18;
 constexpr od_long kTicksPerMinute = 1092;
 constexpr od_long kWarningTicks = 90;
 constexpr od_long kStatusTicks = 100;
+// Most bytes a pass takes from the caller; a flood of input waits for the
+// next pass, so the signals and the clock are served between batches.
+constexpr int kInputBatch = 512;
 
 // Ticks of inactivity allowed; the product is kept in 16 bits as the
 // setting's limit of 1820 seconds assumes.
@@ -133,10 +136,13 @@ void od_kernal() {
   if (odp::platform.stop_requested != nullptr && odp::platform.stop_requested())
     od_exit(1, FALSE);
 
-  if (remote && !(c.od_disable & DIS_CARRIERDETECT) && !line->status().carrier)
+  if (remote && !(c.od_disable & DIS_CARRIERDETECT) && !line->recent_status().carrier)
     od_exit(1, FALSE);
 
   od_long now = ticks_now();
+  // Set when the pass sent a message or served a key, after which the clock
+  // is read again; a pass with nothing to do reads it once.
+  bool clock_moved = false;
   od_long deadline = last_activity + inactivity_ticks();
   if (c.od_inactivity == 0) {
     // The time-out is off: neither warning nor end.
@@ -147,6 +153,7 @@ void od_kernal() {
     if (!warned) {
       od_disp_str("Inactivity timeout in 5 seconds...\n\r\n\r");
       warned = 1;
+      clock_moved = true;
     }
   } else {
     warned = 0;
@@ -160,6 +167,7 @@ void od_kernal() {
       std::snprintf(text, sizeof text, "Warning, only %d minute(s) remaining today...\n\r\n\r",
                     c.caller_timelimit);
       od_disp_str(text);
+      clock_moved = true;
     }
   }
 
@@ -168,21 +176,28 @@ void od_kernal() {
     od_uint key = keyboard->get_key();
     last_activity = ticks_now();
     local_key(key);
+    clock_moved = true;
   }
 
   if (last_status != c.od_status_on) {
     status_create();
     last_status = c.od_status_on;
   }
-  now = ticks_now();
+  if (clock_moved) now = ticks_now();
   if (now > last_statup + 100) {
     last_statup = now;
     if (c.od_status_on) status_refresh();
   }
 
   if (remote) {
-    while (line->status().rx_ready) {
-      last_activity = ticks_now();
+    // Bytes stay in the line until the key buffer has room for them, so
+    // nothing the caller typed ahead is lost (keys thrown away while the
+    // caller's keyboard is off need no room).
+    for (int taken = 0; taken < kInputBatch; ++taken) {
+      if (c.od_user_keyboard_on && key_buffer_full()) break;
+      if (!line->recent_status().rx_ready) break;
+      if (taken == 0) now = ticks_now();  // a batch arrives at one moment
+      last_activity = now;
       unsigned char b = line->receive();
       if (c.od_user_keyboard_on) add_to_buffer(b);
       sysop_key = 0;

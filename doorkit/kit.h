@@ -57,6 +57,7 @@ void reset_globals();
 void add_to_buffer(unsigned char c);
 [[nodiscard]] int get_char();
 [[nodiscard]] bool key_buffer_empty();
+[[nodiscard]] bool key_buffer_full();
 // Empties the key buffer without a kernel pass or a look at the line.
 void reset_key_buffer();
 
@@ -71,8 +72,9 @@ extern char line_open;
 // said no ANSI.
 extern char ansi_detected;
 
-// Queues bytes for the caller only (when the line is open), without a kernel
-// pass or a flush: od_disp and the display-file emulator send through it.
+// Queues bytes for the caller only (when the line is open), without a flush:
+// od_disp and the display-file emulator send through it. Kernel passes run
+// only while the line waits for a caller who takes no output.
 void transmit(const std::uint8_t* bytes, std::size_t n);
 
 // Blocks until a key may be waiting or the next kernel timer falls due.

@@ -31,6 +31,9 @@ void dos_shell() {
   odp::screen.clrscr();
   const bool have_dir = ::getcwd(start_dir, sizeof start_dir) != nullptr;
 
+  // The caller's "please wait" and the cleared screen go out before the
+  // door sits in the shell.
+  odp::flush_all();
   if (odp::platform.run_shell != nullptr) (void)odp::platform.run_shell();
   // The sysop was busy in the shell, not the caller asleep: the inactivity
   // time starts again from here.

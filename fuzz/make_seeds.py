@@ -286,6 +286,13 @@ def line_input():
     for i, data in enumerate(table_inputs("tests/platform/telnet_test.cpp")):
         write("telnet", "case-%03d" % i, data)
     write("telnet", "utf8", "Grüße ░▒▓ \r\n".encode("utf-8") + b"\xff\xfd\x01\xff\xfb\x03")
+    # The door's output: the example screens and the clears, in every mode
+    # and cut into sends of a few lengths.
+    art = open(os.path.join(ROOT, "examples", "ballotry.ANS"), "rb").read()
+    for mode in (0x00, 0x01, 0x02, 0x03, 0x06, 0x0B, 0x1F, 0xFE):
+        write("line_output", "art-%02x" % mode, bytes([mode]) + art[:4096])
+        write("line_output", "clears-%02x" % mode,
+              bytes([mode]) + b"\x1b[2J\x0c\x1b\x1b[2J\xff\xc4\x1b[22J\x1b[2" + b"J" * 3 + b"\xff" * 40)
     cursor_reports()
 
 

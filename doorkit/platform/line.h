@@ -26,9 +26,15 @@ class Line {
   [[nodiscard]] virtual bool init(int port) = 0;
   virtual void set_rate(RateCode code) = 0;
   // Queues bytes for the caller; they leave at the next flush or when the
-  // queue is full. Waits as long as the line needs room.
+  // queue is full. Waits as long as the line needs room (serving the kit
+  // meanwhile, see Platform::output_blocked).
   virtual void transmit(std::span<const std::uint8_t> bytes) = 0;
   [[nodiscard]] virtual LineStatus status() = 0;
+  // As status(), but a line may answer from a look it made a moment ago (a
+  // few milliseconds), so that a pass made for every line of a display file
+  // does not ask the connection each time. Input that the waiter saw arrive
+  // is always seen (input_arrived).
+  [[nodiscard]] virtual LineStatus recent_status() { return status(); }
   // Takes one received byte; only called after status() showed one waiting.
   [[nodiscard]] virtual std::uint8_t receive() = 0;
   virtual void purge_input() = 0;
@@ -40,6 +46,8 @@ class Line {
   // True when received bytes already wait in the line's own buffer, so a
   // wait on wait_fd() would not see them.
   [[nodiscard]] virtual bool input_buffered() const { return false; }
+  // The waiter saw input arrive: the next recent_status() looks at once.
+  virtual void input_arrived() {}
 };
 
 }  // namespace odp

@@ -47,6 +47,13 @@ struct Platform {
   // True once the system or the board asked the door to stop (a hang-up or
   // termination signal); the kernel then ends the session as for carrier loss.
   bool (*stop_requested)() = nullptr;
+  // Called while output waits for a caller who takes none, so the kit can
+  // serve its clocks, the signals and the carrier meanwhile (a kernel pass,
+  // which may end the session). Sets next to the tick by which it wants to
+  // be called again; false when it could serve nothing (a pass is already
+  // running, or the session is ending), and the line then waits only
+  // briefly before it gives the caller up.
+  bool (*output_blocked)(Ticks& next) = nullptr;
 };
 
 // The process-wide platform and the in-memory local screen.

@@ -50,16 +50,21 @@ std::string noted() {
 
 }  // namespace
 
-TEST(KeyBuffer, HoldsSixtyThreeKeysAndDropsTheRest) {
+TEST(KeyBuffer, HoldsSixtyThreeKeysAndTheLineKeepsTheRest) {
+  // A pasted burst longer than the key buffer: what does not fit waits in
+  // the line and comes in order as keys are taken.
+  std::string burst;
+  for (int i = 0; i < 100; ++i) burst += static_cast<char>('!' + i % 90);
   odp::fake::World w;
-  w.caller(std::string(64, 'k'));
+  w.caller(burst);
   DoorRun r = remote(w, [] {
-    od_get_key(TRUE);  // waits, then the pass fills the buffer
-    int n = 1;
-    while (od_get_key(FALSE) != 0) ++n;
-    note(std::to_string(n));
+    std::string got(1, static_cast<char>(od_get_key(TRUE)));  // waits; the pass fills the buffer
+    int held = 1;
+    for (int c; (c = odk::get_char()) != 0; ++held) got += static_cast<char>(c);
+    for (od_int c; (c = od_get_key(FALSE)) != 0;) got += static_cast<char>(c);
+    note(std::to_string(held) + " " + got);
   });
-  EXPECT_EQ(noted(), "63");
+  EXPECT_EQ(noted(), "63 " + burst);
 }
 
 TEST(KeyBuffer, HighCodesComeBackNegativeAndNoKeyIsZero) {

@@ -6,9 +6,12 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "doorkit/platform/linux/signals.h"
+#include "doorkit/platform/platform.h"
 #include "tests/platform/fd_helpers.h"
+#include "tests/support/door_run.h"
 
 namespace {
 
@@ -207,3 +210,135 @@ TEST(FdLine, TerminalHangUpIsCarrierLoss) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Sent {
+  bool telnet;
+  odp::Charset charset;
+  std::vector<std::string> sends;  // one transmit() each
+  std::string expected;
+};
+
+std::string through_line(const Sent& c) {
+  Pair p;
+  odp::FdLine line;
+  line.configure(p.a, p.a, c.telnet, c.charset);
+  if (!line.init(0)) return "<no line>";
+  if (c.telnet) (void)drain(p.b, 20);  // the opening offers
+  for (const auto& s : c.sends) send(line, s);
+  line.flush();  // written whole before it returns
+  return drain(p.b, 20);
+}
+
+}  // namespace
+
+TEST(FdLine_Runs, TranslationHoldsAcrossRunsAndSends) {
+  using odp::Charset;
+  const std::string box3 = "\xe2\x94\x80";  // U+2500, code page 437 196
+  const Sent cases[] = {
+      // A control byte right after a run, and a run right after one.
+      {false, Charset::utf8, {"ab\xc4\x0c\xc4z"}, "ab" + box3 + "\x1b[H\x1b[2J" + box3 + "z"},
+      // The clear gets the cursor home after it, wherever the sends cut it.
+      {false, Charset::utf8, {"\x1b[2J"}, "\x1b[2J\x1b[H"},
+      {false, Charset::utf8, {"\x1b[", "2", "J", "x"}, "\x1b[2J\x1b[Hx"},
+      {false, Charset::utf8, {"\x1b\x1b[2", "Jx"}, "\x1b\x1b[2J\x1b[Hx"},
+      {false, Charset::utf8, {"\x1b[22J\x1b[2K\x1b[J"}, "\x1b[22J\x1b[2K\x1b[J"},
+      // The form feed already brings the cursor home first.
+      {false, Charset::utf8, {"\x0c"}, "\x1b[H\x1b[2J"},
+      // A code page 437 caller's terminal homes the cursor itself.
+      {false, Charset::cp437, {"\x1b[2J"}, "\x1b[2J"},
+      // Telnet: a 255 inside a run is doubled, at its start and end too.
+      {true, Charset::cp437, {"\xff" "ab\xff\xff" "cd\xff"},
+       "\xff\xff" "ab\xff\xff\xff\xff" "cd\xff\xff"},
+      // UTF-8 holds no 255: code page 437 255 goes out as U+00A0 unescaped.
+      {true, Charset::utf8, {"a\xff" "b"}, "a\xc2\xa0" "b"},
+  };
+  for (const Sent& c : cases)
+    EXPECT_EQ(testing_support::visible(through_line(c)), testing_support::visible(c.expected))
+        << testing_support::visible(c.sends[0]);
+}
+
+TEST(FdLine_Runs, RunsEndingAtTheQueuesEdgeLoseNothing) {
+  // Runs of every length around the queue's size, each followed by a
+  // control byte, as plain bytes, UTF-8 (three bytes each) and telnet.
+  const std::size_t cap = odp::FdLine::kOutCap;
+  for (std::size_t n : {cap / 3 - 4, cap / 3 - 3, cap / 3 - 1, cap / 3, cap - 1, cap, cap + 1}) {
+    std::string run(n, '\xc4');
+    std::string utf8;
+    for (std::size_t i = 0; i < n; ++i) utf8 += "\xe2\x94\x80";
+    EXPECT_EQ(through_line({false, odp::Charset::cp437, {run, "\r\n"}}), run + "\r\n") << n;
+    EXPECT_EQ(through_line({false, odp::Charset::utf8, {run + "\x0c!"}}),
+              utf8 + "\x1b[H\x1b[2J!")
+        << n;
+    std::string iacs(n, '\xff');
+    EXPECT_EQ(through_line({true, odp::Charset::cp437, {iacs + "\r"}}),
+              std::string(2 * n, '\xff') + "\r")
+        << n;
+  }
+}
+
+TEST(FdLine_Runs, Utf8CharacterCutAcrossTwoReadsArrivesOnce) {
+  Pair p;
+  odp::FdLine line;
+  line.configure(p.a, p.a, false, odp::Charset::utf8);
+  ASSERT_TRUE(line.init(0));
+  put(p.b, "x\xe2\x94");  // the start of U+2500
+  EXPECT_EQ(receive_all(line), "x");
+  put(p.b, "\x80y");
+  EXPECT_EQ(receive_all(line), "\xc4y");
+}
+
+TEST(FdLine_Runs, AvatarCallerGetsTheClearUntouched) {
+  odp::line_charset_allowed(false);
+  std::string got = through_line({false, odp::Charset::utf8, {"\x1b[2J\x0c"}});
+  odp::line_charset_allowed(true);
+  EXPECT_EQ(testing_support::visible(got), testing_support::visible("\x1b[2J\x0c"));
+}
+
+namespace {
+int g_served = 0;
+int g_reader_fd = -1;
+std::string* g_taken = nullptr;
+}  // namespace
+
+TEST(FdLine_Stalled, OutputWaitingForTheCallerLetsTheKitServeMeanwhile) {
+  Pair p;
+  odp::FdLine line;
+  line.configure(p.a, p.a, false, odp::Charset::cp437);
+  ASSERT_TRUE(line.init(0));
+  g_served = 0;
+  g_reader_fd = p.b;
+  std::string taken;
+  g_taken = &taken;
+  odp::platform.output_blocked = [](odp::Ticks& next) {
+    // The kit's pass; the third one finds the caller reading again.
+    next = 0;
+    if (++g_served >= 3) *g_taken += drain(g_reader_fd, 5);
+    return true;
+  };
+  const std::string big(2 << 20, 'b');
+  send(line, big);
+  line.flush();
+  odp::platform.output_blocked = nullptr;
+  taken += drain(p.b, 50);
+  EXPECT_GE(g_served, 3);
+  EXPECT_EQ(taken.size(), big.size());
+  EXPECT_TRUE(line.status().carrier);
+}
+
+TEST(FdLine_Stalled, CallerWhoTakesNothingWhileTheKitCannotServeIsGoneSoon) {
+  Pair p;
+  odp::FdLine line;
+  line.configure(p.a, p.a, false, odp::Charset::cp437);
+  ASSERT_TRUE(line.init(0));
+  odp::platform.output_blocked = [](odp::Ticks&) { return false; };  // the session is ending
+  double start = platform_test::seconds_now();
+  send(line, std::string(2 << 20, 'n'));
+  line.flush();
+  double waited = platform_test::seconds_now() - start;
+  odp::platform.output_blocked = nullptr;
+  EXPECT_FALSE(line.status().carrier);
+  EXPECT_GE(waited, odp::FdLine::kEndingSeconds - 0.5);
+  EXPECT_LT(waited, odp::FdLine::kEndingSeconds + 2);
+}

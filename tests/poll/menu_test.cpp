@@ -335,3 +335,20 @@ TEST(Menu, Menu_KeysTypedBeforeTheMenuAreDropped) {
 }
 
 }  // namespace
+
+// Output waits for the moment the door waits for the caller: a screen leaves
+// in one write, and nothing shown is still held back when a wait begins.
+TEST(Menu_Line, EachScreenLeavesInOneWriteBeforeTheDoorWaits) {
+  Booth b("John", "Smith", true);
+  b.dir.write("ballotry.ANS", "\x1b[2J\x1b[1;33mWelcome to the booth\r\n\x1b[0mPress a key\r\n");
+  DoorRun r = b.run({"Q"});
+  EXPECT_EQ(r.exit_code, 10);
+  // The opening screen, the menu, the farewell.
+  EXPECT_EQ(r.writes, 3);
+  EXPECT_EQ(r.unflushed_waits, 0);
+
+  DoorRun longer = b.run({"?", " ", "A", "Cats or dogs?\r", "Cats\r", "Dogs\r", "\r", "S", "Q"});
+  EXPECT_EQ(longer.exit_code, 10);
+  EXPECT_EQ(longer.unflushed_waits, 0);
+  EXPECT_LE(longer.writes, longer.waits + 1);
+}

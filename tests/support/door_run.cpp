@@ -41,6 +41,8 @@ void put_str(std::string& s, const std::string& v) {
   put_str(out, w->line.services);
   put_u32(out, static_cast<uint32_t>(w->line.transmit_calls));
   put_u32(out, static_cast<uint32_t>(w->waiter.waits));
+  put_u32(out, static_cast<uint32_t>(w->line.writes));
+  put_u32(out, static_cast<uint32_t>(w->waiter.unflushed_waits));
   put_u32(out, static_cast<uint32_t>(w->clock.ticks));
   for (int y = 1; y <= odp::Screen::kRows; ++y)
     for (int x = 1; x <= odp::Screen::kCols; ++x) {
@@ -142,6 +144,8 @@ DoorRun run_in_child(const std::filesystem::path& dir, odp::fake::World& world,
   run.services = get_str(data, at);
   run.transmit_calls = static_cast<int>(get_u32(data, at));
   run.waits = get_u32(data, at);
+  run.writes = static_cast<int>(get_u32(data, at));
+  run.unflushed_waits = get_u32(data, at);
   run.ticks = static_cast<odp::Ticks>(get_u32(data, at));
   for (int y = 1; y <= odp::Screen::kRows; ++y)
     for (int x = 1; x <= odp::Screen::kCols; ++x) {

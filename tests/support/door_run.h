@@ -23,7 +23,9 @@ struct DoorRun {
   std::string services;     // line services, in order
   odp::Screen screen;       // the local screen at the end
   int transmit_calls = 0;
+  int writes = 0;            // flushes that carried bytes (a write() each on a real line)
   long waits = 0;
+  long unflushed_waits = 0;  // waits begun with output still held back
   odp::Ticks ticks = 0;     // the clock at the end
 
   // Screen row y (1-based) as text, trailing blanks kept.

@@ -28,6 +28,12 @@ void FakeLine::transmit(std::span<const std::uint8_t> bytes) {
   tx.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+void FakeLine::flush() {
+  ++flushes;
+  if (tx.size() > flushed) ++writes;
+  flushed = tx.size();
+}
+
 LineStatus FakeLine::status() { return LineStatus{carrier, !rx.empty()}; }
 
 std::uint8_t FakeLine::receive() {
@@ -54,6 +60,7 @@ std::uint16_t FakeKeyboard::get_key() {
 
 void FakeWaiter::wait_until(Ticks deadline) {
   ++waits;
+  if (world_.line.tx.size() > world_.line.flushed) ++unflushed_waits;
   if (world_.deliver_next(deadline)) return;
   if (--world_.idle_waits_left <= 0) {
     std::fprintf(stderr, "fake world: the door waits forever\n");

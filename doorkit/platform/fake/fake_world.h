@@ -42,7 +42,7 @@ class FakeLine final : public Line {
   void purge_input() override;
   void lower_dtr() override;
   void deinit() override;
-  void flush() override { ++flushes; }
+  void flush() override;
 
   bool driver_present = true;
   bool carrier = true;
@@ -51,6 +51,8 @@ class FakeLine final : public Line {
   std::string services;  // the services called, one word each, in order
   int transmit_calls = 0;
   int flushes = 0;
+  int writes = 0;              // flushes that had bytes to send: a write() each
+  std::size_t flushed = 0;     // bytes of tx sent by a flush so far
 };
 
 class FakeKeyboard final : public Keyboard {
@@ -65,6 +67,7 @@ class FakeWaiter final : public Waiter {
   explicit FakeWaiter(World& w) : world_(w) {}
   void wait_until(Ticks deadline) override;
   long waits = 0;
+  long unflushed_waits = 0;  // waits begun with output not yet flushed
 
  private:
   World& world_;

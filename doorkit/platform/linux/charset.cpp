@@ -37,10 +37,8 @@ int Utf8Decoder::step(std::uint8_t b) {
 std::size_t cp437_to_utf8(std::span<const std::uint8_t> in, std::uint8_t* out) {
   std::size_t n = 0;
   for (std::uint8_t b : in) {
-    if (b < 0x80)
-      out[n++] = b;
-    else
-      n += utf8_encode(kCp437Glyphs[b], out + n);
+    const Utf8Glyph& g = kCp437Utf8[b];
+    for (std::uint8_t i = 0; i < g.length; ++i) out[n++] = g.bytes[i];
   }
   return n;
 }

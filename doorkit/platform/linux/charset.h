@@ -4,9 +4,12 @@
 // byte. Bytes below 128 (control codes, ANSI sequences) pass either way.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "doorkit/platform/linux/cp437.h"
 
 namespace odp {
 
@@ -30,6 +33,33 @@ class Utf8Decoder {
   char32_t min_ = 0;  // smallest code point the current length may carry
   int need_ = 0;      // continuation bytes still to come
 };
+
+// Every code page 437 byte as UTF-8 (at most 3 bytes, since every glyph
+// lies below U+10000), so a run of text is translated by table.
+struct Utf8Glyph {
+  std::array<std::uint8_t, 3> bytes;
+  std::uint8_t length;
+};
+inline constexpr std::array<Utf8Glyph, 256> kCp437Utf8 = [] {
+  std::array<Utf8Glyph, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    auto cp = static_cast<unsigned>(b < 0x80 ? b : kCp437Glyphs[b]);
+    auto& g = t[b];
+    if (cp < 0x80) {
+      g = {{static_cast<std::uint8_t>(cp), 0, 0}, 1};
+    } else if (cp < 0x800) {
+      g = {{static_cast<std::uint8_t>(0xC0 | (cp >> 6)),
+            static_cast<std::uint8_t>(0x80 | (cp & 0x3F)), 0},
+           2};
+    } else {
+      g = {{static_cast<std::uint8_t>(0xE0 | (cp >> 12)),
+            static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F)),
+            static_cast<std::uint8_t>(0x80 | (cp & 0x3F))},
+           3};
+    }
+  }
+  return t;
+}();
 
 // Writes code page 437 bytes as UTF-8 into out; returns the bytes written.
 // out needs room for 3 bytes per input byte.

@@ -1,15 +1,24 @@
 #include "doorkit/platform/linux/fd_line.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "doorkit/platform/linux/cp437.h"
 #include "doorkit/platform/linux/fd_io.h"
+#include "doorkit/platform/linux/monotonic_clock.h"
+#include "doorkit/platform/linux/poll_waiter.h"
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/linux/term_mode.h"
+#include "doorkit/platform/platform.h"
 
 namespace odp {
 
@@ -37,15 +46,22 @@ bool FdLine::open_fds(int in_fd, int out_fd) {
   out_fd_ = out_fd;
   open_ = true;
   closed_ = false;
-  tx_len_ = rx_head_ = rx_count_ = 0;
+  tx_start_ = tx_len_ = rx_head_ = rx_count_ = 0;
+  stalled_since_ = last_look_ = -1;
+  clear_match_ = 0;
+  reply_queued_ = false;
   // A door under telnetd or sshd: the terminal must pass every key at once
   // and every byte unchanged.
   if (::isatty(in_fd_) != 0) term_mode::make_raw(in_fd_);
   if (out_fd_ != in_fd_ && ::isatty(out_fd_) != 0) term_mode::make_raw(out_fd_);
   if (is_socket(out_fd_)) {
+    writes_ = Writes::socket;
     // Output is already gathered into large writes; do not hold it back.
     int one = 1;
     ::setsockopt(out_fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  } else {
+    int flags = ::fcntl(out_fd_, F_GETFL);
+    writes_ = flags >= 0 && (flags & O_NONBLOCK) != 0 ? Writes::non_blocking : Writes::blocking;
   }
   if (telnet_) {
     std::uint8_t offers[24];
@@ -58,48 +74,178 @@ bool FdLine::open_fds(int in_fd, int out_fd) {
 namespace {
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint8_t kClearScreen[] = {27, '[', 'H', 27, '[', '2', 'J'};
+// The ANSI clear, which terminals of today do without sending the cursor
+// home (as BBS terminals do); on a UTF-8 line the home follows it.
+constexpr std::uint8_t kClearCode[] = {27, '[', '2', 'J'};
+constexpr std::uint8_t kHome[] = {27, '[', 'H'};
+// Most bytes one byte of the door's output becomes on the line.
+constexpr std::size_t kMostPerByte = sizeof kClearScreen;
 }  // namespace
 
 bool FdLine::translating() const {
   return charset_ == Charset::utf8 && line_charset_is_allowed();
 }
 
+bool FdLine::make_room(std::size_t n) {
+  if (tx_.size() - tx_len_ >= n) return true;
+  if (tx_start_ > 0) {
+    std::memmove(tx_.data(), tx_.data() + tx_start_, tx_len_ - tx_start_);
+    tx_len_ -= tx_start_;
+    tx_start_ = 0;
+    if (tx_.size() - tx_len_ >= n) return true;
+  }
+  write_out();
+  return open_ && !closed_;
+}
+
 void FdLine::queue_raw(const std::uint8_t* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (tx_len_ == tx_.size()) flush();
-    tx_[tx_len_++] = bytes[i];
+  while (n > 0) {
+    if (!make_room(1)) return;
+    std::size_t k = std::min(n, tx_.size() - tx_len_);
+    std::memcpy(tx_.data() + tx_len_, bytes, k);
+    tx_len_ += k;
+    bytes += k;
+    n -= k;
+  }
+}
+
+// Telnet without translation: runs up to the next 255 go out as they are,
+// and each 255 is doubled.
+void FdLine::queue_escaped(const std::uint8_t* bytes, std::size_t n) {
+  static constexpr std::uint8_t kEscapedIac[] = {telnet::IAC, telnet::IAC};
+  while (n > 0) {
+    const auto* iac = static_cast<const std::uint8_t*>(std::memchr(bytes, telnet::IAC, n));
+    std::size_t run = iac == nullptr ? n : static_cast<std::size_t>(iac - bytes);
+    queue_raw(bytes, run);
+    if (run == n) return;
+    queue_raw(kEscapedIac, sizeof kEscapedIac);
+    bytes += run + 1;
+    n -= run + 1;
+  }
+}
+
+// Code page 437 to UTF-8, by table, straight into the queue. UTF-8 never
+// holds a 255, so telnet needs no escaping here.
+void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (!make_room(kMostPerByte + sizeof kHome)) return;
+    std::uint8_t* out = tx_.data() + tx_len_;
+    std::uint8_t* const last = tx_.data() + tx_.size() - kMostPerByte - sizeof kHome;
+    while (i < n && out <= last) {
+      std::uint8_t b = bytes[i++];
+      if (b == kFormFeed) {
+        // Terminals of today ignore a form feed; the door means "clear".
+        std::memcpy(out, kClearScreen, sizeof kClearScreen);
+        out += sizeof kClearScreen;
+        clear_match_ = 0;
+        continue;
+      }
+      const Utf8Glyph& g = kCp437Utf8[b];
+      *out++ = g.bytes[0];
+      if (g.length > 1) {
+        *out++ = g.bytes[1];
+        if (g.length > 2) *out++ = g.bytes[2];
+      }
+      // The clear may come in pieces over several sends.
+      if (b == kClearCode[clear_match_]) {
+        if (++clear_match_ == sizeof kClearCode) {
+          std::memcpy(out, kHome, sizeof kHome);
+          out += sizeof kHome;
+          clear_match_ = 0;
+        }
+      } else {
+        clear_match_ = b == kClearCode[0] ? 1 : 0;
+      }
+    }
+    tx_len_ = static_cast<std::size_t>(out - tx_.data());
   }
 }
 
 void FdLine::transmit(std::span<const std::uint8_t> bytes) {
   if (!open_ || closed_) return;
-  bool utf8 = translating();
-  for (std::uint8_t b : bytes) {
-    if (utf8 && b == kFormFeed) {
-      // Terminals of today ignore a form feed; the door means "clear".
-      queue_raw(kClearScreen, sizeof kClearScreen);
-      continue;
-    }
-    std::uint8_t coded[4];
-    std::size_t n = utf8 ? cp437_to_utf8(std::span(&b, 1), coded) : (coded[0] = b, 1);
-    if (telnet_) {
-      std::uint8_t escaped[8];
-      queue_raw(escaped, telnet::escape(coded, n, escaped));
-    } else {
-      queue_raw(coded, n);
-    }
-  }
+  if (translating())
+    queue_utf8(bytes.data(), bytes.size());
+  else if (telnet_)
+    queue_escaped(bytes.data(), bytes.size());
+  else
+    queue_raw(bytes.data(), bytes.size());
 }
 
-void FdLine::flush() {
-  if (tx_len_ == 0) return;
-  std::size_t n = tx_len_;
-  tx_len_ = 0;
-  if (open_ && !closed_ && !fd_io::write_all(out_fd_, tx_.data(), n)) {
-    // A write that fails means the caller is gone. (One cut short by a stop
-    // signal loses only what the session no longer needs.)
-    if (!stop_requested_raw()) lose_carrier();
+void FdLine::flush() { write_out(); }
+
+long FdLine::write_once() {
+  const std::uint8_t* data = tx_.data() + tx_start_;
+  std::size_t n = tx_len_ - tx_start_;
+  ssize_t w = -1;
+  switch (writes_) {
+    case Writes::socket:
+      w = ::send(out_fd_, data, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+      break;
+    case Writes::non_blocking:
+      w = ::write(out_fd_, data, n);
+      break;
+    case Writes::blocking: {
+      // A terminal or pipe shared with the board: non-blocking for the
+      // moment of the write only.
+      int flags = ::fcntl(out_fd_, F_GETFL);
+      if (flags < 0) return -1;
+      ::fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK);
+      w = ::write(out_fd_, data, n);
+      int saved = errno;
+      ::fcntl(out_fd_, F_SETFL, flags);
+      errno = saved;
+      break;
+    }
   }
+  if (w >= 0) return w;
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  return -1;
+}
+
+void FdLine::write_out() {
+  double waiting_since = -1;
+  while (tx_start_ < tx_len_) {
+    if (!open_ || closed_) return drop_output();
+    long w = write_once();
+    if (w < 0) {
+      // A write that fails means the caller is gone.
+      lose_carrier();
+      return drop_output();
+    }
+    if (w > 0) {
+      tx_start_ += static_cast<std::size_t>(w);
+      stalled_since_ = waiting_since = -1;
+      continue;
+    }
+    if (waiting_since < 0) waiting_since = monotonic_seconds();
+    if (!wait_for_room(waiting_since)) {
+      // A stop cuts the output short: the session no longer needs it.
+      // Otherwise the caller has taken nothing for too long and is gone.
+      if (!stop_requested_raw()) lose_carrier();
+      return drop_output();
+    }
+  }
+  tx_start_ = tx_len_ = 0;
+}
+
+bool FdLine::wait_for_room(double waiting_since) {
+  double now = monotonic_seconds();
+  if (stalled_since_ < 0) stalled_since_ = now;
+  // The kit serves the session first; it may end it from here.
+  Ticks next = 0;
+  bool served = platform.output_blocked != nullptr && platform.output_blocked(next);
+  if (!open_ || closed_ || stop_requested_raw()) return false;
+  if (tx_start_ == tx_len_) return true;  // the pass wrote it out
+  double give_up = stalled_since_ + kStallSeconds;
+  if (!served && waiting_since + kEndingSeconds < give_up) give_up = waiting_since + kEndingSeconds;
+  now = monotonic_seconds();
+  if (now >= give_up) return false;
+  long ms = static_cast<long>((give_up - now) * 1000.0) + 1;
+  if (served) ms = std::min(ms, std::max(ms_until_tick(next), 1L));
+  std::array<pollfd, 2> fds{pollfd{out_fd_, POLLOUT, 0}, pollfd{signal_wake_fd(), POLLIN, 0}};
+  ::poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, static_cast<int>(std::min(ms, 60000L)));
+  return true;
 }
 
 void FdLine::lose_carrier() { closed_ = true; }
@@ -114,7 +260,9 @@ void FdLine::take_input(std::uint8_t b) {
     telnet::Step s = filter_.step(b);
     if (s.kind == telnet::Step::Kind::negotiate) {
       std::uint8_t reply[3];
-      queue_raw(reply, negotiator_.answer(s.verb, s.option, reply));
+      std::size_t n = negotiator_.answer(s.verb, s.option, reply);
+      queue_raw(reply, n);
+      if (n > 0) reply_queued_ = true;
       return;
     }
     if (s.kind != telnet::Step::Kind::data) return;
@@ -131,7 +279,8 @@ void FdLine::take_input(std::uint8_t b) {
 void FdLine::pump() {
   if (!open_ || closed_) return;
   // Each byte read gives at most one byte for the caller's buffer, so read
-  // no more than the buffer can still take.
+  // no more than the buffer can still take; once it is full the rest waits
+  // in the connection.
   std::uint8_t raw[512];
   while (rx_.size() - rx_count_ >= sizeof raw) {
     std::size_t n = 0;
@@ -145,7 +294,10 @@ void FdLine::pump() {
     if (n < sizeof raw) break;
   }
   // Answers to the client's negotiation go out at once.
-  if (telnet_) flush();
+  if (reply_queued_) {
+    reply_queued_ = false;
+    flush();
+  }
 }
 
 LineStatus FdLine::status() {
@@ -153,6 +305,17 @@ LineStatus FdLine::status() {
   // once they are gone, so a burst costs one read, not one per byte.
   if (rx_count_ == 0) pump();
   return LineStatus{open_ && !closed_, rx_count_ > 0};
+}
+
+LineStatus FdLine::recent_status() {
+  if (rx_count_ > 0) return LineStatus{open_ && !closed_, true};
+  double now = monotonic_seconds_coarse();
+  if (last_look_ >= 0 && now - last_look_ < kLookSeconds)
+    return LineStatus{open_ && !closed_ && recent_carrier_, false};
+  LineStatus s = status();
+  last_look_ = now;
+  recent_carrier_ = s.carrier;
+  return s;
 }
 
 std::uint8_t FdLine::receive() {

@@ -7,6 +7,10 @@
 // fills; input is read without blocking into a buffer that receive() takes
 // from. On the way the line may speak telnet and may turn code page 437 into
 // UTF-8 and back.
+//
+// No write blocks: while the caller takes no output the line waits in poll()
+// and lets the kit serve its clocks and the signals (Platform::
+// output_blocked). A caller who takes nothing for kStallSeconds is gone.
 #pragma once
 
 #include <array>
@@ -21,8 +25,16 @@ namespace odp {
 
 class FdLine : public Line {
  public:
-  static constexpr std::size_t kOutCap = 4096;
+  static constexpr std::size_t kOutCap = 16384;
   static constexpr std::size_t kInCap = 4096;
+  // A caller who takes no output for this long counts as gone.
+  static constexpr double kStallSeconds = 60;
+  // How long output waits once the kit can no longer serve the session
+  // meanwhile (its last messages, the end of the session).
+  static constexpr double kEndingSeconds = 5;
+  // A recent_status() this soon after the last look at the descriptor
+  // answers from what the line already knows.
+  static constexpr double kLookSeconds = 0.002;
 
   // Chooses the descriptors and the protocol; takes effect at init().
   void configure(int in_fd, int out_fd, bool telnet, Charset charset);
@@ -31,6 +43,7 @@ class FdLine : public Line {
   void set_rate(RateCode) override {}
   void transmit(std::span<const std::uint8_t> bytes) override;
   LineStatus status() override;
+  LineStatus recent_status() override;
   std::uint8_t receive() override;
   void purge_input() override;
   // Hangs up a socket connection; other connections end with the door.
@@ -38,9 +51,10 @@ class FdLine : public Line {
   void deinit() override;
   void flush() override;
   int wait_fd() const override { return open_ && !closed_ ? in_fd_ : -1; }
-
   // True when received bytes wait in the buffer, decoded and ready.
   [[nodiscard]] bool input_buffered() const override { return rx_count_ > 0; }
+  void input_arrived() override { last_look_ = -1; }
+
   [[nodiscard]] bool is_open() const { return open_; }
 
  protected:
@@ -55,8 +69,24 @@ class FdLine : public Line {
   bool closed_ = false;  // the connection has gone
 
  private:
+  enum class Writes { socket, non_blocking, blocking };
+
   [[nodiscard]] bool translating() const;
   void queue_raw(const std::uint8_t* bytes, std::size_t n);
+  void queue_escaped(const std::uint8_t* bytes, std::size_t n);
+  void queue_utf8(const std::uint8_t* bytes, std::size_t n);
+  // Makes room for n more queued bytes; false when the caller is gone.
+  bool make_room(std::size_t n);
+  // Writes queued bytes until none is left, waiting for the caller as long
+  // as it takes output; drops them when the caller is gone or a stop came.
+  void write_out();
+  // One write of what is queued that never blocks; the count, 0 when the
+  // connection takes nothing now, -1 when it is gone.
+  long write_once();
+  // Waits for room on the connection; false once the caller has taken
+  // nothing for too long. waiting_since is when this wait began.
+  bool wait_for_room(double waiting_since);
+  void drop_output() { tx_start_ = tx_len_ = 0; }
   void take_input(std::uint8_t b);
   void put_rx(std::uint8_t b);
 
@@ -67,8 +97,17 @@ class FdLine : public Line {
   telnet::Filter filter_;
   telnet::Negotiator negotiator_;
   Utf8Decoder utf8_;
+  Writes writes_ = Writes::blocking;
+  // Queued output: bytes tx_start_ to tx_len_ of tx_ wait to be written. A
+  // kit pass run while output waits may queue and write more meanwhile.
   std::array<std::uint8_t, kOutCap> tx_{};
+  std::size_t tx_start_ = 0;
   std::size_t tx_len_ = 0;
+  double stalled_since_ = -1;  // when the caller last took output while some waited
+  int clear_match_ = 0;        // bytes of the ANSI clear seen so far (UTF-8 only)
+  bool reply_queued_ = false;  // a telnet answer waits to go out
+  double last_look_ = -1;      // when recent_status() last looked
+  bool recent_carrier_ = true;  // the carrier it saw then
   std::array<std::uint8_t, kInCap> rx_{};
   std::size_t rx_head_ = 0;
   std::size_t rx_count_ = 0;

@@ -6,10 +6,20 @@
 
 namespace odp {
 
-double MonotonicClock::seconds() {
+double monotonic_seconds() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  double s = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double monotonic_seconds_coarse() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double MonotonicClock::seconds() {
+  double s = monotonic_seconds();
   if (!started_) {
     started_ = true;
     origin_ = s;

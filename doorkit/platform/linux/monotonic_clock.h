@@ -7,6 +7,13 @@
 
 namespace odp {
 
+// Seconds by CLOCK_MONOTONIC, from an arbitrary origin: for the platform's
+// own short timers.
+[[nodiscard]] double monotonic_seconds();
+// The same clock as the kernel keeps it, to a few milliseconds, read at a
+// fraction of the cost: for "did I look a moment ago?".
+[[nodiscard]] double monotonic_seconds_coarse();
+
 class MonotonicClock final : public Clock {
  public:
   Ticks now() override;

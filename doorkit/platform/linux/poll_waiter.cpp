@@ -13,16 +13,12 @@
 
 namespace odp {
 
-namespace {
-
-long ms_until(Ticks deadline) {
+long ms_until_tick(Ticks deadline) {
   if (auto* mono = dynamic_cast<MonotonicClock*>(platform.clock)) return mono->ms_until(deadline);
   if (platform.clock == nullptr) return 0;
   Ticks left = deadline - platform.clock->now();
   return left <= 0 ? 0 : static_cast<long>(std::ceil(left * 1000.0 / kTicksPerSecond));
 }
-
-}  // namespace
 
 void PollWaiter::wait_until(Ticks deadline) {
   // Whatever is still queued goes out before the door sits waiting.
@@ -31,7 +27,7 @@ void PollWaiter::wait_until(Ticks deadline) {
   auto* keys = dynamic_cast<TerminalKeyboard*>(platform.keyboard);
   if ((line != nullptr && line->input_buffered()) || (keys != nullptr && keys->keys_buffered()))
     return;
-  long ms = ms_until(deadline);
+  long ms = ms_until_tick(deadline);
   if (keys != nullptr) {
     long escape = keys->escape_ms_left();
     if (escape >= 0 && escape < ms) ms = escape;
@@ -43,11 +39,13 @@ void PollWaiter::wait_until(Ticks deadline) {
   auto watch = [&](int fd) {
     if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
   };
-  if (platform.line != nullptr) watch(platform.line->wait_fd());
+  if (line != nullptr) watch(line->wait_fd());
+  bool line_watched = n > 0;
   if (platform.keyboard != nullptr) watch(platform.keyboard->wait_fd());
   watch(signal_wake_fd());
-  ::poll(fds.data(), n, ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
+  int ready = ::poll(fds.data(), n, ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
   // A signal (EINTR) or a readable descriptor: the caller looks again.
+  if (ready > 0 && line_watched && fds[0].revents != 0) line->input_arrived();
   drain_signal_wake();
 }
 

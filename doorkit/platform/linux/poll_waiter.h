@@ -7,6 +7,10 @@
 
 namespace odp {
 
+// Milliseconds from now until the tick clock reaches deadline, rounded up;
+// 0 when it has.
+[[nodiscard]] long ms_until_tick(Ticks deadline);
+
 class PollWaiter final : public Waiter {
  public:
   // Returns at once when decoded input already waits on either side.

@@ -50,6 +50,7 @@ class ProbeLine final : public Line {
   void deinit() override { inner_->deinit(); }
   void flush() override { inner_->flush(); }
   [[nodiscard]] int wait_fd() const override { return inner_->wait_fd(); }
+  void input_arrived() override { inner_->input_arrived(); }
   [[nodiscard]] bool input_buffered() const override {
     return count_ > 0 || inner_->input_buffered();
   }
