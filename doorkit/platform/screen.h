@@ -4,6 +4,10 @@
 //
 // The screen lives in memory. A Presenter, when there is one, mirrors it onto
 // a terminal; without one the screen is headless.
+//
+// The rows are kept as a ring: each screen row names the row of cells that
+// holds it, so a window as wide as the screen scrolls by turning the names
+// round and blanking one row, not by moving every cell up.
 #pragma once
 
 #include <array>
@@ -43,6 +47,9 @@ class Screen {
   void clrscr();
   void clreol();
   void putch(std::uint8_t c);
+  // The same as putch for each byte in turn; a run of printing bytes goes
+  // onto its row in one step.
+  void write(std::span<const std::uint8_t> bytes);
   void cputs(const char* s);
   void cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void set_scroll(bool on) { scroll_ = on; }
@@ -55,12 +62,14 @@ class Screen {
   bool movetext(int left, int top, int right, int bottom, int dest_left, int dest_top);
 
   // Cell at screen column x, row y (1-based).
-  [[nodiscard]] const Cell& at(int x, int y) const { return cells_[index(x, y)]; }
+  [[nodiscard]] const Cell& at(int x, int y) const { return row_cells(y)[x - 1]; }
   // The characters of screen row y from column x, count cells, as text.
   void row_text(int y, int x, int count, char* out) const;
 
   // Change tracking for a presenter.
-  [[nodiscard]] bool dirty(int x, int y) const { return dirty_[index(x, y)]; }
+  [[nodiscard]] bool dirty(int x, int y) const {
+    return row_dirty_[y - 1] || dirty_[index(x, y)];
+  }
   [[nodiscard]] bool any_dirty() const { return any_dirty_; }
   void mark_all_dirty();
   void clear_dirty();
@@ -71,12 +80,28 @@ class Screen {
 
  private:
   static int index(int x, int y) { return (y - 1) * kCols + (x - 1); }
+  // The cells of screen row y, columns 1 to 80.
+  [[nodiscard]] const Cell* row_cells(int y) const { return &cells_[ring_[y - 1] * kCols]; }
+  [[nodiscard]] Cell* row_cells(int y) { return &cells_[ring_[y - 1] * kCols]; }
+  void mark(int x, int y) {
+    dirty_[index(x, y)] = true;
+    any_dirty_ = true;
+  }
   void set_cell(int x, int y, Cell c);
+  // Writes n printing bytes at the cursor, all on the cursor's row.
+  void put_run(const std::uint8_t* bytes, int n);
+  void control(std::uint8_t c);
   void scroll_window_up();
+  void scroll_rows_up();
+  void scroll_cells_up();
   void line_feed();
 
   std::array<Cell, kCols * kRows> cells_{};
+  std::array<std::uint8_t, kRows> ring_{};  // screen row y is held in cells row ring_[y - 1]
+  // Changes since the presenter last drew, by screen position: a cell, or
+  // the whole of a row (set when a scroll moved other cells into it).
   std::array<bool, kCols * kRows> dirty_{};
+  std::array<bool, kRows> row_dirty_{};
   bool any_dirty_ = true;
   int win_left_ = 1, win_top_ = 1, win_right_ = kCols, win_bottom_ = kRows;
   int cur_x_ = 1, cur_y_ = 1;
