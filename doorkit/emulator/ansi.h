@@ -17,6 +17,8 @@ class AnsiParser {
  public:
   enum class State : std::uint8_t { plain, escape, sequence };
 
+  // The escape code that starts a sequence.
+  static constexpr std::uint8_t kEscape = 27;
   // Parameter value standing for an empty parameter.
   static constexpr std::uint8_t kEmpty = 255;
   static constexpr int kMaxDigits = 3;
@@ -25,7 +27,7 @@ class AnsiParser {
   // True when the byte is this side's: inside a sequence, or an escape code
   // that starts one while no AVATAR command is collecting its bytes.
   [[nodiscard]] bool takes(std::uint8_t c, bool avatar_idle) const {
-    return state_ != State::plain || (c == 27 && avatar_idle);
+    return state_ != State::plain || (c == kEscape && avatar_idle);
   }
   // One byte that takes() accepted.
   void step(std::uint8_t c, ScreenEffects& fx);
