@@ -69,6 +69,29 @@ void AnsiParser::store_digits() {
   num_digits_ = 0;
 }
 
+void AnsiParser::sequence_byte(std::uint8_t c, ScreenEffects& fx) {
+  if (c >= '0' && c <= '9') {
+    if (num_digits_ < kMaxDigits) {
+      digits_[num_digits_++] = static_cast<char>(c);
+    } else {
+      state_ = State::plain;  // a fourth digit abandons the sequence
+    }
+  } else if (c == ';') {
+    if (num_params_ == kMaxParams) {
+      state_ = State::plain;  // an eleventh parameter abandons it
+    } else if (num_digits_ > 0) {
+      store_digits();
+    } else {
+      params_[num_params_++] = kEmpty;
+    }
+  } else {
+    if (num_digits_ > 0 && num_params_ < kMaxParams) store_digits();
+    num_digits_ = 0;
+    state_ = State::plain;
+    run(c, fx);
+  }
+}
+
 void AnsiParser::step(std::uint8_t c, ScreenEffects& fx) {
   switch (state_) {
     case State::plain:
@@ -86,28 +109,15 @@ void AnsiParser::step(std::uint8_t c, ScreenEffects& fx) {
       }
       return;
     case State::sequence:
-      if (c >= '0' && c <= '9') {
-        if (num_digits_ < kMaxDigits) {
-          digits_[num_digits_++] = static_cast<char>(c);
-        } else {
-          state_ = State::plain;  // a fourth digit abandons the sequence
-        }
-      } else if (c == ';') {
-        if (num_params_ == kMaxParams) {
-          state_ = State::plain;  // an eleventh parameter abandons it
-        } else if (num_digits_ > 0) {
-          store_digits();
-        } else {
-          params_[num_params_++] = kEmpty;
-        }
-      } else {
-        if (num_digits_ > 0 && num_params_ < kMaxParams) store_digits();
-        num_digits_ = 0;
-        state_ = State::plain;
-        run(c, fx);
-      }
+      sequence_byte(c, fx);
       return;
   }
+}
+
+std::size_t AnsiParser::step_sequence(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
+  std::size_t n = 0;
+  while (state_ == State::sequence && n < bytes.size()) sequence_byte(bytes[n++], fx);
+  return n;
 }
 
 void AnsiParser::run(std::uint8_t final_byte, ScreenEffects& fx) {

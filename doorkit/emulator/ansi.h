@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -31,11 +32,16 @@ class AnsiParser {
   }
   // One byte that takes() accepted.
   void step(std::uint8_t c, ScreenEffects& fx);
+  // While a sequence is open, takes its bytes from the front of bytes, up to
+  // and including the one that ends it, as step would one at a time; returns
+  // how many it took.
+  std::size_t step_sequence(std::span<const std::uint8_t> bytes, ScreenEffects& fx);
   // Drops any sequence being read; the saved cursor position stays.
   void reset() { state_ = State::plain; }
   [[nodiscard]] State state() const { return state_; }
 
  private:
+  void sequence_byte(std::uint8_t c, ScreenEffects& fx);
   void store_digits();
   void run(std::uint8_t final_byte, ScreenEffects& fx);
   // Parameter i, or dflt when it is missing or empty.

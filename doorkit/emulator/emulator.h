@@ -49,6 +49,11 @@ class Emulator {
     while (i < bytes.size()) {
       i += write_run(bytes.subspan(i), fx);
       if (i == bytes.size()) return;
+      // The bytes of an ANSI sequence all go to the caller.
+      if (ansi_.state() == AnsiParser::State::sequence) {
+        i += ansi_.step_sequence(bytes.subspan(i), fx);
+        continue;
+      }
       Outcome what = step(bytes[i], fx);
       if (what != Outcome::sent) held(i, what);
       ++i;

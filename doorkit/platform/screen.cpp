@@ -1,6 +1,7 @@
 #include "doorkit/platform/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -80,10 +81,12 @@ void Screen::scroll_window_up() {
 // hold them. A row counts as changed when it now holds other cells than
 // before; one already marked whole needs no comparing.
 void Screen::scroll_rows_up() {
-  for (int y = win_top_; y < win_bottom_; ++y) {
-    if (row_dirty_[y - 1]) continue;
+  // Rows top to bottom - 1 of the window, less those marked already.
+  const std::uint32_t rows = ((1u << (win_bottom_ - 1)) - 1) & ~((1u << (win_top_ - 1)) - 1);
+  for (std::uint32_t todo = rows & ~row_dirty_; todo != 0; todo &= todo - 1) {
+    const int y = std::countr_zero(todo) + 1;
     if (std::memcmp(row_cells(y), row_cells(y + 1), kRowBytes) == 0) continue;
-    row_dirty_[y - 1] = true;
+    row_dirty_ |= 1u << (y - 1);
     any_dirty_ = true;
   }
   std::uint8_t top = ring_[win_top_ - 1];
@@ -92,14 +95,17 @@ void Screen::scroll_rows_up() {
 
   // The bottom row is blanked; it showed what the row above it shows now,
   // so the cells that change are those that differ from that row.
-  const Cell blank{' ', attr_};
+  if (blank_attr_ != attr_ || blank_row_[0].ch != ' ') {
+    blank_row_.fill(Cell{' ', attr_});
+    blank_attr_ = attr_;
+  }
   Cell* row = row_cells(win_bottom_);
   const Cell* was = win_bottom_ > win_top_ ? row_cells(win_bottom_ - 1) : row;
-  if (!row_dirty_[win_bottom_ - 1]) {
+  if (!whole_row_dirty(win_bottom_)) {
     for (int x = 1; x <= kCols; ++x)
-      if (was[x - 1] != blank) mark(x, win_bottom_);
+      if (was[x - 1] != blank_row_[0]) mark(x, win_bottom_);
   }
-  std::fill_n(row, kCols, blank);
+  std::memcpy(row, blank_row_.data(), kRowBytes);
 }
 
 // The window is narrower than the screen: each of its rows takes a copy of
@@ -148,7 +154,7 @@ void Screen::control(std::uint8_t c) {
 void Screen::put_run(const std::uint8_t* bytes, int n) {
   const int x0 = cursor_col(), y = cursor_row();
   Cell* cells = row_cells(y) + x0 - 1;
-  if (row_dirty_[y - 1]) {
+  if (whole_row_dirty(y)) {
     for (int i = 0; i < n; ++i) cells[i] = Cell{bytes[i], attr_};
     return;
   }
@@ -241,13 +247,13 @@ void Screen::row_text(int y, int x, int count, char* out) const {
 }
 
 void Screen::mark_all_dirty() {
-  row_dirty_.fill(true);
+  row_dirty_ = (1u << kRows) - 1;
   any_dirty_ = true;
 }
 
 void Screen::clear_dirty() {
   dirty_.fill(false);
-  row_dirty_.fill(false);
+  row_dirty_ = 0;
   any_dirty_ = false;
 }
 

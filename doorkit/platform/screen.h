@@ -68,7 +68,7 @@ class Screen {
 
   // Change tracking for a presenter.
   [[nodiscard]] bool dirty(int x, int y) const {
-    return row_dirty_[y - 1] || dirty_[index(x, y)];
+    return whole_row_dirty(y) || dirty_[index(x, y)];
   }
   [[nodiscard]] bool any_dirty() const { return any_dirty_; }
   void mark_all_dirty();
@@ -83,6 +83,7 @@ class Screen {
   // The cells of screen row y, columns 1 to 80.
   [[nodiscard]] const Cell* row_cells(int y) const { return &cells_[ring_[y - 1] * kCols]; }
   [[nodiscard]] Cell* row_cells(int y) { return &cells_[ring_[y - 1] * kCols]; }
+  [[nodiscard]] bool whole_row_dirty(int y) const { return ((row_dirty_ >> (y - 1)) & 1u) != 0; }
   void mark(int x, int y) {
     dirty_[index(x, y)] = true;
     any_dirty_ = true;
@@ -101,7 +102,11 @@ class Screen {
   // Changes since the presenter last drew, by screen position: a cell, or
   // the whole of a row (set when a scroll moved other cells into it).
   std::array<bool, kCols * kRows> dirty_{};
-  std::array<bool, kRows> row_dirty_{};
+  std::uint32_t row_dirty_ = 0;  // bit y - 1 for screen row y
+  static_assert(kRows <= 32);
+  // A row of blanks in blank_attr_, copied where a scroll uncovers a row.
+  std::array<Cell, kCols> blank_row_{};
+  std::uint8_t blank_attr_ = 7;
   bool any_dirty_ = true;
   int win_left_ = 1, win_top_ = 1, win_right_ = kCols, win_bottom_ = kRows;
   int cur_x_ = 1, cur_y_ = 1;
