@@ -41,15 +41,13 @@ class AnsiParser {
   [[nodiscard]] State state() const { return state_; }
 
  private:
-  void sequence_byte(std::uint8_t c, ScreenEffects& fx);
-  void store_digits();
   void run(std::uint8_t final_byte, ScreenEffects& fx);
   // Parameter i, or dflt when it is missing or empty.
   [[nodiscard]] int arg_or(int i, int dflt) const;
 
   State state_ = State::plain;
-  std::array<char, kMaxDigits + 1> digits_{};
-  std::uint8_t num_digits_ = 0;
+  std::uint8_t num_digits_ = 0;  // digits of the parameter being read
+  int value_ = 0;                // their value so far
   std::array<std::uint8_t, kMaxParams> params_{};
   std::uint8_t num_params_ = 0;
   std::uint8_t saved_col_ = 1;

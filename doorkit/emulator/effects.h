@@ -29,6 +29,8 @@ class ScreenEffects {
   void write(std::uint8_t c) { screen_.putch(c); }
   // The same as write for each byte of text.
   void write_text(std::span<const std::uint8_t> text) { screen_.write(text); }
+  // The same for text that holds no control (7, 8, 10, 13).
+  void write_printing(std::span<const std::uint8_t> text) { screen_.write_printing(text); }
   // Writes a printing byte after pushing the rest of its row one column right
   // (the character in the last column is lost).
   void write_inserting(std::uint8_t c);

@@ -35,9 +35,18 @@ class Emulator {
   std::size_t write_run(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
     if (ansi_.state() != AnsiParser::State::plain || !avatar_.idle() || avatar_.inserting())
       return 0;
-    std::size_t n = 0;
-    while (n < bytes.size() && ordinary(bytes[n])) ++n;
-    if (n > 0) fx.write_text(bytes.first(n));
+    // Mostly the run holds no byte below the codes at all, and so no control
+    // of the screen's either: then the screen need not look for them again.
+    std::size_t n = odp::leading_at_or_above(bytes, kFirstText);
+    bool printing = true;
+    while (n < bytes.size() && ordinary(bytes[n])) {
+      printing = false;
+      ++n;
+      n += odp::leading_at_or_above(bytes.subspan(n), kFirstText);
+    }
+    if (n == 0) return 0;
+    if (printing) fx.write_printing(bytes.first(n));
+    else fx.write_text(bytes.first(n));
     return n;
   }
   // Emulates bytes in order, runs of ordinary characters at a time, the same
@@ -71,12 +80,19 @@ class Emulator {
   // A byte that an idle emulator writes as it is: neither the escape code
   // that starts an ANSI sequence nor one of AVATAR's codes.
   [[nodiscard]] static bool ordinary(std::uint8_t c) { return kOrdinary[c]; }
+  // Every code, and every control of the screen's, lies below this.
+  static constexpr std::uint8_t kFirstText = 28;
   static constexpr std::array<bool, 256> kOrdinary = [] {
     std::array<bool, 256> t{};
     for (int c = 0; c < 256; ++c)
       t[c] = c != AnsiParser::kEscape && !AvatarParser::is_code(static_cast<std::uint8_t>(c));
     return t;
   }();
+  static_assert([] {
+    for (int c = kFirstText; c < 256; ++c)
+      if (!kOrdinary[c]) return false;
+    return true;
+  }());
 
   AnsiParser ansi_;
   AvatarParser avatar_;

@@ -14,9 +14,22 @@ namespace {
 constexpr bool is_control(std::uint8_t c) { return c < 14 && ((0x2580u >> c) & 1u) != 0; }
 static_assert(is_control(7) && is_control(8) && is_control(10) && is_control(13));
 static_assert(!is_control(0) && !is_control(9) && !is_control(12) && !is_control(27));
+// Every control lies below this.
+constexpr std::uint8_t kFirstText = 14;
 
 constexpr std::size_t kRowBytes = Screen::kCols * sizeof(Cell);
 static_assert(sizeof(Cell) == 2, "a row of cells is compared as bytes");
+
+// Fills a row with one cell, four cells to a store: a plain fill of two-byte
+// cells is compiled into a pattern rebuilt in memory before every store.
+void fill_row(Cell* row, Cell c) {
+  std::array<Cell, 4> four = {c, c, c, c};
+  std::uint64_t word;
+  std::memcpy(&word, four.data(), sizeof word);
+  static_assert(Screen::kCols % 4 == 0);
+  for (int x = 0; x < Screen::kCols; x += 4)
+    std::memcpy(static_cast<void*>(row + x), &word, sizeof word);
+}
 
 }  // namespace
 
@@ -90,22 +103,20 @@ void Screen::scroll_rows_up() {
     any_dirty_ = true;
   }
   std::uint8_t top = ring_[win_top_ - 1];
-  std::memmove(&ring_[win_top_ - 1], &ring_[win_top_], static_cast<std::size_t>(win_bottom_ - win_top_));
+  std::memmove(&ring_[win_top_ - 1], &ring_[win_top_],
+               static_cast<std::size_t>(win_bottom_ - win_top_));
   ring_[win_bottom_ - 1] = top;
 
   // The bottom row is blanked; it showed what the row above it shows now,
   // so the cells that change are those that differ from that row.
-  if (blank_attr_ != attr_ || blank_row_[0].ch != ' ') {
-    blank_row_.fill(Cell{' ', attr_});
-    blank_attr_ = attr_;
-  }
+  const Cell blank{' ', attr_};
   Cell* row = row_cells(win_bottom_);
   const Cell* was = win_bottom_ > win_top_ ? row_cells(win_bottom_ - 1) : row;
   if (!whole_row_dirty(win_bottom_)) {
     for (int x = 1; x <= kCols; ++x)
-      if (was[x - 1] != blank_row_[0]) mark(x, win_bottom_);
+      if (was[x - 1] != blank) mark(x, win_bottom_);
   }
-  std::memcpy(row, blank_row_.data(), kRowBytes);
+  fill_row(row, blank);
 }
 
 // The window is narrower than the screen: each of its rows takes a copy of
@@ -152,16 +163,19 @@ void Screen::control(std::uint8_t c) {
 }
 
 void Screen::put_run(const std::uint8_t* bytes, int n) {
+  // Locals, since a store to a cell could otherwise change attr_ for all
+  // the compiler knows.
+  const std::uint8_t attr = attr_;
   const int x0 = cursor_col(), y = cursor_row();
   Cell* cells = row_cells(y) + x0 - 1;
   if (whole_row_dirty(y)) {
-    for (int i = 0; i < n; ++i) cells[i] = Cell{bytes[i], attr_};
+    for (int i = 0; i < n; ++i) cells[i] = Cell{bytes[i], attr};
     return;
   }
   bool* marks = &dirty_[index(x0, y)];
   bool changed = false;
   for (int i = 0; i < n; ++i) {
-    const Cell c{bytes[i], attr_};
+    const Cell c{bytes[i], attr};
     if (cells[i] == c) continue;
     cells[i] = c;
     marks[i] = true;
@@ -173,22 +187,32 @@ void Screen::put_run(const std::uint8_t* bytes, int n) {
 void Screen::putch(std::uint8_t c) { write(std::span<const std::uint8_t>(&c, 1)); }
 
 void Screen::write(std::span<const std::uint8_t> bytes) {
-  const int width = win_right_ - win_left_ + 1;
-  const std::uint8_t* p = bytes.data();
-  const std::uint8_t* const end = p + bytes.size();
-  while (p < end) {
-    if (is_control(*p)) {
-      control(*p++);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (is_control(bytes[i])) {
+      control(bytes[i++]);
       continue;
     }
-    // The printing bytes that fit on the cursor's row before its edge.
+    // Codes below 14 that are no controls show as glyphs within the run.
+    std::size_t k = i + 1;
+    for (;;) {
+      k += leading_at_or_above(bytes.subspan(k), kFirstText);
+      if (k == bytes.size() || is_control(bytes[k])) break;
+      ++k;
+    }
+    write_printing(bytes.subspan(i, k - i));
+    i = k;
+  }
+}
+
+void Screen::write_printing(std::span<const std::uint8_t> text) {
+  const int width = win_right_ - win_left_ + 1;
+  while (!text.empty()) {
     assert(cur_x_ >= 1 && cur_x_ <= width);
-    const std::uint8_t* limit = end - p > width - cur_x_ + 1 ? p + (width - cur_x_ + 1) : end;
-    const std::uint8_t* stop = p + 1;
-    while (stop < limit && !is_control(*stop)) ++stop;
-    const int n = static_cast<int>(stop - p);
-    put_run(p, n);
-    p = stop;
+    const std::size_t room = static_cast<std::size_t>(width - cur_x_ + 1);
+    const int n = static_cast<int>(text.size() < room ? text.size() : room);
+    put_run(text.data(), n);
+    text = text.subspan(static_cast<std::size_t>(n));
     cur_x_ += n;
     if (cur_x_ > width) {
       cur_x_ = 1;

@@ -11,11 +11,37 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace odp {
+
+// How many bytes at the front of bytes are at or above limit (at most 128),
+// looked at eight at a time: text runs long between its few control bytes.
+[[nodiscard]] inline std::size_t leading_at_or_above(std::span<const std::uint8_t> bytes,
+                                                     std::uint8_t limit) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t below = kOnes * limit;
+  std::size_t n = 0;
+  // With the first byte lowest in the word, a borrow only runs toward later
+  // bytes: the lowest high bit left is the first byte below limit (later
+  // ones may be marked falsely, which does not matter).
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; n + 8 <= bytes.size(); n += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + n, sizeof word);
+      const std::uint64_t hits = (word - below) & ~word & kHighs;
+      if (hits != 0) return n + static_cast<std::size_t>(std::countr_zero(hits) / 8);
+    }
+  }
+  while (n < bytes.size() && bytes[n] >= limit) ++n;
+  return n;
+}
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -50,6 +76,8 @@ class Screen {
   // The same as putch for each byte in turn; a run of printing bytes goes
   // onto its row in one step.
   void write(std::span<const std::uint8_t> bytes);
+  // The same for bytes none of which is a control (7, 8, 10, 13).
+  void write_printing(std::span<const std::uint8_t> text);
   void cputs(const char* s);
   void cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void set_scroll(bool on) { scroll_ = on; }
@@ -104,9 +132,6 @@ class Screen {
   std::array<bool, kCols * kRows> dirty_{};
   std::uint32_t row_dirty_ = 0;  // bit y - 1 for screen row y
   static_assert(kRows <= 32);
-  // A row of blanks in blank_attr_, copied where a scroll uncovers a row.
-  std::array<Cell, kCols> blank_row_{};
-  std::uint8_t blank_attr_ = 7;
   bool any_dirty_ = true;
   int win_left_ = 1, win_top_ = 1, win_right_ = kCols, win_bottom_ = kRows;
   int cur_x_ = 1, cur_y_ = 1;

@@ -64,7 +64,8 @@ std::string difference(const Side& a, const Side& b) {
       const char* what = nullptr;
       if (!(a.screen.at(x, y) == b.screen.at(x, y))) what = "cell";
       else if (a.screen.dirty(x, y) != b.screen.dirty(x, y)) what = "change mark";
-      if (what != nullptr) return std::string(what) + " at " + std::to_string(x) + "," + std::to_string(y);
+      if (what != nullptr)
+        return std::string(what) + " at " + std::to_string(x) + "," + std::to_string(y);
     }
   if (a.screen.any_dirty() != b.screen.any_dirty()) return "any_dirty";
   if (a.screen.wherex() != b.screen.wherex() || a.screen.wherey() != b.screen.wherey())

@@ -58,6 +58,27 @@ TEST(Screen_Scroll, RowsThatStayTheSameAreNotMarkedChanged) {
   EXPECT_FALSE(s.any_dirty());
 }
 
+// The word-at-a-time count agrees with counting byte by byte, for every
+// limit, at every length (words and the bytes after them), wherever the
+// first low byte stands and whatever follows it.
+TEST(Screen_Text, LeadingAtOrAboveCountsAsAPlainLoopWould) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 4000; ++round) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rng() % 40));
+    const auto limit = static_cast<std::uint8_t>(1 + rng() % 128);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(limit + rng() % (256 - limit));
+    if (!bytes.empty() && rng() % 4 != 0) {
+      // One or more low bytes, from the limit's neighbour down to 0.
+      for (int k = 0; k < 1 + static_cast<int>(rng() % 3); ++k)
+        bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(limit - 1 - rng() % limit);
+    }
+    std::size_t plain = 0;
+    while (plain < bytes.size() && bytes[plain] >= limit) ++plain;
+    ASSERT_EQ(odp::leading_at_or_above(bytes, limit), plain)
+        << "limit " << int(limit) << " round " << round;
+  }
+}
+
 // The screen as the plainest code keeps it: one array of cells, a scroll
 // that moves the window's cells up row by row, a change mark per cell. The
 // real screen must show a presenter exactly what this one shows.
@@ -133,7 +154,8 @@ std::string difference(const odp::Screen& s, const PlainScreen& m) {
       else if (!(s.at(x, y) == m.cells[y - 1][x - 1])) what = "at()";
       else if (&s.at(x, y) - &s.at(1, y) != x - 1) what = "a row's cells apart";
       else if (s.dirty(x, y) != m.dirty[y - 1][x - 1]) what = "change mark";
-      if (what != nullptr) return std::string(what) + " at " + std::to_string(x) + "," + std::to_string(y);
+      if (what != nullptr)
+        return std::string(what) + " at " + std::to_string(x) + "," + std::to_string(y);
     }
   if (s.any_dirty() != m.any_dirty) return "any_dirty";
   if (s.wherex() != m.x || s.wherey() != m.y) return "cursor in the window";
@@ -148,7 +170,8 @@ std::string difference(const odp::Screen& s, const PlainScreen& m) {
 // moved between the writes: the ring shows what the plain screen shows.
 TEST(Screen_Ring, ShowsWhatAPlainScreenShowsUnderRandomOutput) {
   constexpr std::array<std::array<int, 4>, 6> kWindows = {{
-      {1, 1, 80, 23}, {1, 1, 80, 25}, {1, 5, 80, 9}, {1, 12, 80, 12}, {11, 3, 20, 6}, {3, 20, 78, 25},
+      {1, 1, 80, 23}, {1, 1, 80, 25}, {1, 5, 80, 9},
+      {1, 12, 80, 12}, {11, 3, 20, 6}, {3, 20, 78, 25},
   }};
   constexpr std::array<std::uint8_t, 6> kControls = {7, 8, 10, 13, 10, 13};
   for (unsigned seed = 1; seed <= 6; ++seed) {
@@ -184,7 +207,8 @@ TEST(Screen_Ring, ShowsWhatAPlainScreenShowsUnderRandomOutput) {
         int r = l + below(81 - l), b = t + below(26 - t);
         std::vector<odp::Cell> cells(static_cast<std::size_t>((r - l + 1) * (b - t + 1)));
         for (std::size_t i = 0; i < cells.size(); ++i)
-          cells[i] = odp::Cell{static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>(i)};
+          cells[i] = odp::Cell{static_cast<std::uint8_t>('a' + i % 26),
+                               static_cast<std::uint8_t>(i)};
         ASSERT_TRUE(s.puttext(l, t, r, b, cells));
         for (int y = t, k = 0; y <= b; ++y)
           for (int x = l; x <= r; ++x) m.set(x, y, cells[static_cast<std::size_t>(k++)]);
