@@ -71,16 +71,25 @@ void Screen::set_cell(int x, int y, Cell c) {
   mark(x, y);
 }
 
+void Screen::fill(int left, int right, int y, Cell c) {
+  Cell* cells = row_cells(y);
+  if (whole_row_dirty(y)) {
+    std::fill(cells + left - 1, cells + right, c);
+    return;
+  }
+  for (int x = left; x <= right; ++x) {
+    if (cells[x - 1] == c) continue;
+    cells[x - 1] = c;
+    mark(x, y);
+  }
+}
+
 void Screen::clrscr() {
-  for (int y = win_top_; y <= win_bottom_; ++y)
-    for (int x = win_left_; x <= win_right_; ++x) set_cell(x, y, Cell{' ', attr_});
+  for (int y = win_top_; y <= win_bottom_; ++y) fill(win_left_, win_right_, y, Cell{' ', attr_});
   cur_x_ = cur_y_ = 1;
 }
 
-void Screen::clreol() {
-  int y = cursor_row();
-  for (int x = cursor_col(); x <= win_right_; ++x) set_cell(x, y, Cell{' ', attr_});
-}
+void Screen::clreol() { fill(cursor_col(), win_right_, cursor_row(), Cell{' ', attr_}); }
 
 // Display files can scroll the window hundreds of thousands of times (a
 // repeated line feed), so a scroll costs a turn of the ring where it can and a
@@ -132,7 +141,7 @@ void Screen::scroll_cells_up() {
     std::fill_n(&dirty_[index(win_left_, y)], width, true);
     any_dirty_ = true;
   }
-  for (int x = win_left_; x <= win_right_; ++x) set_cell(x, win_bottom_, Cell{' ', attr_});
+  fill(win_left_, win_right_, win_bottom_, Cell{' ', attr_});
 }
 
 void Screen::line_feed() {

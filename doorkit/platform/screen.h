@@ -117,6 +117,8 @@ class Screen {
     any_dirty_ = true;
   }
   void set_cell(int x, int y, Cell c);
+  // Sets columns left to right of screen row y to c.
+  void fill(int left, int right, int y, Cell c);
   // Writes n printing bytes at the cursor, all on the cursor's row.
   void put_run(const std::uint8_t* bytes, int n);
   void control(std::uint8_t c);

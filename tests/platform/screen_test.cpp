@@ -136,6 +136,14 @@ struct PlainScreen {
       }
     }
   }
+  void clreol() {
+    for (int c = left + x - 1; c <= right; ++c) set(c, top + y - 1, odp::Cell{' ', attr});
+  }
+  void clrscr() {
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) set(c, r, odp::Cell{' ', attr});
+    x = y = 1;
+  }
   void clear_dirty() {
     std::fill_n(&dirty[0][0], kRows * kCols, false);
     any_dirty = false;
@@ -166,8 +174,9 @@ std::string difference(const odp::Screen& s, const PlainScreen& m) {
 
 // Random output, rich in controls and long runs, through windows of every
 // kind (whole rows or not, one row high, the caller's window), with the
-// scroll switch, colours, marks cleared now and then, and rectangles put and
-// moved between the writes: the ring shows what the plain screen shows.
+// scroll switch, colours, marks cleared now and then, erasing, and
+// rectangles put and moved between the writes: the ring shows what the
+// plain screen shows.
 TEST(Screen_Ring, ShowsWhatAPlainScreenShowsUnderRandomOutput) {
   constexpr std::array<std::array<int, 4>, 6> kWindows = {{
       {1, 1, 80, 23}, {1, 1, 80, 25}, {1, 5, 80, 9},
@@ -202,6 +211,12 @@ TEST(Screen_Ring, ShowsWhatAPlainScreenShowsUnderRandomOutput) {
         s.clear_dirty();
         m.clear_dirty();
       } else if (what == 5) {
+        s.clreol();
+        m.clreol();
+      } else if (what == 6 && below(4) == 0) {
+        s.clrscr();
+        m.clrscr();
+      } else if (what == 7) {
         // A rectangle of numbered cells put, then moved elsewhere.
         int l = 1 + below(80), t = 1 + below(25);
         int r = l + below(81 - l), b = t + below(26 - t);
