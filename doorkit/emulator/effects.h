@@ -34,7 +34,8 @@ class ScreenEffects {
   // Writes a printing byte after pushing the rest of its row one column right
   // (the character in the last column is lost).
   void write_inserting(std::uint8_t c);
-  void repeat(std::uint8_t c, int count);
+  // Writes c count times, in one write.
+  void repeat(std::uint8_t c, std::uint8_t count);
   // Writes text, up to its terminating zero, count times.
   void repeat_text(const char* text, int count);
 
