@@ -98,9 +98,7 @@ void AnsiParser::step(std::uint8_t c, ScreenEffects& fx) {
       return;
     case State::escape:
       if (c == '[') {
-        num_digits_ = 0;
-        num_params_ = 0;
-        state_ = State::sequence;
+        open_sequence();
       } else {
         fx.write(27);
         fx.write(c);

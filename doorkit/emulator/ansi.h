@@ -30,6 +30,12 @@ class AnsiParser {
   [[nodiscard]] bool takes(std::uint8_t c, bool avatar_idle) const {
     return state_ != State::plain || (c == kEscape && avatar_idle);
   }
+  // The same as step for an escape code and then "[", while plain.
+  void open_sequence() {
+    num_digits_ = 0;
+    num_params_ = 0;
+    state_ = State::sequence;
+  }
   // One byte that takes() accepted.
   void step(std::uint8_t c, ScreenEffects& fx);
   // While a sequence is open, takes its bytes from the front of bytes, up to

@@ -58,7 +58,13 @@ class Emulator {
     while (i < bytes.size()) {
       i += write_run(bytes.subspan(i), fx);
       if (i == bytes.size()) return;
-      // The bytes of an ANSI sequence all go to the caller.
+      // The bytes of an ANSI sequence all go to the caller; an escape code
+      // and its "[" open one at once.
+      if (ansi_.state() == AnsiParser::State::plain && bytes[i] == AnsiParser::kEscape &&
+          avatar_.idle() && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        ansi_.open_sequence();
+        i += 2;
+      }
       if (ansi_.state() == AnsiParser::State::sequence) {
         i += ansi_.step_sequence(bytes.subspan(i), fx);
         continue;
