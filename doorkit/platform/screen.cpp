@@ -215,6 +215,7 @@ void Screen::write(std::span<const std::uint8_t> bytes) {
 }
 
 void Screen::write_printing(std::span<const std::uint8_t> text) {
+  assert(std::none_of(text.begin(), text.end(), is_control));
   const int width = win_right_ - win_left_ + 1;
   while (!text.empty()) {
     assert(cur_x_ >= 1 && cur_x_ <= width);
