@@ -76,8 +76,7 @@ void od_disp(const char* buffer, od_int length, char local_echo) {
   od_kernal();
   if (length > 0) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
-    if (local_echo)
-      for (od_int i = 0; i < length; ++i) odp::screen.putch(bytes[i]);
+    if (local_echo) odp::screen.write(std::span(bytes, static_cast<std::size_t>(length)));
     transmit(bytes, static_cast<std::size_t>(length));
   }
   // Output goes out when the door next waits (for a key, a prompt, the end

@@ -243,6 +243,17 @@ def display_files():
     write("display_file", "pages", b"\x01" + b"".join(b"line %d\r\n" % i for i in range(60)))
 
 
+def emulator_runs():
+    for name in sorted(os.listdir(os.path.join(ROOT, "examples"))):
+        if name.upper().endswith((".ANS", ".AVT", ".ASC")):
+            data = open(os.path.join(ROOT, "examples", name), "rb").read()
+            for cuts in (0x00, 0x5A):
+                write("emulator_runs", "%s-%02x" % (name, cuts), bytes([cuts]) + data)
+    cases = (field_inputs("tests/emulator/emulator_test.cpp", "setup") +
+             field_inputs("tests/emulator/emulator_test.cpp", "input"))
+    write("emulator_runs", "emulator-cases", b"\x07" + b"".join(cases))
+
+
 def caller_input():
     sessions = {
         "quit": b"  Q",
@@ -316,6 +327,7 @@ def main():
     exitinfo()
     polls()
     display_files()
+    emulator_runs()
     caller_input()
     line_input()
 

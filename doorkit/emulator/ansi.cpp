@@ -32,6 +32,16 @@ constexpr std::array<std::pair<std::uint8_t, Command>, 11> kCommands = {{
 }};
 static_assert(std::ranges::is_sorted(kCommands, {}, &std::pair<std::uint8_t, Command>::first));
 
+// The same table by final byte, so that each sequence costs one look-up;
+// unknown for a byte the table does not list.
+constexpr Command kUnknown = static_cast<Command>(0xFF);
+constexpr std::array<Command, 256> kByFinal = [] {
+  std::array<Command, 256> t{};
+  t.fill(kUnknown);
+  for (const auto& [final_byte, command] : kCommands) t[final_byte] = command;
+  return t;
+}();
+
 // Cursor moves keep the target within the full screen; the window then
 // ignores a target beyond its own edge.
 constexpr int kMaxRow = odp::Screen::kRows;
@@ -39,20 +49,39 @@ constexpr int kMaxCol = odp::Screen::kCols;
 
 int keep_within(int v, int hi) { return std::clamp(v, 1, hi); }
 
+// What one colour parameter does to the attribute: keep the bits of keep,
+// then set those of set; 7 swaps the halves instead.
+struct ColourStep {
+  std::uint8_t keep = 0xFF, set = 0;
+  bool swap = false;
+};
+
+// Every parameter value's step, so that a colour sequence takes no branch
+// per parameter; values the table leaves alone are ignored.
+constexpr std::array<ColourStep, 256> kColourSteps = [] {
+  std::array<ColourStep, 256> t{};
+  t[0] = {0x00, 0x07};
+  t[1] = {0xFF, 0x08};
+  t[2] = {static_cast<std::uint8_t>(~0x08), 0x00};
+  t[4] = {0xF8, 0x01};
+  t[5] = {0xFF, 0x80};
+  t[7].swap = true;
+  t[8] = {0x00, 0x00};
+  for (int i = 0; i < 8; ++i) {
+    t[30 + i] = {0xF8, kAnsiColour[i]};
+    t[40 + i] = {0x8F, static_cast<std::uint8_t>(kAnsiColour[i] << 4)};
+  }
+  return t;
+}();
+
 }  // namespace
 
 std::uint8_t apply_colours(std::uint8_t attr, std::span<const std::uint8_t> params) {
   unsigned a = attr;
   for (std::uint8_t p : params) {
-    if (p == 0) a = 0x07;
-    else if (p == 1) a |= 0x08;
-    else if (p == 2) a &= ~0x08u;
-    else if (p == 4) a = (a & 0xF8) | 0x01;
-    else if (p == 5) a |= 0x80;
-    else if (p == 7) a = ((a << 4) | (a >> 4)) & 0xFF;
-    else if (p == 8) a = 0x00;
-    else if (p >= 30 && p <= 37) a = (a & 0xF8) | kAnsiColour[p - 30];
-    else if (p >= 40 && p <= 47) a = (a & 0x8F) | (kAnsiColour[p - 40] << 4);
+    const ColourStep& step = kColourSteps[p];
+    if (step.swap) a = ((a << 4) | (a >> 4)) & 0xFF;
+    else a = (a & step.keep) | step.set;
   }
   return static_cast<std::uint8_t>(a);
 }
@@ -62,13 +91,6 @@ int AnsiParser::arg_or(int i, int dflt) const {
   return params_[i];
 }
 
-void AnsiParser::store_digits() {
-  int value = 0;
-  for (int i = 0; i < num_digits_; ++i) value = value * 10 + (digits_[i] - '0');
-  params_[num_params_++] = static_cast<std::uint8_t>(value % 256);
-  num_digits_ = 0;
-}
-
 void AnsiParser::step(std::uint8_t c, ScreenEffects& fx) {
   switch (state_) {
     case State::plain:
@@ -76,9 +98,7 @@ void AnsiParser::step(std::uint8_t c, ScreenEffects& fx) {
       return;
     case State::escape:
       if (c == '[') {
-        num_digits_ = 0;
-        num_params_ = 0;
-        state_ = State::sequence;
+        open_sequence();
       } else {
         fx.write(27);
         fx.write(c);
@@ -86,37 +106,55 @@ void AnsiParser::step(std::uint8_t c, ScreenEffects& fx) {
       }
       return;
     case State::sequence:
-      if (c >= '0' && c <= '9') {
-        if (num_digits_ < kMaxDigits) {
-          digits_[num_digits_++] = static_cast<char>(c);
-        } else {
-          state_ = State::plain;  // a fourth digit abandons the sequence
-        }
-      } else if (c == ';') {
-        if (num_params_ == kMaxParams) {
-          state_ = State::plain;  // an eleventh parameter abandons it
-        } else if (num_digits_ > 0) {
-          store_digits();
-        } else {
-          params_[num_params_++] = kEmpty;
-        }
-      } else {
-        if (num_digits_ > 0 && num_params_ < kMaxParams) store_digits();
-        num_digits_ = 0;
-        state_ = State::plain;
-        run(c, fx);
-      }
+      step_sequence(std::span<const std::uint8_t>(&c, 1), fx);
       return;
   }
 }
 
+std::size_t AnsiParser::step_sequence(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
+  // Counts in locals while the bytes are read: a store into the parameter
+  // bytes could otherwise change any member for all the compiler knows.
+  int digits = num_digits_, params = num_params_, value = value_;
+  std::size_t n = 0;
+  while (state_ == State::sequence && n < bytes.size()) {
+    const std::uint8_t c = bytes[n++];
+    if (c >= '0' && c <= '9') {
+      if (digits == kMaxDigits) {
+        state_ = State::plain;  // a fourth digit abandons the sequence
+      } else {
+        value = (digits == 0 ? 0 : value * 10) + (c - '0');
+        ++digits;
+      }
+    } else if (c == ';') {
+      if (params == kMaxParams) {
+        state_ = State::plain;  // an eleventh parameter abandons it
+      } else {
+        params_[params++] = digits > 0 ? static_cast<std::uint8_t>(value % 256) : kEmpty;
+        digits = 0;
+      }
+    } else {
+      if (digits > 0 && params < kMaxParams)
+        params_[params++] = static_cast<std::uint8_t>(value % 256);
+      digits = 0;
+      state_ = State::plain;
+      num_digits_ = 0;
+      num_params_ = static_cast<std::uint8_t>(params);
+      run(c, fx);
+      return n;
+    }
+  }
+  num_digits_ = static_cast<std::uint8_t>(digits);
+  num_params_ = static_cast<std::uint8_t>(params);
+  value_ = value;
+  return n;
+}
+
 void AnsiParser::run(std::uint8_t final_byte, ScreenEffects& fx) {
-  auto it = std::ranges::lower_bound(kCommands, final_byte, {},
-                                     &std::pair<std::uint8_t, Command>::first);
-  if (it == kCommands.end() || it->first != final_byte) return;  // unknown: nothing
+  const Command command = kByFinal[final_byte];
+  if (command == kUnknown) return;  // unknown: nothing
 
   int col = fx.col(), row = fx.row();
-  switch (it->second) {
+  switch (command) {
     case Command::cursor_up:
       fx.move_to(col, keep_within(row - arg_or(0, 1), kMaxRow));
       break;

@@ -6,13 +6,6 @@ namespace odk::emu {
 
 namespace {
 
-// Control bytes with a meaning of their own while idle.
-constexpr std::uint8_t kInfoF = 6;       // control-F
-constexpr std::uint8_t kInfoK = 11;      // control-K
-constexpr std::uint8_t kClear = 12;      // control-L
-constexpr std::uint8_t kCommand = 22;    // control-V
-constexpr std::uint8_t kRepeat = 25;     // control-Y
-
 struct Command {
   std::uint8_t code;      // the byte after control-V
   AvatarParser::Op op;

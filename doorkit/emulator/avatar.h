@@ -33,6 +33,18 @@ class AvatarParser {
   static constexpr std::uint8_t kDefaultAttribute = 7;
   static constexpr int kMaxPattern = 127;
 
+  static constexpr std::uint8_t kInfoF = 6;       // control-F
+  static constexpr std::uint8_t kInfoK = 11;      // control-K
+  static constexpr std::uint8_t kClear = 12;      // control-L
+  static constexpr std::uint8_t kCommand = 22;    // control-V
+  static constexpr std::uint8_t kRepeat = 25;     // control-Y
+
+  // Control-F, control-K, control-L, control-V, control-Y: the bytes that
+  // mean more than a character while idle.
+  [[nodiscard]] static constexpr bool is_code(std::uint8_t c) {
+    return c == kInfoF || c == kInfoK || c == kClear || c == kCommand || c == kRepeat;
+  }
+
   [[nodiscard]] Outcome step(std::uint8_t c, ScreenEffects& fx);
   // Back to idle, insert mode off.
   void reset();

@@ -1,5 +1,6 @@
 #include "doorkit/emulator/effects.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -36,8 +37,10 @@ void ScreenEffects::write_inserting(std::uint8_t c) {
   screen_.putch(c);
 }
 
-void ScreenEffects::repeat(std::uint8_t c, int count) {
-  for (int i = 0; i < count; ++i) screen_.putch(c);
+void ScreenEffects::repeat(std::uint8_t c, std::uint8_t count) {
+  std::array<std::uint8_t, 255> run;
+  std::fill_n(run.data(), count, c);
+  screen_.write(std::span<const std::uint8_t>(run.data(), count));
 }
 
 void ScreenEffects::repeat_text(const char* text, int count) {

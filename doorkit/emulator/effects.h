@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "doorkit/platform/screen.h"
 
@@ -26,10 +27,15 @@ class ScreenEffects {
 
   // Writes one byte at the cursor; 7, 8, 10 and 13 act as controls.
   void write(std::uint8_t c) { screen_.putch(c); }
+  // The same as write for each byte of text.
+  void write_text(std::span<const std::uint8_t> text) { screen_.write(text); }
+  // The same for text that holds no control (7, 8, 10, 13).
+  void write_printing(std::span<const std::uint8_t> text) { screen_.write_printing(text); }
   // Writes a printing byte after pushing the rest of its row one column right
   // (the character in the last column is lost).
   void write_inserting(std::uint8_t c);
-  void repeat(std::uint8_t c, int count);
+  // Writes c count times, in one write.
+  void repeat(std::uint8_t c, std::uint8_t count);
   // Writes text, up to its terminating zero, count times.
   void repeat_text(const char* text, int count);
 

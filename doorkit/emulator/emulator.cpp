@@ -20,14 +20,12 @@ void emu::emulate_text(std::span<const std::uint8_t> bytes) {
   // Bytes that go to the caller lie in runs between information codes; each
   // run is sent once its local effect is done.
   std::size_t run_start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    Emulator::Outcome what = emulator.step(bytes[i], local_screen);
-    if (what == Emulator::Outcome::sent) continue;
+  emulator.feed(bytes, local_screen, [&](std::size_t i, Emulator::Outcome what) {
     send_run(bytes.data() + run_start, i - run_start);
     run_start = i + 1;
     if (what == Emulator::Outcome::code_f) info_code_f(bytes[i]);
     if (what == Emulator::Outcome::code_k) info_code_k(bytes[i]);
-  }
+  });
   send_run(bytes.data() + run_start, bytes.size() - run_start);
 }
 

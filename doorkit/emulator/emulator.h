@@ -4,6 +4,8 @@
 // (control codes and information codes).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -26,6 +28,52 @@ class Emulator {
     }
     return avatar_.step(c, fx);
   }
+  // Writes the leading run of ordinary characters of bytes in one go: those
+  // that neither side gives a meaning of its own while no sequence or command
+  // is open. Returns how many bytes it took; none while a sequence or command
+  // is open, in insert mode, or when bytes begins with a code.
+  std::size_t write_run(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
+    if (ansi_.state() != AnsiParser::State::plain || !avatar_.idle() || avatar_.inserting())
+      return 0;
+    // Mostly the run holds no byte below the codes at all, and so no control
+    // of the screen's either: then the screen need not look for them again.
+    std::size_t n = odp::leading_at_or_above(bytes, kFirstText);
+    bool printing = true;
+    while (n < bytes.size() && ordinary(bytes[n])) {
+      printing = false;
+      ++n;
+      n += odp::leading_at_or_above(bytes.subspan(n), kFirstText);
+    }
+    if (n == 0) return 0;
+    if (printing) fx.write_printing(bytes.first(n));
+    else fx.write_text(bytes.first(n));
+    return n;
+  }
+  // Emulates bytes in order, runs of ordinary characters at a time, the same
+  // as step for each byte; held(i, outcome) is called for each byte bytes[i]
+  // that does not go to the caller, once the bytes before it are done.
+  template <class Held>
+  void feed(std::span<const std::uint8_t> bytes, ScreenEffects& fx, Held&& held) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      i += write_run(bytes.subspan(i), fx);
+      if (i == bytes.size()) return;
+      // The bytes of an ANSI sequence all go to the caller; an escape code
+      // and its "[" open one at once.
+      if (ansi_.state() == AnsiParser::State::plain && bytes[i] == AnsiParser::kEscape &&
+          avatar_.idle() && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        ansi_.open_sequence();
+        i += 2;
+      }
+      if (ansi_.state() == AnsiParser::State::sequence) {
+        i += ansi_.step_sequence(bytes.subspan(i), fx);
+        continue;
+      }
+      Outcome what = step(bytes[i], fx);
+      if (what != Outcome::sent) held(i, what);
+      ++i;
+    }
+  }
   // Forgets any sequence or command left open; the saved cursor stays.
   void reset() {
     ansi_.reset();
@@ -35,6 +83,23 @@ class Emulator {
   [[nodiscard]] const AvatarParser& avatar() const { return avatar_; }
 
  private:
+  // A byte that an idle emulator writes as it is: neither the escape code
+  // that starts an ANSI sequence nor one of AVATAR's codes.
+  [[nodiscard]] static bool ordinary(std::uint8_t c) { return kOrdinary[c]; }
+  // Every code, and every control of the screen's, lies below this.
+  static constexpr std::uint8_t kFirstText = 28;
+  static constexpr std::array<bool, 256> kOrdinary = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+      t[c] = c != AnsiParser::kEscape && !AvatarParser::is_code(static_cast<std::uint8_t>(c));
+    return t;
+  }();
+  static_assert([] {
+    for (int c = kFirstText; c < 256; ++c)
+      if (!kOrdinary[c]) return false;
+    return true;
+  }());
+
   AnsiParser ansi_;
   AvatarParser avatar_;
 };

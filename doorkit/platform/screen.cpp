@@ -1,13 +1,41 @@
 #include "doorkit/platform/screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
 namespace odp {
 
+namespace {
+
+// Bytes that putch takes as controls: bell, backspace, line feed, return.
+constexpr bool is_control(std::uint8_t c) { return c < 14 && ((0x2580u >> c) & 1u) != 0; }
+static_assert(is_control(7) && is_control(8) && is_control(10) && is_control(13));
+static_assert(!is_control(0) && !is_control(9) && !is_control(12) && !is_control(27));
+// Every control lies below this.
+constexpr std::uint8_t kFirstText = 14;
+
+constexpr std::size_t kRowBytes = Screen::kCols * sizeof(Cell);
+static_assert(sizeof(Cell) == 2, "a row of cells is compared as bytes");
+
+// Fills a row with one cell, four cells to a store: a plain fill of two-byte
+// cells is compiled into a pattern rebuilt in memory before every store.
+void fill_row(Cell* row, Cell c) {
+  std::array<Cell, 4> four = {c, c, c, c};
+  std::uint64_t word;
+  std::memcpy(&word, four.data(), sizeof word);
+  static_assert(Screen::kCols % 4 == 0);
+  for (int x = 0; x < Screen::kCols; x += 4)
+    std::memcpy(static_cast<void*>(row + x), &word, sizeof word);
+}
+
+}  // namespace
+
 void Screen::reset() {
   cells_.fill(Cell{});
+  for (int y = 0; y < kRows; ++y) ring_[y] = static_cast<std::uint8_t>(y);
   mark_all_dirty();
   win_left_ = 1, win_top_ = 1, win_right_ = kCols, win_bottom_ = kRows;
   cur_x_ = cur_y_ = 1;
@@ -37,39 +65,83 @@ TextInfo Screen::gettextinfo() const {
 }
 
 void Screen::set_cell(int x, int y, Cell c) {
-  int i = index(x, y);
-  if (cells_[i] == c) return;
-  cells_[i] = c;
-  dirty_[i] = true;
-  any_dirty_ = true;
+  Cell& cell = row_cells(y)[x - 1];
+  if (cell == c) return;
+  cell = c;
+  mark(x, y);
+}
+
+void Screen::fill(int left, int right, int y, Cell c) {
+  Cell* cells = row_cells(y);
+  if (whole_row_dirty(y)) {
+    std::fill(cells + left - 1, cells + right, c);
+    return;
+  }
+  for (int x = left; x <= right; ++x) {
+    if (cells[x - 1] == c) continue;
+    cells[x - 1] = c;
+    mark(x, y);
+  }
 }
 
 void Screen::clrscr() {
-  for (int y = win_top_; y <= win_bottom_; ++y)
-    for (int x = win_left_; x <= win_right_; ++x) set_cell(x, y, Cell{' ', attr_});
+  for (int y = win_top_; y <= win_bottom_; ++y) fill(win_left_, win_right_, y, Cell{' ', attr_});
   cur_x_ = cur_y_ = 1;
 }
 
-void Screen::clreol() {
-  int y = cursor_row();
-  for (int x = cursor_col(); x <= win_right_; ++x) set_cell(x, y, Cell{' ', attr_});
+void Screen::clreol() { fill(cursor_col(), win_right_, cursor_row(), Cell{' ', attr_}); }
+
+// Display files can scroll the window hundreds of thousands of times (a
+// repeated line feed), so a scroll costs a turn of the ring where it can and a
+// block move per row where it cannot.
+void Screen::scroll_window_up() {
+  if (win_left_ == 1 && win_right_ == kCols) scroll_rows_up();
+  else scroll_cells_up();
 }
 
-// Moves each row of the window up a row at a time, a row's cells in one
-// copy: display files can scroll the window hundreds of thousands of times
-// (a repeated line feed), so this is kept to a few block moves per row.
-void Screen::scroll_window_up() {
-  const std::size_t width = static_cast<std::size_t>(win_right_ - win_left_ + 1);
-  static_assert(sizeof(Cell) == 2, "a row of cells is compared as bytes");
+// The window spans whole rows: its rows move up by renaming the cells that
+// hold them. A row counts as changed when it now holds other cells than
+// before; one already marked whole needs no comparing.
+void Screen::scroll_rows_up() {
+  // Rows top to bottom - 1 of the window, less those marked already.
+  const std::uint32_t rows = ((1u << (win_bottom_ - 1)) - 1) & ~((1u << (win_top_ - 1)) - 1);
+  for (std::uint32_t todo = rows & ~row_dirty_; todo != 0; todo &= todo - 1) {
+    const int y = std::countr_zero(todo) + 1;
+    if (std::memcmp(row_cells(y), row_cells(y + 1), kRowBytes) == 0) continue;
+    row_dirty_ |= 1u << (y - 1);
+    any_dirty_ = true;
+  }
+  std::uint8_t top = ring_[win_top_ - 1];
+  std::memmove(&ring_[win_top_ - 1], &ring_[win_top_],
+               static_cast<std::size_t>(win_bottom_ - win_top_));
+  ring_[win_bottom_ - 1] = top;
+
+  // The bottom row is blanked; it showed what the row above it shows now,
+  // so the cells that change are those that differ from that row.
+  const Cell blank{' ', attr_};
+  Cell* row = row_cells(win_bottom_);
+  const Cell* was = win_bottom_ > win_top_ ? row_cells(win_bottom_ - 1) : row;
+  if (!whole_row_dirty(win_bottom_)) {
+    for (int x = 1; x <= kCols; ++x)
+      if (was[x - 1] != blank) mark(x, win_bottom_);
+  }
+  fill_row(row, blank);
+}
+
+// The window is narrower than the screen: each of its rows takes a copy of
+// the part of the row below it, in one move per row.
+void Screen::scroll_cells_up() {
+  const int width = win_right_ - win_left_ + 1;
+  const std::size_t bytes = static_cast<std::size_t>(width) * sizeof(Cell);
   for (int y = win_top_; y < win_bottom_; ++y) {
-    Cell* row = &cells_[index(win_left_, y)];
-    const Cell* below = &cells_[index(win_left_, y + 1)];
-    if (std::memcmp(row, below, width * sizeof(Cell)) == 0) continue;
-    std::memmove(row, below, width * sizeof(Cell));
+    Cell* row = row_cells(y) + win_left_ - 1;
+    const Cell* below = row_cells(y + 1) + win_left_ - 1;
+    if (std::memcmp(row, below, bytes) == 0) continue;
+    std::memmove(row, below, bytes);
     std::fill_n(&dirty_[index(win_left_, y)], width, true);
     any_dirty_ = true;
   }
-  for (int x = win_left_; x <= win_right_; ++x) set_cell(x, win_bottom_, Cell{' ', attr_});
+  fill(win_left_, win_right_, win_bottom_, Cell{' ', attr_});
 }
 
 void Screen::line_feed() {
@@ -80,7 +152,7 @@ void Screen::line_feed() {
   }
 }
 
-void Screen::putch(std::uint8_t c) {
+void Screen::control(std::uint8_t c) {
   switch (c) {
     case 7:
       ++bells_;
@@ -95,19 +167,72 @@ void Screen::putch(std::uint8_t c) {
       cur_x_ = 1;
       return;
     default:
-      break;
+      return;
   }
-  set_cell(cursor_col(), cursor_row(), Cell{c, attr_});
-  if (cur_x_ < win_right_ - win_left_ + 1) {
-    ++cur_x_;
-  } else {
-    cur_x_ = 1;
-    line_feed();
+}
+
+void Screen::put_run(const std::uint8_t* bytes, int n) {
+  // Locals, since a store to a cell could otherwise change attr_ for all
+  // the compiler knows.
+  const std::uint8_t attr = attr_;
+  const int x0 = cursor_col(), y = cursor_row();
+  Cell* cells = row_cells(y) + x0 - 1;
+  if (whole_row_dirty(y)) {
+    for (int i = 0; i < n; ++i) cells[i] = Cell{bytes[i], attr};
+    return;
+  }
+  bool* marks = &dirty_[index(x0, y)];
+  bool changed = false;
+  for (int i = 0; i < n; ++i) {
+    const Cell c{bytes[i], attr};
+    if (cells[i] == c) continue;
+    cells[i] = c;
+    marks[i] = true;
+    changed = true;
+  }
+  if (changed) any_dirty_ = true;
+}
+
+void Screen::putch(std::uint8_t c) { write(std::span<const std::uint8_t>(&c, 1)); }
+
+void Screen::write(std::span<const std::uint8_t> bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (is_control(bytes[i])) {
+      control(bytes[i++]);
+      continue;
+    }
+    // Codes below 14 that are no controls show as glyphs within the run.
+    std::size_t k = i + 1;
+    for (;;) {
+      k += leading_at_or_above(bytes.subspan(k), kFirstText);
+      if (k == bytes.size() || is_control(bytes[k])) break;
+      ++k;
+    }
+    write_printing(bytes.subspan(i, k - i));
+    i = k;
+  }
+}
+
+void Screen::write_printing(std::span<const std::uint8_t> text) {
+  assert(std::none_of(text.begin(), text.end(), is_control));
+  const int width = win_right_ - win_left_ + 1;
+  while (!text.empty()) {
+    assert(cur_x_ >= 1 && cur_x_ <= width);
+    const std::size_t room = static_cast<std::size_t>(width - cur_x_ + 1);
+    const int n = static_cast<int>(text.size() < room ? text.size() : room);
+    put_run(text.data(), n);
+    text = text.subspan(static_cast<std::size_t>(n));
+    cur_x_ += n;
+    if (cur_x_ > width) {
+      cur_x_ = 1;
+      line_feed();
+    }
   }
 }
 
 void Screen::cputs(const char* s) {
-  while (*s) putch(static_cast<std::uint8_t>(*s++));
+  write(std::span(reinterpret_cast<const std::uint8_t*>(s), std::strlen(s)));
 }
 
 void Screen::cprintf(const char* format, ...) {
@@ -156,12 +281,13 @@ void Screen::row_text(int y, int x, int count, char* out) const {
 }
 
 void Screen::mark_all_dirty() {
-  dirty_.fill(true);
+  row_dirty_ = (1u << kRows) - 1;
   any_dirty_ = true;
 }
 
 void Screen::clear_dirty() {
   dirty_.fill(false);
+  row_dirty_ = 0;
   any_dirty_ = false;
 }
 

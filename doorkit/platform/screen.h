@@ -4,14 +4,44 @@
 //
 // The screen lives in memory. A Presenter, when there is one, mirrors it onto
 // a terminal; without one the screen is headless.
+//
+// The rows are kept as a ring: each screen row names the row of cells that
+// holds it, so a window as wide as the screen scrolls by turning the names
+// round and blanking one row, not by moving every cell up.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace odp {
+
+// How many bytes at the front of bytes are at or above limit (at most 128),
+// looked at eight at a time: text runs long between its few control bytes.
+[[nodiscard]] inline std::size_t leading_at_or_above(std::span<const std::uint8_t> bytes,
+                                                     std::uint8_t limit) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t below = kOnes * limit;
+  std::size_t n = 0;
+  // With the first byte lowest in the word, a borrow only runs toward later
+  // bytes: the lowest high bit left is the first byte below limit (later
+  // ones may be marked falsely, which does not matter).
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; n + 8 <= bytes.size(); n += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + n, sizeof word);
+      const std::uint64_t hits = (word - below) & ~word & kHighs;
+      if (hits != 0) return n + static_cast<std::size_t>(std::countr_zero(hits) / 8);
+    }
+  }
+  while (n < bytes.size() && bytes[n] >= limit) ++n;
+  return n;
+}
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -43,6 +73,11 @@ class Screen {
   void clrscr();
   void clreol();
   void putch(std::uint8_t c);
+  // The same as putch for each byte in turn; a run of printing bytes goes
+  // onto its row in one step.
+  void write(std::span<const std::uint8_t> bytes);
+  // The same for bytes none of which is a control (7, 8, 10, 13).
+  void write_printing(std::span<const std::uint8_t> text);
   void cputs(const char* s);
   void cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void set_scroll(bool on) { scroll_ = on; }
@@ -55,12 +90,14 @@ class Screen {
   bool movetext(int left, int top, int right, int bottom, int dest_left, int dest_top);
 
   // Cell at screen column x, row y (1-based).
-  [[nodiscard]] const Cell& at(int x, int y) const { return cells_[index(x, y)]; }
+  [[nodiscard]] const Cell& at(int x, int y) const { return row_cells(y)[x - 1]; }
   // The characters of screen row y from column x, count cells, as text.
   void row_text(int y, int x, int count, char* out) const;
 
   // Change tracking for a presenter.
-  [[nodiscard]] bool dirty(int x, int y) const { return dirty_[index(x, y)]; }
+  [[nodiscard]] bool dirty(int x, int y) const {
+    return whole_row_dirty(y) || dirty_[index(x, y)];
+  }
   [[nodiscard]] bool any_dirty() const { return any_dirty_; }
   void mark_all_dirty();
   void clear_dirty();
@@ -71,12 +108,32 @@ class Screen {
 
  private:
   static int index(int x, int y) { return (y - 1) * kCols + (x - 1); }
+  // The cells of screen row y, columns 1 to 80.
+  [[nodiscard]] const Cell* row_cells(int y) const { return &cells_[ring_[y - 1] * kCols]; }
+  [[nodiscard]] Cell* row_cells(int y) { return &cells_[ring_[y - 1] * kCols]; }
+  [[nodiscard]] bool whole_row_dirty(int y) const { return ((row_dirty_ >> (y - 1)) & 1u) != 0; }
+  void mark(int x, int y) {
+    dirty_[index(x, y)] = true;
+    any_dirty_ = true;
+  }
   void set_cell(int x, int y, Cell c);
+  // Sets columns left to right of screen row y to c.
+  void fill(int left, int right, int y, Cell c);
+  // Writes n printing bytes at the cursor, all on the cursor's row.
+  void put_run(const std::uint8_t* bytes, int n);
+  void control(std::uint8_t c);
   void scroll_window_up();
+  void scroll_rows_up();
+  void scroll_cells_up();
   void line_feed();
 
   std::array<Cell, kCols * kRows> cells_{};
+  std::array<std::uint8_t, kRows> ring_{};  // screen row y is held in cells row ring_[y - 1]
+  // Changes since the presenter last drew, by screen position: a cell, or
+  // the whole of a row (set when a scroll moved other cells into it).
   std::array<bool, kCols * kRows> dirty_{};
+  std::uint32_t row_dirty_ = 0;  // bit y - 1 for screen row y
+  static_assert(kRows <= 32);
   bool any_dirty_ = true;
   int win_left_ = 1, win_top_ = 1, win_right_ = kCols, win_bottom_ = kRows;
   int cur_x_ = 1, cur_y_ = 1;
