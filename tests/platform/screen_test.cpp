@@ -246,7 +246,9 @@ TEST(Screen_Ring, ShowsWhatAPlainScreenShowsUnderRandomOutput) {
       }
       // Compared every few steps: a wrong cell or mark lasts until it is
       // overwritten, so a fault still shows within a step or two.
-      if (step % 4 == 3) ASSERT_EQ(difference(s, m), "") << "seed " << seed << " step " << step;
+      if (step % 4 == 3) {
+        ASSERT_EQ(difference(s, m), "") << "seed " << seed << " step " << step;
+      }
     }
   }
 }
