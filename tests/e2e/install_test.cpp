@@ -193,6 +193,52 @@ TEST(Install_ManPages, RenderWithoutWarningsAndCoverTheUsage) {
   }
 }
 
+// The lines of text from the line after the one that starts with from up to
+// the next one that starts with to.
+std::vector<std::string> section(const std::string& text, const std::string& from,
+                                 const std::string& to) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  std::string line;
+  bool in = false;
+  while (std::getline(lines, line)) {
+    if (in && line.rfind(to, 0) == 0) break;
+    if (in) out.push_back(line);
+    if (line.rfind(from, 0) == 0) in = true;
+  }
+  return out;
+}
+
+// A sysop looks a code or a limit up in the manual page: it must say what
+// the README and the door itself say.
+TEST(Install_ManPages, ExitCodesAndTheDirectoryLimitAreTheDoors) {
+  if (!have("man")) GTEST_SKIP() << "man is not installed";
+  std::string source = read_file(fs::path(SOURCE_DIR) / "man/ballotry.1");
+  std::vector<std::string> in_man;
+  std::vector<std::string> status = section(source, ".SH EXIT STATUS", ".SH");
+  for (std::size_t i = 0; i + 1 < status.size(); ++i)
+    if (status[i] == ".TP" && status[i + 1].rfind(".B ", 0) == 0) in_man.push_back(status[i + 1].substr(3));
+  std::vector<std::string> in_readme;
+  for (const std::string& row : section(read_file(fs::path(SOURCE_DIR) / "README.md"), "## Exit codes", "## ")) {
+    std::size_t digits = row.find_first_of("0123456789");
+    if (row.rfind("| ", 0) != 0 || digits != 2) continue;
+    in_readme.push_back(row.substr(2, row.find(' ', 2) - 2));
+  }
+  EXPECT_GE(in_readme.size(), 10u);
+  EXPECT_EQ(in_man, in_readme);
+
+  // The longest drop-file directory, as the door's refusal names it.
+  TempDir d;
+  Ran refused = run({BALLOTRY_BIN, "/" + std::string(300, 'd')}, d.path());
+  std::size_t at = refused.err.find("longer than the ");
+  ASSERT_NE(at, std::string::npos) << refused.err;
+  std::string limit = refused.err.substr(at + 16, refused.err.find(' ', at + 16) - at - 16);
+  Ran shown = run({"man", "-l", (fs::path(SOURCE_DIR) / "man/ballotry.1").string()}, d.path(),
+                  {"LC_ALL=C", "MANWIDTH=200", "MANPAGER=cat", "PAGER=cat"});
+  std::string description = shown.out.substr(0, shown.out.find("\nOPTIONS"));
+  EXPECT_NE(description.find(limit + " characters"), std::string::npos) << limit << "\n" << description;
+}
+
 // Arguments split at blanks, as systemd's ExecStart and xinetd's
 // server_args are for these examples (no quoting in them).
 std::vector<std::string> words(const std::string& text) {

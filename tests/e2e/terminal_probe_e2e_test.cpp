@@ -3,8 +3,12 @@
 // a UTF-8 terminal, a code page 437 terminal, a dumb one, or too late.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/door_run.h"
@@ -184,4 +188,34 @@ TEST(TerminalProbeE2E_Pty, NoProbeWithoutAutoNorInALocalSessionNorOfAnAvatarCall
   EXPECT_NE(avt.output().find('\xda'), std::string::npos);  // code page 437 untouched
   avt.send("Q");
   EXPECT_EQ(avt.wait_exit(), 10);
+}
+
+namespace {
+
+// The CPU time a running process has used so far, in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  // utime and stime are the 14th and 15th fields; the 3rd is the first after the name.
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stol(field);
+  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+TEST(TerminalProbeE2E_Pty, KeysTypedAheadPastWhatTheProbeHoldsCostNoCpu) {
+  Node node;
+  SpawnedDoor door(BALLOTRY_BIN, node.dir.path(), {"--charset=auto"}, node.err());
+  // More keys than the probe keeps aside are already waiting when it asks:
+  // the door must not keep waking for them until its half second is over.
+  door.send(std::string(300, ' '));
+  ASSERT_TRUE(door.read_until(kProbe + kErase)) << visible(door.output());
+  EXPECT_LT(cpu_seconds(door.pid()), 0.3);
+  ASSERT_TRUE(door.read_until("Enter Command")) << visible(door.output());
+  door.send("Q");
+  EXPECT_EQ(door.wait_exit(), 10);
 }

@@ -23,6 +23,10 @@ ProbeResult ProbeLine::probe(Clock& clock, Waiter& waiter) {
     while (!filter_.answered() && room() > CursorReportFilter::kHeldCap && pull()) {
     }
     if (filter_.answered() || !carrier_ || clock.now() - deadline >= 0) break;
+    // Keys typed ahead fill what the probe keeps aside, and the rest waits
+    // unread in the line, so a wait would end at once, again and again: the
+    // door stops waiting, and an answer behind those keys is taken out late.
+    if (room() <= CursorReportFilter::kHeldCap && inner_->status().rx_ready) break;
     waiter.wait_until(deadline);
   }
   late_end_ = clock.now() + kLateTicks;
