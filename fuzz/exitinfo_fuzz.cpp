@@ -50,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string first;
   if (!fuzz_support::read_file("EXITINFO.BBS", first)) fail("EXITINFO.BBS went away");
   if (first.size() != size) fail("EXITINFO.BBS changed its length");
+  // The session changes nothing in the record, so it comes back as the board
+  // wrote it, but for the chat request of a record without its extension,
+  // which the kit does not keep.
+  std::string expected(reinterpret_cast<const char*>(data), size);
+  if (size >= 476 && size < 476 + 1017) expected[475] = 0;
+  if (first != expected) fail("EXITINFO.BBS came back changed");
   if (session() != code) fail("the written record ends the session otherwise");
   std::string second;
   if (!fuzz_support::read_file("EXITINFO.BBS", second)) fail("EXITINFO.BBS went away");

@@ -2,6 +2,7 @@
 // extension. The file's bytes are kept in two images from start-up to
 // shutdown, so that everything the kit does not interpret goes back as it
 // came; the interpreted fields are copied in and out by one table each.
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -135,6 +136,16 @@ void c2pasc(std::uint8_t* dest, std::size_t max, const char* src) {
   std::memcpy(dest + 1, src, n);
 }
 
+// The text into the image's string, unless it is still the text the string
+// read as: a string read lossily (an over-long length read as empty, a NUL
+// inside ending the text early) then goes back as the board wrote it.
+void store_string(std::uint8_t* dest, std::size_t max, const char* src) {
+  char as_read[256];
+  assert(max < sizeof as_read);
+  pasc2c(as_read, dest, max);
+  if (std::strncmp(as_read, src, max) != 0) c2pasc(dest, max, src);
+}
+
 void load(std::span<const Field> fields, const std::uint8_t* image) {
   for (const Field& f : fields) {
     const std::uint8_t* p = image + f.offset;
@@ -151,7 +162,7 @@ void store(std::span<const Field> fields, std::uint8_t* image) {
   for (const Field& f : fields) {
     std::uint8_t* p = image + f.offset;
     if (f.kind == Kind::string) {
-      c2pasc(p, f.size, static_cast<const char*>(f.field));
+      store_string(p, f.size, static_cast<const char*>(f.field));
     } else {
       std::memcpy(p, f.field, f.size);
     }
@@ -204,7 +215,8 @@ void exitinfo_write(const char* dir) {
   std::size_t size = kRecordSize;
   if (c.od_ra_info) {
     store(kExtension, ext_exitinfo);
-    for (int i = 0; i < 50; ++i) c2pasc(ext_exitinfo + kMenuStack + 9 * i, 8, c.ra_menustack[i]);
+    for (int i = 0; i < 50; ++i)
+      store_string(ext_exitinfo + kMenuStack + 9 * i, 8, c.ra_menustack[i]);
     std::memcpy(image + kRecordSize, ext_exitinfo, kExtensionSize);
     size += kExtensionSize;
   }

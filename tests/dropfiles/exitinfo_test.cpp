@@ -106,23 +106,47 @@ TEST(ExitInfo_RoundTrip, KeepsEveryByteTheKitDoesNotChange) {
   EXPECT_EQ(dir.read("DORINFO1.DEF"), dorinfo("Bob", "Ray", 0));
 }
 
-TEST(ExitInfo_Strings, OverLongLengthReadsEmptyAndWritesBackEmpty) {
-  TempDir dir;
-  dir.write("DORINFO1.DEF", dorinfo("Bob", "Ray", 0));
-  std::string record = record_with_name(45);
-  record[241] = 40;  // name longer than its 35 positions
-  dir.write("EXITINFO.BBS", record);
-  odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
-    od_init();
-    od_exit(od_control.user_name[0] == 0 ? 10 : 11, FALSE);
-  });
-  EXPECT_EQ(r.exit_code, 10);
-  std::string after = dir.read("EXITINFO.BBS");
-  ASSERT_EQ(after.size(), 476u);
-  EXPECT_EQ(after[241], 0);
-  EXPECT_EQ(after.substr(242, 35), record.substr(242, 35));
-  EXPECT_EQ(after.substr(0, 2), record.substr(0, 2));  // the rate goes back as the board wrote it
+// A string the kit cannot take whole reads as what it can (an over-long one
+// as empty, one holding a NUL as the text before it), and still goes back
+// as the board wrote it unless the session gave the field another text.
+TEST(ExitInfo_Strings, ReadLossilyButWrittenBackAsTheBoardWroteThem) {
+  struct Case {
+    const char* what;
+    std::string name;  // at 241: the length byte, then the positions
+    const char* read;  // user_name as read
+    const char* set;   // user_name given by the session, or null
+    std::string back;  // the bytes at 241 afterwards
+  };
+  const std::string over_long = std::string(1, '\x28') + std::string(35, 'x');
+  const std::string with_nul = std::string("\x05" "Ann\0y", 6);
+  const Case cases[] = {
+      {"length past its 35 positions", over_long, "", nullptr, over_long},
+      {"a NUL inside the text", with_nul, "Ann", nullptr, with_nul},
+      {"a NUL inside, the same text set again", with_nul, "Ann", "Ann", with_nul},
+      {"over-long, another name set", over_long, "", "Bo",
+       std::string("\x02" "Bo") + std::string(33, 'x')},
+  };
+  for (const Case& k : cases) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Bob", "Ray", 0));
+    std::string record = record_with_name(45);
+    record.replace(241, k.name.size(), k.name);
+    record[475] = 0;  // no chat asked for: the record alone does not keep one
+    dir.write("EXITINFO.BBS", record);
+    odp::fake::World w;
+    const char* read = k.read;
+    const char* set = k.set;
+    DoorRun r = run_in_child(dir.path(), w, [read, set] {
+      od_init();
+      bool as_expected = std::strcmp(od_control.user_name, read) == 0;
+      if (set != nullptr) std::strcpy(od_control.user_name, set);
+      od_exit(as_expected ? 10 : 11, FALSE);
+    });
+    EXPECT_EQ(r.exit_code, 10) << k.what;
+    std::string expected = record;
+    expected.replace(241, k.back.size(), k.back);
+    EXPECT_EQ(dir.read("EXITINFO.BBS"), expected) << k.what;
+  }
 }
 
 TEST(ExitInfo_WantChat, IsClearedWithoutTheExtension) {

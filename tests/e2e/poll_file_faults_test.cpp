@@ -306,6 +306,10 @@ TEST(PollE2E_FileFaults, NamesPlantedInTheDataDirectory) {
       {"FIFO BALLOTRY.TMP", fifo("BALLOTRY.TMP"), true, nullptr},
       {"FIFO BALLOTRY.LCK", fifo("BALLOTRY.LCK"), false,
        "/BALLOTRY.LCK: is not a regular file, and is left alone"},
+      // A directory cannot be removed to make the new file in its place.
+      {"directory BALLOTRY.TMP",
+       [](const fs::path& data, const fs::path&) { fs::create_directory(data / "BALLOTRY.TMP"); },
+       false, "/BALLOTRY.TMP: cannot be removed: Is a directory"},
   };
   for (const Case& k : cases) {
     Node node;
