@@ -2,6 +2,7 @@
 // after each wait, so carrier loss, a stopping signal, the time limit and the
 // sysop's keys act as they would at a key prompt.
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 
@@ -17,9 +18,11 @@ void od_sleep(od_long milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return;
   }
-  // Whole ticks, rounded up, so that a short wait still lets one tick pass.
-  std::int64_t ticks = (static_cast<std::int64_t>(milliseconds) * 182 + 9999) / 10000;
-  if (ticks > 1092 * 60) ticks = 1092 * 60;  // an hour at most
+  // Whole ticks, rounded up, so that a short wait still lets one tick pass;
+  // an hour at most.
+  constexpr od_long kHour = 3600;
+  if (milliseconds > kHour * 1000) milliseconds = kHour * 1000;
+  auto ticks = static_cast<std::int64_t>(std::ceil(milliseconds * odp::kTicksPerSecond / 1000.0));
   od_long until = ticks_now() + static_cast<od_long>(ticks);
   for (;;) {
     od_kernal();
