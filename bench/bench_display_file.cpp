@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFileSize = 1 << 20;
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 // The file's first and last lines: the caller starts timing when the first
 // has arrived and stops when the last has (so the line's own opening, such
 // as telnet's offers, is not counted).
