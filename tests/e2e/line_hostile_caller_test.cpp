@@ -59,6 +59,13 @@ struct NonReader {
     ::close(s.door);
   }
   ~NonReader() { ::close(s.caller); }
+  // Takes what waits on the socket once, without waiting for more: the door
+  // then fills the socket again, and its minute without output starts anew.
+  void take_what_waits() const {
+    char buf[65536];
+    while (::recv(s.caller, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    }
+  }
 };
 
 // A caller past the opening screen who then sends keys that are no command
@@ -143,12 +150,18 @@ TEST(LineE2E_HostileCaller, StopSignalEndsADoorUnderAFlood) {
 }
 
 // The shortest time limit a drop file can give is a minute, so both callers
-// take their minute side by side.
+// take their minute side by side. A caller who takes no output for a minute
+// is gone too, and that minute would end at the same moment as the time
+// limit, within a tick; so the stuck caller takes one socketful half way,
+// which puts the minute without output half a minute past the time limit.
 TEST(LineE2E_HostileCaller, TimeLimitEndsANonReaderAndAFlood) {
   auto t = Clock::now();
   NonReader stuck(1);
   Flooder flood(1);
   ASSERT_TRUE(flood.start()) << flood.peer.got();
+  std::this_thread::sleep_until(t + std::chrono::seconds(30));
+  ASSERT_EQ(stuck.door.wait_exit(0), -1000);
+  stuck.take_what_waits();
   int flood_code = flood.door.wait_exit(90000);
   double flood_end = seconds_since(t);
   int stuck_code = stuck.door.wait_exit(30000);

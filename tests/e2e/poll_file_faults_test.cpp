@@ -415,6 +415,10 @@ class StoppedHolder {
   explicit StoppedHolder(const fs::path& dir) {
     pid_ = ::fork();
     if (pid_ == 0) {
+      // A group of its own: a stopped process in a group that loses its
+      // last link to the session (a shell that started the test in the
+      // background and went) is sent a hang-up, which would let go of the lock.
+      ::setpgid(0, 0);
       // It holds nothing of the test's: the caller's end of a line among them.
       for (int fd = 3; fd < 1024; ++fd) ::close(fd);
       if (::chdir(dir.c_str()) != 0) ::_exit(1);
