@@ -209,8 +209,14 @@ void od_set_info_path(const char* dir) {
 void od_init() {
   if (inited) return;
   inited = 1;
-  if (odp::platform.clock == nullptr) odp::install_linux_platform();
+  if (odp::platform.clock == nullptr) {
+    // The program installs its platform before the session opens; without
+    // one there is no screen, line or clock to run on.
+    std::fputs("ballotry: no platform installed to run the door on\n", stderr);
+    std::abort();
+  }
   auto& c = od_control;
+
 
   startup_values_one();
   if (c.od_disable & DIS_INFOFILE) {

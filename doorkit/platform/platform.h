@@ -1,5 +1,7 @@
 // The machine the kit runs on: one set of platform pieces for the process.
-// The Linux start-up fills it with real devices; tests fill it with fakes.
+// A door's main installs them before the session opens (the Linux ones fill
+// it with real devices); tests fill it with fakes.
+
 #pragma once
 
 #include "doorkit/platform/clock.h"
@@ -63,13 +65,5 @@ extern Screen screen;
 // Pushes the local screen to the presenter, if any, and flushes the line.
 void flush_all();
 
-// Installs the Linux implementations where nothing is installed yet.
-void install_linux_platform();
-
-// The first act of a Linux door's main, before anything is opened: notes the
-// descriptors the board handed over (the caller's line is judged by them)
-// and holds closed standard descriptors on /dev/null. The platform's
-// installation does it too, for programs whose main does not.
-void start_linux_process();
-
 }  // namespace odp
+

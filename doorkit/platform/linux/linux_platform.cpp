@@ -14,7 +14,7 @@
 #include "doorkit/platform/linux/fd_line.h"
 #include "doorkit/platform/linux/inherited.h"
 #include "doorkit/platform/linux/monotonic_clock.h"
-#include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/linux/linux_platform.h"
 #include "doorkit/platform/linux/poll_waiter.h"
 #include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/shell.h"
@@ -155,8 +155,41 @@ void use_drop_file_line(int fd, bool telnet_if_socket) {
 
 void start_linux_process() { inherited::note(); }
 
-void install_linux_platform() {
+// The paths are copied whole.
+static_assert(LinuxOptions::kPathCap >= od_cmd_line::path_cap);
+
+LinuxOptions linux_options_for(const od_cmd_line& asked) {
+
+  using Line = od_cmd_line::line_kind;
+  using Console = od_cmd_line::console_kind;
+  using Set = od_cmd_line::charset_kind;
+  LinuxOptions o;
+  o.line = asked.line == Line::fds      ? LineKind::fds
+           : asked.line == Line::device ? LineKind::device
+                                        : LineKind::stdio;
+  o.line_given = asked.line_given;
+  o.line_in = asked.line_in;
+  o.line_out = asked.line_out;
+  std::snprintf(o.line_path, sizeof o.line_path, "%s", asked.line_path);
+  o.telnet = asked.telnet;
+  switch (asked.console) {
+    case Console::automatic: o.console = ConsoleKind::automatic; break;
+    case Console::none: o.console = ConsoleKind::none; break;
+    case Console::tty: o.console = ConsoleKind::tty; break;
+    case Console::device: o.console = ConsoleKind::device; break;
+  }
+  std::snprintf(o.console_path, sizeof o.console_path, "%s", asked.console_path);
+  // Asking the terminal sets the line up for UTF-8; the answer decides
+  // whether it translates.
+  o.charset = asked.charset == Set::cp437 ? Charset::cp437 : Charset::utf8;
+  o.charset_auto = asked.charset == Set::automatic;
+  return o;
+}
+
+void install_linux_platform(const LinuxOptions& options) {
   start_linux_process();
+  linux_options = options;
+
   if (platform.clock == nullptr) platform.clock = &g_clock;
   if (platform.waiter == nullptr) platform.waiter = &g_waiter;
   apply_line_options();
