@@ -93,7 +93,8 @@ const char* shown_dir(const char* dir) {
 // Standard error's account of a directory with no drop file to read: the
 // directory cannot be listed, or the names looked for are not there.
 void report_no_drop_file(const char* dorinfo_name) {
-  int err = odp::platform.directory_error != nullptr ? odp::platform.directory_error(ipath) : 0;
+  int err = odp::platform.files->directory_error(ipath);
+
   if (err != 0) {
     std::fprintf(stderr, "ballotry: cannot read the drop-file directory %s: %s\n",
                  shown_dir(ipath), std::strerror(err));

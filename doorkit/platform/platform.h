@@ -5,6 +5,7 @@
 #pragma once
 
 #include "doorkit/platform/clock.h"
+#include "doorkit/platform/file_system.h"
 #include "doorkit/platform/keyboard.h"
 #include "doorkit/platform/line.h"
 #include "doorkit/platform/presenter.h"
@@ -19,6 +20,7 @@ struct Platform {
   Presenter* presenter = nullptr;  // mirrors the screen; null when headless
   Clock* clock = nullptr;
   Waiter* waiter = nullptr;
+  FileSystem* files = nullptr;     // drop files, display files, directories
   // Called once the drop file has told whether the session is local, before
   // the screen is first drawn: lets the platform attach the local console.
   void (*open_console)(bool local_session) = nullptr;
@@ -29,9 +31,6 @@ struct Platform {
   // Says on standard error why the caller's line did not open: which device
   // or descriptor, and the system's reason err (an errno value, 0 if none).
   void (*report_line_failure)(int err) = nullptr;
-  // The system's reason (an errno value) why directory dir cannot be listed;
-  // 0 when it can.
-  int (*directory_error)(const char* dir) = nullptr;
   // Tells the line what the caller's terminal takes, once the drop file is
   // read: AVATAR codes carry raw parameter bytes, so no character-set
   // translation may touch them.

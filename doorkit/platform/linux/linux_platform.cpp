@@ -1,7 +1,5 @@
 // The Linux machine: the pieces the kit runs on when nothing else (a test's
 // fakes) has been installed, and the one way the process ends.
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include "doorkit/platform/linux/charset.h"
 #include "doorkit/platform/linux/console.h"
 #include "doorkit/platform/linux/fd_line.h"
+#include "doorkit/platform/linux/file_system.h"
 #include "doorkit/platform/linux/inherited.h"
 #include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/linux_platform.h"
@@ -85,14 +84,6 @@ void report_line_failure(int err) {
   describe_fd(in, name, sizeof name);
   std::fprintf(stderr, "ballotry: cannot use %s as the caller's line: %s\n", name,
                err != 0 ? std::strerror(err) : "no reason given");
-}
-
-// The system's reason why dir cannot be listed, or 0.
-int directory_error(const char* dir) {
-  DIR* d = ::opendir(dir);
-  if (d == nullptr) return errno != 0 ? errno : EIO;
-  ::closedir(d);
-  return 0;
 }
 
 // The probe's bytes go out untranslated; the answer then decides whether the
@@ -202,7 +193,7 @@ void install_linux_platform(const LinuxOptions& options) {
   if (platform.stop_requested == nullptr) platform.stop_requested = stop_requested;
   if (platform.drop_file_line == nullptr) platform.drop_file_line = use_drop_file_line;
   if (platform.report_line_failure == nullptr) platform.report_line_failure = report_line_failure;
-  if (platform.directory_error == nullptr) platform.directory_error = directory_error;
+  if (platform.files == nullptr) platform.files = &linux_file_system();
   if (platform.probe_terminal == nullptr) platform.probe_terminal = probe_linux_terminal;
   if (platform.caller_modes == nullptr)
     platform.caller_modes = [](bool avatar) { line_charset_allowed(!avatar); };
