@@ -1,8 +1,9 @@
-# The kit's build boundary: the kit's sources (doorkit/*, dropfiles/,
+# The build boundaries. The kit's sources (doorkit/*, dropfiles/,
 # emulator/, platform/*) include the C++ standard library and the kit's own
 # generic headers only. No C or POSIX header (any <name.h>, <sys/...>), no
 # header of the Linux platform or of the test fakes: what the machine does
-# is reached through the seams of doorkit/platform/.
+# is reached through the seams of doorkit/platform/. The booth's sources
+# include no header of the Linux platform or of the fakes either.
 #
 # cmake -DSOURCE_DIR=<repository> -P doorkit/boundary.cmake
 # ends with an error naming every include that crosses the boundary.
@@ -50,3 +51,20 @@ if(crossings)
                       "generic ones:${crossings}")
 endif()
 message(STATUS "kit boundary: ${count} sources include only the standard library and the kit")
+
+# The booth runs on the kit: only the program's main (poll/ballotry.cpp, not
+# part of the booth's library) names the Linux platform.
+file(GLOB booth_files ${SOURCE_DIR}/poll/*.cpp ${SOURCE_DIR}/poll/*.h)
+foreach(path ${booth_files})
+  if(path MATCHES "/poll/ballotry\\.cpp$")
+    continue()
+  endif()
+  file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"doorkit/platform/(linux|fake)/")
+  file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
+  foreach(line ${includes})
+    string(APPEND crossings "\n  ${name}: ${line}")
+  endforeach()
+endforeach()
+if(crossings)
+  message(FATAL_ERROR "The booth includes the Linux platform or the fakes:${crossings}")
+endif()
