@@ -94,7 +94,6 @@ const char* shown_dir(const char* dir) {
 // directory cannot be listed, or the names looked for are not there.
 void report_no_drop_file(const char* dorinfo_name) {
   int err = odp::platform.files->directory_error(ipath);
-
   if (err != 0) {
     std::fprintf(stderr, "ballotry: cannot read the drop-file directory %s: %s\n",
                  shown_dir(ipath), std::strerror(err));
@@ -217,7 +216,6 @@ void od_init() {
     std::abort();
   }
   auto& c = od_control;
-
 
   startup_values_one();
   if (c.od_disable & DIS_INFOFILE) {

@@ -12,8 +12,8 @@
 #include "doorkit/platform/linux/fd_line.h"
 #include "doorkit/platform/linux/file_system.h"
 #include "doorkit/platform/linux/inherited.h"
-#include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/linux_platform.h"
+#include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/poll_waiter.h"
 #include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/shell.h"
@@ -150,7 +150,6 @@ void start_linux_process() { inherited::note(); }
 static_assert(LinuxOptions::kPathCap >= od_cmd_line::path_cap);
 
 LinuxOptions linux_options_for(const od_cmd_line& asked) {
-
   using Line = od_cmd_line::line_kind;
   using Console = od_cmd_line::console_kind;
   using Set = od_cmd_line::charset_kind;
@@ -180,7 +179,6 @@ LinuxOptions linux_options_for(const od_cmd_line& asked) {
 void install_linux_platform(const LinuxOptions& options) {
   start_linux_process();
   linux_options = options;
-
   if (platform.clock == nullptr) platform.clock = &g_clock;
   if (platform.waiter == nullptr) platform.waiter = &g_waiter;
   apply_line_options();
