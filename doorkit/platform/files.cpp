@@ -1,7 +1,7 @@
 #include "doorkit/platform/files.h"
 
-#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "doorkit/platform/platform.h"
