@@ -7,7 +7,6 @@
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/kit.h"
 #include "doorkit/od.h"
-#include "doorkit/platform/linux/options.h"
 #include "doorkit/platform/platform.h"
 
 namespace {
@@ -68,14 +67,15 @@ int number(const char* text, const char** end_at, int max) {
 
 bool copy_path(const char* value, char* out) {
   std::size_t n = std::strlen(value);
-  if (value[0] != '/' || n >= odp::LinuxOptions::kPathCap) return false;
+  if (value[0] != '/' || n >= od_cmd_line::path_cap) return false;
   std::memcpy(out, value, n + 1);
   return true;
 }
 
-bool parse_line(const char* value, odp::LinuxOptions& o) {
+bool parse_line(const char* value, od_cmd_line& o) {
+  using Kind = od_cmd_line::line_kind;
   if (std::strcmp(value, "stdio") == 0) {
-    o.line = odp::LineKind::stdio;
+    o.line = Kind::stdio;
     return true;
   }
   if (std::strncmp(value, "fd:", 3) == 0) {
@@ -88,38 +88,38 @@ bool parse_line(const char* value, odp::LinuxOptions& o) {
       if (out < 0) return false;
     }
     if (*p != 0) return false;
-    o.line = odp::LineKind::fds, o.line_in = in, o.line_out = out;
+    o.line = Kind::fds, o.line_in = in, o.line_out = out;
     return true;
   }
   if (!copy_path(value, o.line_path)) return false;
-  o.line = odp::LineKind::device;
+  o.line = Kind::device;
   return true;
 }
 
-bool parse_console(const char* value, odp::LinuxOptions& o) {
-  if (std::strcmp(value, "none") == 0) o.console = odp::ConsoleKind::none;
-  else if (std::strcmp(value, "tty") == 0) o.console = odp::ConsoleKind::tty;
-  else if (copy_path(value, o.console_path)) o.console = odp::ConsoleKind::device;
+bool parse_console(const char* value, od_cmd_line& o) {
+  using Kind = od_cmd_line::console_kind;
+  if (std::strcmp(value, "none") == 0) o.console = Kind::none;
+  else if (std::strcmp(value, "tty") == 0) o.console = Kind::tty;
+  else if (copy_path(value, o.console_path)) o.console = Kind::device;
   else return false;
   return true;
 }
 
-bool parse_charset(const char* value, odp::LinuxOptions& o) {
-  o.charset_auto = std::strcmp(value, "auto") == 0;
-  if (std::strcmp(value, "cp437") == 0) o.charset = odp::Charset::cp437;
-  else if (std::strcmp(value, "utf8") == 0 || o.charset_auto) o.charset = odp::Charset::utf8;
+bool parse_charset(const char* value, od_cmd_line& o) {
+  using Kind = od_cmd_line::charset_kind;
+  if (std::strcmp(value, "cp437") == 0) o.charset = Kind::cp437;
+  else if (std::strcmp(value, "utf8") == 0) o.charset = Kind::utf8;
+  else if (std::strcmp(value, "auto") == 0) o.charset = Kind::automatic;
   else return false;
   return true;
 }
 
 }  // namespace
 
-int od_parse_cmd_line(int argc, char* argv[]) {
-  // Everything is read first and applied only when all of it is good, so a
-  // bad command line changes nothing.
-  odp::LinuxOptions o = odp::linux_options;
-  int node = od_control.od_rbbs_node;
-  const char* sysop = nullptr;
+od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
+  // Everything is read first and the kit's own part applied only when all
+  // of it is good, so a bad command line changes nothing.
+  od_cmd_line o;
   int i = 1;
   for (; i < argc; ++i) {
     const char* arg = argv[i];
@@ -147,21 +147,21 @@ int od_parse_cmd_line(int argc, char* argv[]) {
       if (!parse_charset(v, o)) refuse("bad charset", arg);
     } else if ((v = value_of(arg, "--node")) != nullptr) {
       const char* e = v;
-      node = number(v, &e, 9);
-      if (node < 1 || *e != 0) refuse("bad node number", arg);
+      o.node = number(v, &e, 9);
+      if (o.node < 1 || *e != 0) refuse("bad node number", arg);
     } else if ((v = value_of(arg, "--sysop")) != nullptr) {
       // A name cut to fit could be a caller's; an empty one would be
       // anyone's.
       if (v[0] == 0 || std::strlen(v) >= sizeof od_control.sysop_name)
         refuse("bad sysop name", arg);
-      sysop = v;
+      o.sysop = v;
     } else {
       refuse("unknown option", arg);
     }
   }
-  odp::linux_options = o;
-  od_control.od_rbbs_node = static_cast<char>(node);
-  if (sysop != nullptr) odk::copy_text(odk::sysop_name_given, sizeof odk::sysop_name_given, sysop);
-  odp::apply_line_options();
-  return i;
+  o.first_arg = i;
+  if (o.node != 0) od_control.od_rbbs_node = static_cast<char>(o.node);
+  if (o.sysop != nullptr)
+    odk::copy_text(odk::sysop_name_given, sizeof odk::sysop_name_given, o.sysop);
+  return o;
 }

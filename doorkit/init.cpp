@@ -93,7 +93,7 @@ const char* shown_dir(const char* dir) {
 // Standard error's account of a directory with no drop file to read: the
 // directory cannot be listed, or the names looked for are not there.
 void report_no_drop_file(const char* dorinfo_name) {
-  int err = odp::platform.directory_error != nullptr ? odp::platform.directory_error(ipath) : 0;
+  int err = odp::platform.files->directory_error(ipath);
   if (err != 0) {
     std::fprintf(stderr, "ballotry: cannot read the drop-file directory %s: %s\n",
                  shown_dir(ipath), std::strerror(err));
@@ -209,7 +209,12 @@ void od_set_info_path(const char* dir) {
 void od_init() {
   if (inited) return;
   inited = 1;
-  if (odp::platform.clock == nullptr) odp::install_linux_platform();
+  if (odp::platform.clock == nullptr) {
+    // The program installs its platform before the session opens; without
+    // one there is no screen, line or clock to run on.
+    std::fputs("ballotry: no platform installed to run the door on\n", stderr);
+    std::abort();
+  }
   auto& c = od_control;
 
   startup_values_one();

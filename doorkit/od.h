@@ -203,11 +203,35 @@ od_int od_send_file(const char* name);
 // start-up rather than use a cut one.
 void od_set_info_path(const char* dir);
 
+// What the kit's options on a command line asked for. The kit takes the node
+// and the sysop's name itself; where the caller's line and the sysop's
+// console are, and what the caller's terminal speaks, are for the platform
+// the program installs.
+struct od_cmd_line {
+  static constexpr int path_cap = 256;
+  enum class line_kind : char { stdio, fds, device };
+  enum class console_kind : char { automatic, none, tty, device };
+  enum class charset_kind : char { cp437, utf8, automatic };
+
+  int first_arg = 0;  // the first argument that is not an option (argc when none)
+  bool line_given = false;
+  line_kind line = line_kind::stdio;
+  int line_in = 0, line_out = 1;   // fd:N or fd:N,M
+  char line_path[path_cap] = {};   // a serial device
+  bool telnet = false;
+  console_kind console = console_kind::automatic;
+  char console_path[path_cap] = {};
+  charset_kind charset = charset_kind::cp437;
+  int node = 0;                 // 1 to 9; 0 when not given
+  const char* sysop = nullptr;  // the argument's own text; null when not given
+};
+
 // Takes the kit's own options ("--line=...", "--console=...", "--help", ...)
-// from the front of a command line, before the session opens. Returns the
-// index of the first argument that is not an option (argc when none). Ends
-// the process for --help and --version (0) and for a bad option (2).
-int od_parse_cmd_line(int argc, char* argv[]);
+// from the front of a command line, before the session opens, and says what
+// they asked for. Ends the process for --help and --version (0) and for a
+// bad option (2); a bad command line changes nothing.
+od_cmd_line od_parse_cmd_line(int argc, char* argv[]);
+
 
 // Local key codes of the sysop's keyboard: scan code high, character low.
 constexpr od_uint KEY_ALT_C = 0x2E00;

@@ -1,8 +1,6 @@
 // Display files: picks the richest kind of a screen that the caller's
 // terminal takes (.AVT, .ANS, .ASC), shows it line by line through the local
 // emulator, and stops every screen page with a prompt.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -46,8 +44,7 @@ class DisplayFile {
     // A path that would not fit is refused rather than cut to another name.
     if (std::strlen(dir) + std::strlen(name) + 2 > sizeof path) return false;
     if (!odp::find_nocase(dir, name, path, sizeof path)) return false;
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!odp::platform.files->is_regular(path)) return false;
     f_ = std::fopen(path, "rb");
     return f_ != nullptr;
   }

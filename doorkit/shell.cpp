@@ -1,10 +1,7 @@
 // The sysop's shell: the door's screen is put aside, the sysop's command
 // interpreter runs until the sysop leaves it, and the door's screen, key
 // buffer and working directory are put back as they were.
-#include <unistd.h>
-
 #include <array>
-#include <climits>
 
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
@@ -15,8 +12,9 @@ namespace {
 
 // The whole local screen while the shell runs.
 std::array<odp::Cell, odp::Screen::kCols * odp::Screen::kRows> screen_buffer;
-// The working directory when the shell started.
-char start_dir[PATH_MAX];
+// The working directory when the shell started, with room for the longest
+// path a system hands out.
+char start_dir[4096];
 
 }  // namespace
 
@@ -29,7 +27,7 @@ void dos_shell() {
   odp::screen.gettext(1, 1, odp::Screen::kCols, odp::Screen::kRows, screen_buffer);
   odp::screen.textattr(7);
   odp::screen.clrscr();
-  const bool have_dir = ::getcwd(start_dir, sizeof start_dir) != nullptr;
+  const bool have_dir = odp::platform.files->working_directory(start_dir, sizeof start_dir);
 
   // The caller's "please wait" and the cleared screen go out before the
   // door sits in the shell.
@@ -43,7 +41,7 @@ void dos_shell() {
   restore_cursor();
   od_clear_keybuffer();
   if (od_control.od_after_shell != nullptr) od_disp_str(od_control.od_after_shell);
-  if (have_dir && ::chdir(start_dir) != 0) {
+  if (have_dir && !odp::platform.files->change_directory(start_dir)) {
     // The directory went away meanwhile; the door stays where it is.
   }
   if (od_control.od_cafter_shell != nullptr) od_control.od_cafter_shell();

@@ -81,11 +81,16 @@ bool has_name(const char* name, std::size_t size) {
 
 }  // namespace
 
-int ballotry_main(int argc, char** argv) {
+int ballotry_main(int argc, char** argv) { return ballotry_main(argc, argv, nullptr); }
+
+int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
   // The results for a bulletin or a web page: no session, no drop file.
   if (results_wanted(argc, argv)) return results_main(argc, argv);
-  int first = od_parse_cmd_line(argc, argv);
+  const od_cmd_line asked = od_parse_cmd_line(argc, argv);
+  if (install_platform != nullptr) install_platform(asked);
+  const int first = asked.first_arg;
   copy_field(od_program_name, sizeof od_program_name, "Ballotry 1.31");
+
   if (first < argc) od_set_info_path(argv[first]);
 
   // The opening screen, which opens the session; the key that ends it is

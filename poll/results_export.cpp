@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "doorkit/platform/linux/cp437.h"
+#include "doorkit/platform/cp437.h"
 #include "poll/data_file.h"
 #include "poll/results_table.h"
 

@@ -2,7 +2,6 @@
 // at shutdown as the board wrote it, with only the lines of fields the
 // session changed written anew. Boards write more lines than thirty; those
 // come back too.
-#include <strings.h>
 
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
@@ -30,7 +29,7 @@ void read_rate(const char* line) {
   copy_text(text, sizeof text, line);
   strip_line_end(text);
   unsigned long rate = 0;
-  if (::strcasecmp(text, "KB") == 0) od_control.baud = 0;
+  if (same_nocase(text, "KB")) od_control.baud = 0;
   else if (read_unsigned(line, &rate)) od_control.baud = rate_field(rate);
 }
 

@@ -5,7 +5,6 @@
 // handle at all), so the session is local only when the kind is 0 and the
 // rate is 0; otherwise the caller is on the named descriptor when it is
 // open, else on standard input and output.
-#include <strings.h>
 
 #include <cstring>
 
@@ -31,8 +30,8 @@ void read_emulation(const char* line) {
   bool found = false;
   long mode = read_number(word, &found);
   if (!found) {
-    if (::strcasecmp(word, "ANSI") == 0) mode = 1;
-    else if (::strcasecmp(word, "ASCII") == 0) mode = 0;
+    if (same_nocase(word, "ANSI")) mode = 1;
+    else if (same_nocase(word, "ASCII")) mode = 0;
     else return;
   }
   c.caller_ansi = mode >= 1 && mode <= 4 ? 1 : 0;

@@ -7,7 +7,6 @@
 // door: line 18 is the seconds left, line 27 their default protocol, 28 and
 // 29 the upload and download counts, 30 the kilobytes downloaded today, 31
 // and on their own values.
-#include <strings.h>
 
 #include <cstring>
 
@@ -48,11 +47,11 @@ bool read_port_line(const char* line, char* port) {
 // inherited socket: COM0:STDIO, or COM0:SOCKET and the descriptor number.
 // Gives the descriptor, -1 for standard input and output.
 bool read_descriptor_line(const char* line, int* fd) {
-  if (::strncasecmp(line, "COM0:STDIO", 10) == 0 && (line[10] == 0 || line[10] == '\n')) {
+  if (same_nocase(line, "COM0:STDIO", 10) && (line[10] == 0 || line[10] == '\n')) {
     *fd = -1;
     return true;
   }
-  if (::strncasecmp(line, "COM0:SOCKET", 11) != 0) return false;
+  if (!same_nocase(line, "COM0:SOCKET", 11)) return false;
   const char* p = line + 11;
   if (*p < '0' || *p > '9') return false;
   long n = 0;
@@ -132,8 +131,8 @@ bool read_short(DropLines& lines) {
 // Graphics in the board's own letters: GR or NG where it wrote those, else
 // G for ANSI and M for none.
 void write_graphics(odp::TextOut& out, std::string_view as_read) {
-  bool two_letters = as_read.size() >= 2 && (::strncasecmp(as_read.data(), "GR", 2) == 0 ||
-                                             ::strncasecmp(as_read.data(), "NG", 2) == 0);
+  bool two_letters = as_read.size() >= 2 && (same_nocase(as_read.data(), "GR", 2) ||
+                                             same_nocase(as_read.data(), "NG", 2));
   if (two_letters) out.write(od_control.caller_ansi ? "GR" : "NG");
   else out.write(od_control.caller_ansi ? "G" : "M");
 }

@@ -1,7 +1,5 @@
 #include "doorkit/dropfiles/fields.h"
 
-#include <strings.h>
-
 #include <cassert>
 #include <cstring>
 #include <iterator>
@@ -44,6 +42,17 @@ void copy_text(char* dest, std::size_t dest_size, const char* src) {
   if (n >= dest_size) n = dest_size - 1;
   std::memcpy(dest, src, n);
   dest[n] = 0;
+}
+
+bool same_nocase(const char* a, const char* b, std::size_t n) {
+  auto fold = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
 }
 
 void strip_line_end(char* text) {
@@ -95,7 +104,7 @@ bool read_truth(const char* line) {
   char text[8];
   copy_text(text, sizeof text, line);
   strip_line_end(text);
-  return ::strcasecmp(text, "FALSE") != 0;
+  return !same_nocase(text, "FALSE");
 }
 
 od_uint rate_field(unsigned long rate) {
@@ -103,7 +112,7 @@ od_uint rate_field(unsigned long rate) {
 }
 
 bool read_port(const char* line, char* port) {
-  bool com = ::strncasecmp(line, "COM", 3) == 0;
+  bool com = same_nocase(line, "COM", 3);
   const char* number = com ? line + 3 : line;
   if (com && (*number < '0' || *number > '9')) return false;
   bool found = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "doorkit/od.h"
@@ -23,6 +24,9 @@ void name_cased(char* field, std::size_t field_size, const char* line, std::size
 void strip_line_end(char* text);
 // Bounded copy that always terminates.
 void copy_text(char* dest, std::size_t dest_size, const char* src);
+// True when a and b read the same up to their ends or n characters, letters
+// A to Z without regard to case.
+[[nodiscard]] bool same_nocase(const char* a, const char* b, std::size_t n = SIZE_MAX);
 
 // A number read from a drop file in a field of type T: held at the field's
 // range, so that a number past it never wraps round (40000 minutes would

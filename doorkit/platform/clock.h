@@ -15,6 +15,10 @@ class Clock {
  public:
   virtual ~Clock() = default;
   [[nodiscard]] virtual Ticks now() = 0;
+  // Milliseconds from now until tick deadline begins, rounded up; 0 when it
+  // has begun. A clock that knows its time finer than a tick says it closer.
+  [[nodiscard]] virtual long ms_until(Ticks deadline);
 };
+
 
 }  // namespace odp

@@ -1,14 +1,10 @@
 #include "doorkit/platform/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+
+#include "doorkit/platform/platform.h"
 
 namespace odp {
 
@@ -19,24 +15,17 @@ void complain(const char* path, const char* what, const char* reason) {
   std::fflush(stderr);
 }
 
-// Opens path without waiting on a FIFO or a device and keeps it only when it
-// is a regular file; -1, after a line on standard error, otherwise.
-int open_regular(const char* path, int flags, const char* what) {
-  int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    complain(path, what, std::strerror(errno));
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    complain(path, what, "not a regular file");
-    ::close(fd);
-    return -1;
-  }
-  // Reads and writes of a regular file never wait anyway; the flag only
-  // kept the open from waiting.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+const char* reason_of(int err) {
+  return err == kNotRegular ? "not a regular file" : std::strerror(err);
+}
+
+// Opens the regular file at path through the platform's file system; -1,
+// after a line on standard error, when it cannot.
+int open_regular(const char* path, OpenMode mode, const char* what) {
+  int err = 0;
+  int file = platform.files->open(path, mode, err);
+  if (file < 0) complain(path, what, reason_of(err));
+  return file;
 }
 
 }  // namespace
@@ -53,35 +42,28 @@ void join_path(const char* dir, const char* name, char* out, std::size_t cap) {
 
 bool find_nocase(const char* dir, const char* name, char* out, std::size_t cap) {
   join_path(dir, name, out, cap);
-  struct stat st;
-  if (::stat(out, &st) == 0) return true;
+  FileSystem& files = *platform.files;
+  if (files.exists(out)) return true;
   const char* scan_dir = (dir == nullptr || dir[0] == 0) ? "." : dir;
-  DIR* d = ::opendir(scan_dir);
-  if (d == nullptr) return false;
-  bool found = false;
-  while (struct dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name) == 0) {
-      join_path(dir, e->d_name, out, cap);
-      found = true;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  char found[256];
+  if (!files.find_name(scan_dir, name, found, sizeof found)) return false;
+  join_path(dir, found, out, cap);
+  return true;
 }
 
 bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* got, bool* more) {
   *got = 0;
   *more = false;
-  int fd = open_regular(path, O_RDONLY, "cannot read");
-  if (fd < 0) return false;
+  int file = open_regular(path, OpenMode::read, "cannot read");
+  if (file < 0) return false;
+  FileSystem& files = *platform.files;
   std::size_t n = 0;
   bool ok = true;
+  int err = 0;
   while (n < buf.size()) {
-    ssize_t r = ::read(fd, buf.data() + n, buf.size() - n);
-    if (r < 0 && errno == EINTR) continue;
+    long r = files.read(file, buf.data() + n, buf.size() - n, err);
     if (r < 0) {
-      complain(path, "cannot read", std::strerror(errno));
+      complain(path, "cannot read", std::strerror(err));
       ok = false;
     }
     if (r <= 0) break;
@@ -89,30 +71,28 @@ bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* go
   }
   if (ok && n == buf.size()) {
     std::uint8_t probe = 0;
-    ssize_t r;
-    do r = ::read(fd, &probe, 1);
-    while (r < 0 && errno == EINTR);
-    *more = r > 0;
+    *more = files.read(file, &probe, 1, err) > 0;
   }
-  ::close(fd);
+  (void)files.close(file, err);
   *got = n;
   return ok;
 }
 
 bool overwrite_regular(const char* path, std::span<const std::uint8_t> bytes) {
-  int fd = open_regular(path, O_WRONLY, "cannot write back");
-  if (fd < 0) return false;
+  int file = open_regular(path, OpenMode::write_over, "cannot write back");
+  if (file < 0) return false;
+  FileSystem& files = *platform.files;
   std::size_t n = 0;
+  int err = 0;
   while (n < bytes.size()) {
-    ssize_t r = ::write(fd, bytes.data() + n, bytes.size() - n);
-    if (r < 0 && errno == EINTR) continue;
+    long r = files.write(file, bytes.data() + n, bytes.size() - n, err);
     if (r <= 0) break;
     n += static_cast<std::size_t>(r);
   }
   bool ok = n == bytes.size();
-  if (!ok) complain(path, "cannot write back", std::strerror(errno));
-  if (::close(fd) != 0 && ok) {
-    complain(path, "cannot write back", std::strerror(errno));
+  if (!ok) complain(path, "cannot write back", std::strerror(err));
+  if (!files.close(file, err) && ok) {
+    complain(path, "cannot write back", std::strerror(err));
     ok = false;
   }
   return ok;
@@ -174,41 +154,53 @@ bool TextOut::create(const char* path, LineEnd end) {
   close();
   end_ = end;
   std::snprintf(path_, sizeof path_, "%s", path);
-  int fd = open_regular(path, O_WRONLY | O_CREAT, "cannot write back");
-  if (fd < 0) return false;
-  if (::ftruncate(fd, 0) != 0) {
-    complain(path, "cannot write back", std::strerror(errno));
-    ::close(fd);
-    return false;
+  file_ = open_regular(path, OpenMode::create, "cannot write back");
+  used_ = 0;
+  err_ = 0;
+  failed_ = false;
+  return file_ >= 0;
+}
+
+void TextOut::drain() {
+  std::size_t n = 0;
+  while (n < used_ && !failed_) {
+    long r = platform.files->write(file_, buffer_ + n, used_ - n, err_);
+    if (r <= 0) failed_ = true;
+    else n += static_cast<std::size_t>(r);
   }
-  f_ = ::fdopen(fd, "wb");
-  if (f_ == nullptr) {
-    complain(path, "cannot write back", std::strerror(errno));
-    ::close(fd);
-  }
-  return f_ != nullptr;
+  used_ = 0;
 }
 
 bool TextOut::close() {
-  if (f_ == nullptr) return true;
-  bool ok = std::ferror(f_) == 0;
-  errno = 0;
-  if (std::fclose(f_) != 0) ok = false;
-  f_ = nullptr;
-  if (!ok) complain(path_, "cannot write back", errno != 0 ? std::strerror(errno) : "write failed");
+  if (file_ < 0) return true;
+  drain();
+  int close_err = 0;
+  bool ok = !failed_;
+  if (!platform.files->close(file_, close_err)) {
+    if (ok) err_ = close_err;
+    ok = false;
+  }
+  file_ = -1;
+  if (!ok) complain(path_, "cannot write back", err_ != 0 ? std::strerror(err_) : "write failed");
   return ok;
 }
 
+void TextOut::put_byte(char c) {
+  if (used_ == sizeof buffer_) drain();
+  buffer_[used_++] = c;
+}
+
 void TextOut::write(const char* text) {
-  if (f_ == nullptr) return;
+  if (file_ < 0) return;
   for (; *text; ++text) {
-    if (*text == '\n' && end_ == LineEnd::crlf) std::fputc('\r', f_);
-    std::fputc(*text, f_);
+    if (*text == '\n' && end_ == LineEnd::crlf) put_byte('\r');
+    put_byte(*text);
   }
 }
 
 void TextOut::put(std::span<const char> bytes) {
-  if (f_ != nullptr && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f_);
+  if (file_ < 0) return;
+  for (char c : bytes) put_byte(c);
 }
 
 void TextOut::printf(const char* format, ...) {

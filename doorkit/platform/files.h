@@ -80,16 +80,24 @@ class TextOut {
   // Closes the file; false, with the reason on standard error, when a write
   // failed, so the file does not hold what was written.
   bool close();
-  [[nodiscard]] bool is_open() const { return f_ != nullptr; }
+  [[nodiscard]] bool is_open() const { return file_ >= 0; }
   void write(const char* text);
   // Bytes as they are: no line-end conversion, zero bytes included.
   void put(std::span<const char> bytes);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
-  std::FILE* f_ = nullptr;
+  void put_byte(char c);
+  // Hands the buffered bytes to the file; a failed write is kept for close.
+  void drain();
+
+  int file_ = -1;
   LineEnd end_ = LineEnd::crlf;
   char path_[256] = {};
+  char buffer_[1024];
+  std::size_t used_ = 0;
+  int err_ = 0;  // the system's reason for a failed write, 0 when none given
+  bool failed_ = false;
 };
 
 }  // namespace odp

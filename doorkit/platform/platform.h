@@ -1,8 +1,11 @@
 // The machine the kit runs on: one set of platform pieces for the process.
-// The Linux start-up fills it with real devices; tests fill it with fakes.
+// A door's main installs them before the session opens (the Linux ones fill
+// it with real devices); tests fill it with fakes.
+
 #pragma once
 
 #include "doorkit/platform/clock.h"
+#include "doorkit/platform/file_system.h"
 #include "doorkit/platform/keyboard.h"
 #include "doorkit/platform/line.h"
 #include "doorkit/platform/presenter.h"
@@ -17,6 +20,7 @@ struct Platform {
   Presenter* presenter = nullptr;  // mirrors the screen; null when headless
   Clock* clock = nullptr;
   Waiter* waiter = nullptr;
+  FileSystem* files = nullptr;     // drop files, display files, directories
   // Called once the drop file has told whether the session is local, before
   // the screen is first drawn: lets the platform attach the local console.
   void (*open_console)(bool local_session) = nullptr;
@@ -27,9 +31,6 @@ struct Platform {
   // Says on standard error why the caller's line did not open: which device
   // or descriptor, and the system's reason err (an errno value, 0 if none).
   void (*report_line_failure)(int err) = nullptr;
-  // The system's reason (an errno value) why directory dir cannot be listed;
-  // 0 when it can.
-  int (*directory_error)(const char* dir) = nullptr;
   // Tells the line what the caller's terminal takes, once the drop file is
   // read: AVATAR codes carry raw parameter bytes, so no character-set
   // translation may touch them.
@@ -63,13 +64,5 @@ extern Screen screen;
 // Pushes the local screen to the presenter, if any, and flushes the line.
 void flush_all();
 
-// Installs the Linux implementations where nothing is installed yet.
-void install_linux_platform();
-
-// The first act of a Linux door's main, before anything is opened: notes the
-// descriptors the board handed over (the caller's line is judged by them)
-// and holds closed standard descriptors on /dev/null. The platform's
-// installation does it too, for programs whose main does not.
-void start_linux_process();
-
 }  // namespace odp
+

@@ -10,6 +10,8 @@
 
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/kit.h"
+#include "doorkit/platform/linux/file_system.h"
+#include "doorkit/platform/platform.h"
 #include "tests/support/door_run.h"
 
 namespace drop_test {
@@ -52,6 +54,7 @@ inline bool read_bytes(bool (*reader)(odp::TextIn&), const std::string& bytes) {
   std::memset(odk::storestr, 0, sizeof odk::storestr);
   odk::is_sysop = 0;
   odk::is_cosys = 0;
+  odp::platform.files = &odp::linux_file_system();
   testing_support::TempDir dir;
   dir.write("drop", bytes);
   odp::TextIn in;
@@ -62,6 +65,7 @@ inline bool read_bytes(bool (*reader)(odp::TextIn&), const std::string& bytes) {
 // What writer writes from the kit's state now.
 inline std::string write_bytes(void (*writer)(odp::TextOut&),
                                odp::LineEnd end = odp::LineEnd::crlf) {
+  odp::platform.files = &odp::linux_file_system();
   testing_support::TempDir dir;
   std::string path = (dir.path() / "drop").string();
   {

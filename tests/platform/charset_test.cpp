@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "doorkit/platform/linux/cp437.h"
+#include "doorkit/platform/cp437.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include "doorkit/kit.h"
 #include "doorkit/od.h"
 #include "doorkit/platform/linux/fd_line.h"
-#include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/linux/linux_platform.h"
+#include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/terminal_probe.h"
 #include "doorkit/platform/platform.h"
 #include "tests/platform/fd_helpers.h"
@@ -19,8 +20,9 @@ struct Parsed {
 };
 
 // Parses args in a child process, its standard output and error captured.
-// check runs after a parse that returned and gives the child's exit code.
-Parsed parse(std::vector<std::string> args, int (*check)() = nullptr) {
+// check runs after a parse that returned, on what it found, and gives the
+// child's exit code.
+Parsed parse(std::vector<std::string> args, int (*check)(const od_cmd_line&) = nullptr) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   Parsed p;
@@ -32,10 +34,10 @@ Parsed parse(std::vector<std::string> args, int (*check)() = nullptr) {
     argv.push_back(name);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    int first = od_parse_cmd_line(static_cast<int>(args.size() + 1), argv.data());
+    od_cmd_line asked = od_parse_cmd_line(static_cast<int>(args.size() + 1), argv.data());
     std::fflush(nullptr);
-    if (check != nullptr) return check();
-    return 100 + first;
+    if (check != nullptr) return check(asked);
+    return 100 + asked.first_arg;
   });
   ::close(out[1]);
   ::close(err[1]);
@@ -109,37 +111,74 @@ TEST(CommandLine, OptionsStopAtTheDirectory) {
 }
 
 TEST(CommandLine, OptionsReachTheLineConsoleAndNode) {
-  EXPECT_EQ(parse({"--line=fd:5"}, [] {
-              const auto& o = odp::linux_options;
-              return o.line == odp::LineKind::fds && o.line_in == 5 && o.line_out == 5 ? 0 : 1;
-            }).code,
-            0);
-  EXPECT_EQ(parse({"--line=fd:3,4", "--telnet", "--charset=utf8"}, [] {
-              const auto& o = odp::linux_options;
-              return o.line_in == 3 && o.line_out == 4 && o.telnet &&
-                             o.charset == odp::Charset::utf8
+  using Line = od_cmd_line::line_kind;
+  using Console = od_cmd_line::console_kind;
+  using Set = od_cmd_line::charset_kind;
+  EXPECT_EQ(parse({}, [](const od_cmd_line& o) {
+              return !o.line_given && o.line == Line::stdio && !o.telnet &&
+                             o.console == Console::automatic && o.charset == Set::cp437 &&
+                             o.node == 0 && o.sysop == nullptr
                          ? 0
                          : 1;
             }).code,
             0);
-  EXPECT_EQ(parse({"--line=/dev/ttyS1", "--console=/dev/pts/7"}, [] {
-              const auto& o = odp::linux_options;
+  EXPECT_EQ(parse({"--line=fd:5"}, [](const od_cmd_line& o) {
+              return o.line_given && o.line == Line::fds && o.line_in == 5 && o.line_out == 5
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+  EXPECT_EQ(parse({"--line=fd:3,4", "--telnet", "--charset=utf8"}, [](const od_cmd_line& o) {
+              return o.line_in == 3 && o.line_out == 4 && o.telnet && o.charset == Set::utf8 ? 0
+                                                                                             : 1;
+            }).code,
+            0);
+  EXPECT_EQ(parse({"--line=/dev/ttyS1", "--console=/dev/pts/7"}, [](const od_cmd_line& o) {
+              return o.line == Line::device && std::string(o.line_path) == "/dev/ttyS1" &&
+                             o.console == Console::device &&
+                             std::string(o.console_path) == "/dev/pts/7"
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+  // The kit keeps its own part: the node and the sysop's name.
+  EXPECT_EQ(parse({"--sysop=Sam O'Hara"}, [](const od_cmd_line& o) {
+              return std::string(o.sysop) == "Sam O'Hara" &&
+                             std::string(odk::sysop_name_given) == "Sam O'Hara"
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+  EXPECT_EQ(parse({"--console=none", "--node=4"}, [](const od_cmd_line& o) {
+              return o.console == Console::none && o.node == 4 && od_control.od_rbbs_node == 4
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+}
+
+// What the command line asked becomes the Linux platform's line and console
+// once the program installs it.
+TEST(CommandLine_Linux, TheRequestsBecomeTheLinesOptions) {
+  EXPECT_EQ(parse({"--line=fd:3,4", "--telnet", "--console=tty"}, [](const od_cmd_line& asked) {
+              odp::LinuxOptions o = odp::linux_options_for(asked);
+              odp::install_linux_platform(o);
+              return o.line == odp::LineKind::fds && o.line_given && o.line_in == 3 &&
+                             o.line_out == 4 && o.telnet && o.console == odp::ConsoleKind::tty &&
+                             o.charset == odp::Charset::cp437 && !o.charset_auto &&
+                             dynamic_cast<odp::FdLine*>(odp::platform.line) != nullptr
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+  EXPECT_EQ(parse({"--line=/dev/ttyS1", "--console=/dev/pts/7"}, [](const od_cmd_line& asked) {
+              odp::LinuxOptions o = odp::linux_options_for(asked);
+              odp::install_linux_platform(o);
               return o.line == odp::LineKind::device &&
                              std::string(o.line_path) == "/dev/ttyS1" &&
                              o.console == odp::ConsoleKind::device &&
                              std::string(o.console_path) == "/dev/pts/7" &&
-                             odp::platform.line != nullptr
-                         ? 0
-                         : 1;
-            }).code,
-            0);
-  EXPECT_EQ(parse({"--sysop=Sam O'Hara"}, [] {
-              return std::string(odk::sysop_name_given) == "Sam O'Hara" ? 0 : 1;
-            }).code,
-            0);
-  EXPECT_EQ(parse({"--console=none", "--node=4"}, [] {
-              return odp::linux_options.console == odp::ConsoleKind::none &&
-                             od_control.od_rbbs_node == 4
+                             dynamic_cast<odp::SerialLine*>(odp::platform.line) != nullptr
                          ? 0
                          : 1;
             }).code,
@@ -151,7 +190,8 @@ TEST(CommandLine, OptionsReachTheLineConsoleAndNode) {
 namespace {
 
 TEST(CommandLine_Charset, AutoPutsTheProbeInFrontOfTheLineAndAnExplicitCharsetWins) {
-  EXPECT_EQ(parse({"--telnet", "--charset=auto"}, [] {
+  EXPECT_EQ(parse({"--telnet", "--charset=auto"}, [](const od_cmd_line& asked) {
+              odp::install_linux_platform(odp::linux_options_for(asked));
               const auto& o = odp::linux_options;
               auto* probe = dynamic_cast<odp::ProbeLine*>(odp::platform.line);
               return o.charset_auto && o.charset == odp::Charset::utf8 && probe != nullptr &&
@@ -161,7 +201,8 @@ TEST(CommandLine_Charset, AutoPutsTheProbeInFrontOfTheLineAndAnExplicitCharsetWi
             }).code,
             0);
   for (const char* given : {"--charset=utf8", "--charset=cp437"}) {
-    EXPECT_EQ(parse({"--charset=auto", given}, [] {
+    EXPECT_EQ(parse({"--charset=auto", given}, [](const od_cmd_line& asked) {
+                odp::install_linux_platform(odp::linux_options_for(asked));
                 return !odp::linux_options.charset_auto &&
                                dynamic_cast<odp::ProbeLine*>(odp::platform.line) == nullptr
                            ? 0

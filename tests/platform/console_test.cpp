@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/linux/linux_platform.h"
 #include "doorkit/platform/linux/shell.h"
 #include "doorkit/platform/platform.h"
 #include "tests/platform/fd_helpers.h"
@@ -32,10 +32,10 @@ int console_with(int in, int out, bool local, odp::ConsoleKind kind, const char*
   return in_child([&] {
     ::dup2(in, 0);
     ::dup2(out, 1);
-    odp::linux_options.console = kind;
-    std::snprintf(odp::linux_options.console_path, sizeof odp::linux_options.console_path, "%s",
-                  path);
-    odp::install_linux_platform();
+    odp::LinuxOptions o;
+    o.console = kind;
+    std::snprintf(o.console_path, sizeof o.console_path, "%s", path);
+    odp::install_linux_platform(o);
     if (odp::platform.open_console == nullptr) return 100;
     odp::platform.open_console(local);
     return console_bits();
@@ -77,10 +77,11 @@ TEST(LinuxConsole, TtyConsoleBesideAnFdLine) {
   int bits = in_child([&] {
     ::dup2(tty.slave, 0);
     ::dup2(tty.slave, 1);
-    odp::linux_options.line = odp::LineKind::fds;
-    odp::linux_options.line_in = odp::linux_options.line_out = 5;
-    odp::linux_options.console = odp::ConsoleKind::tty;
-    odp::install_linux_platform();
+    odp::LinuxOptions o;
+    o.line = odp::LineKind::fds;
+    o.line_in = o.line_out = 5;
+    o.console = odp::ConsoleKind::tty;
+    odp::install_linux_platform(o);
     odp::platform.open_console(false);
     return console_bits();
   });
@@ -91,7 +92,7 @@ TEST(LinuxConsole, FakesAreLeftAlone) {
   int code = in_child([] {
     odp::Keyboard* fake = reinterpret_cast<odp::Keyboard*>(&odp::platform);  // any non-null
     odp::platform.keyboard = fake;
-    odp::install_linux_platform();
+    odp::install_linux_platform({});
     return odp::platform.open_console == nullptr && odp::platform.keyboard == fake &&
                    odp::platform.clock != nullptr && odp::platform.stop_requested != nullptr
                ? 0
@@ -114,7 +115,7 @@ Ended run_console(void (*end)()) {
   e.code = in_child([&] {
     ::dup2(t.slave, 0);
     ::dup2(t.slave, 1);
-    odp::install_linux_platform();
+    odp::install_linux_platform({});
     odp::platform.open_console(true);
     odp::screen.gotoxy(1, 1);
     odp::screen.cputs("Ballotry");
@@ -182,7 +183,7 @@ TEST(LinuxShell, RunsInTheNormalModeAndRedrawsAfter) {
     ::dup2(t.slave, 0);
     ::dup2(t.slave, 1);
     ::setenv("COMSPEC", script, 1);
-    odp::install_linux_platform();
+    odp::install_linux_platform({});
     odp::platform.open_console(true);
     odp::screen.cputs("Door");
     odp::flush_all();
@@ -204,8 +205,9 @@ TEST(LinuxShell, RunsInTheNormalModeAndRedrawsAfter) {
 TEST(LinuxShell, NoShellWhenHeadlessOrUnnamed) {
   EXPECT_EQ(in_child([] {
               ::setenv("COMSPEC", "/bin/sh", 1);
-              odp::linux_options.console = odp::ConsoleKind::none;
-              odp::install_linux_platform();
+              odp::LinuxOptions o;
+              o.console = odp::ConsoleKind::none;
+              odp::install_linux_platform(o);
               odp::platform.open_console(true);
               return odp::platform.run_shell() ? 1 : 0;
             }),
@@ -216,7 +218,7 @@ TEST(LinuxShell, NoShellWhenHeadlessOrUnnamed) {
               ::dup2(t.slave, 1);
               ::unsetenv("COMSPEC");
               ::unsetenv("SHELL");
-              odp::install_linux_platform();
+              odp::install_linux_platform({});
               odp::platform.open_console(true);
               return odp::platform.run_shell() ? 1 : 0;
             }),

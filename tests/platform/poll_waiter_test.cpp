@@ -89,7 +89,39 @@ TEST_F(Waiting, PendingEscapeOnTheKeyboardWakesTheWait) {
   ::close(fds[1]);
 }
 
+// A keyboard of any kind, and a clock of any kind, are asked through the
+// seams: one with keys of its own waiting, or an Escape due soon, or a clock
+// that puts the deadline near, ends the wait as a terminal keyboard does.
+TEST_F(Waiting, AnyKeyboardOrClockIsAskedThroughItsSeam) {
+  struct Keys final : odp::Keyboard {
+    bool key_waiting() override { return buffered; }
+    std::uint16_t get_key() override { return 'k'; }
+    bool keys_buffered() const override { return buffered; }
+    long escape_ms_left() const override { return escape_ms; }
+    bool buffered = false;
+    long escape_ms = -1;
+  } keys;
+  struct NearClock final : odp::Clock {
+    odp::Ticks now() override { return 0; }
+    long ms_until(odp::Ticks) override { return 100; }
+  } near;
+  odp::platform.keyboard = &keys;
+  keys.buffered = true;
+  EXPECT_LT(wait(182), 0.01);
+  keys.buffered = false;
+  keys.escape_ms = 100;
+  double took = wait(182);
+  EXPECT_GT(took, 0.05);
+  EXPECT_LT(took, 0.5);
+  keys.escape_ms = -1;
+  odp::platform.clock = &near;
+  took = wait(182);
+  EXPECT_GT(took, 0.05);
+  EXPECT_LT(took, 0.5);
+}
+
 TEST_F(Waiting, StopSignalEndsTheWaitAndIsReported) {
+
   int code = platform_test::in_child([&] {
     odp::install_signal_handlers();
     if (odp::stop_requested()) return 2;  // the kernel listens from here on

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "doorkit/platform/linux/file_system.h"
+
 namespace odp::fake {
 
 namespace {
@@ -134,6 +136,9 @@ void World::install() {
   platform.clock = &clock;
   platform.waiter = &waiter;
   platform.open_console = nullptr;
+  // The tests' drop files, display files and poll files lie on the real
+  // disk, in the test's own directory.
+  platform.files = &linux_file_system();
   platform.drop_file_line = [](int fd, bool telnet) {
     g_world->line.services +=
         "line:" + std::to_string(fd) + (telnet ? ",telnet" : "") + " ";

@@ -1,6 +1,6 @@
 #include "doorkit/platform/linux/charset.h"
 
-#include "doorkit/platform/linux/cp437.h"
+#include "doorkit/platform/cp437.h"
 
 namespace odp {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "doorkit/platform/linux/cp437.h"
+#include "doorkit/platform/cp437.h"
 
 namespace odp {
 

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "doorkit/platform/linux/cp437.h"
+#include "doorkit/platform/cp437.h"
 #include "doorkit/platform/linux/fd_io.h"
 #include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/poll_waiter.h"

@@ -1,7 +1,5 @@
 // The Linux machine: the pieces the kit runs on when nothing else (a test's
 // fakes) has been installed, and the one way the process ends.
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,9 +10,10 @@
 #include "doorkit/platform/linux/charset.h"
 #include "doorkit/platform/linux/console.h"
 #include "doorkit/platform/linux/fd_line.h"
+#include "doorkit/platform/linux/file_system.h"
 #include "doorkit/platform/linux/inherited.h"
+#include "doorkit/platform/linux/linux_platform.h"
 #include "doorkit/platform/linux/monotonic_clock.h"
-#include "doorkit/platform/linux/options.h"
 #include "doorkit/platform/linux/poll_waiter.h"
 #include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/shell.h"
@@ -87,14 +86,6 @@ void report_line_failure(int err) {
                err != 0 ? std::strerror(err) : "no reason given");
 }
 
-// The system's reason why dir cannot be listed, or 0.
-int directory_error(const char* dir) {
-  DIR* d = ::opendir(dir);
-  if (d == nullptr) return errno != 0 ? errno : EIO;
-  ::closedir(d);
-  return 0;
-}
-
 // The probe's bytes go out untranslated; the answer then decides whether the
 // line turns code page 437 into UTF-8.
 bool probe_linux_terminal() {
@@ -155,8 +146,39 @@ void use_drop_file_line(int fd, bool telnet_if_socket) {
 
 void start_linux_process() { inherited::note(); }
 
-void install_linux_platform() {
+// The paths are copied whole.
+static_assert(LinuxOptions::kPathCap >= od_cmd_line::path_cap);
+
+LinuxOptions linux_options_for(const od_cmd_line& asked) {
+  using Line = od_cmd_line::line_kind;
+  using Console = od_cmd_line::console_kind;
+  using Set = od_cmd_line::charset_kind;
+  LinuxOptions o;
+  o.line = asked.line == Line::fds      ? LineKind::fds
+           : asked.line == Line::device ? LineKind::device
+                                        : LineKind::stdio;
+  o.line_given = asked.line_given;
+  o.line_in = asked.line_in;
+  o.line_out = asked.line_out;
+  std::snprintf(o.line_path, sizeof o.line_path, "%s", asked.line_path);
+  o.telnet = asked.telnet;
+  switch (asked.console) {
+    case Console::automatic: o.console = ConsoleKind::automatic; break;
+    case Console::none: o.console = ConsoleKind::none; break;
+    case Console::tty: o.console = ConsoleKind::tty; break;
+    case Console::device: o.console = ConsoleKind::device; break;
+  }
+  std::snprintf(o.console_path, sizeof o.console_path, "%s", asked.console_path);
+  // Asking the terminal sets the line up for UTF-8; the answer decides
+  // whether it translates.
+  o.charset = asked.charset == Set::cp437 ? Charset::cp437 : Charset::utf8;
+  o.charset_auto = asked.charset == Set::automatic;
+  return o;
+}
+
+void install_linux_platform(const LinuxOptions& options) {
   start_linux_process();
+  linux_options = options;
   if (platform.clock == nullptr) platform.clock = &g_clock;
   if (platform.waiter == nullptr) platform.waiter = &g_waiter;
   apply_line_options();
@@ -169,7 +191,7 @@ void install_linux_platform() {
   if (platform.stop_requested == nullptr) platform.stop_requested = stop_requested;
   if (platform.drop_file_line == nullptr) platform.drop_file_line = use_drop_file_line;
   if (platform.report_line_failure == nullptr) platform.report_line_failure = report_line_failure;
-  if (platform.directory_error == nullptr) platform.directory_error = directory_error;
+  if (platform.files == nullptr) platform.files = &linux_file_system();
   if (platform.probe_terminal == nullptr) platform.probe_terminal = probe_linux_terminal;
   if (platform.caller_modes == nullptr)
     platform.caller_modes = [](bool avatar) { line_charset_allowed(!avatar); };

@@ -17,9 +17,9 @@ namespace odp {
 class MonotonicClock final : public Clock {
  public:
   Ticks now() override;
-  // Milliseconds from now until tick deadline begins, rounded up; 0 when it
-  // has begun.
-  [[nodiscard]] long ms_until(Ticks deadline);
+  // From the clock's own seconds, not from the tick it is in.
+  [[nodiscard]] long ms_until(Ticks deadline) override;
+
 
  private:
   [[nodiscard]] double seconds();

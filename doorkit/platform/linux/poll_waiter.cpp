@@ -4,27 +4,22 @@
 
 #include <array>
 #include <climits>
-#include <cmath>
 
-#include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/signals.h"
-#include "doorkit/platform/linux/terminal_keyboard.h"
 #include "doorkit/platform/platform.h"
 
 namespace odp {
 
 long ms_until_tick(Ticks deadline) {
-  if (auto* mono = dynamic_cast<MonotonicClock*>(platform.clock)) return mono->ms_until(deadline);
-  if (platform.clock == nullptr) return 0;
-  Ticks left = deadline - platform.clock->now();
-  return left <= 0 ? 0 : static_cast<long>(std::ceil(left * 1000.0 / kTicksPerSecond));
+  return platform.clock != nullptr ? platform.clock->ms_until(deadline) : 0;
 }
 
 void PollWaiter::wait_until(Ticks deadline) {
   // Whatever is still queued goes out before the door sits waiting.
   flush_all();
   Line* line = platform.line;
-  auto* keys = dynamic_cast<TerminalKeyboard*>(platform.keyboard);
+  Keyboard* keys = platform.keyboard;
+
   if ((line != nullptr && line->input_buffered()) || (keys != nullptr && keys->keys_buffered()))
     return;
   long ms = ms_until_tick(deadline);

@@ -25,11 +25,9 @@ class TerminalKeyboard final : public Keyboard {
   std::uint16_t get_key() override;
   int wait_fd() const override { return closed_ ? -1 : fd_; }
 
-  // True when decoded keys wait.
-  [[nodiscard]] bool keys_buffered() const { return count_ > 0; }
-  // Milliseconds until a pending Escape counts as a key of its own; -1 when
-  // none is pending.
-  [[nodiscard]] long escape_ms_left() const;
+  [[nodiscard]] bool keys_buffered() const override { return count_ > 0; }
+  [[nodiscard]] long escape_ms_left() const override;
+
 
  private:
   void pump();

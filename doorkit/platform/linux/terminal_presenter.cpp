@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "doorkit/platform/linux/cp437.h"
+#include "doorkit/platform/cp437.h"
 #include "doorkit/platform/linux/fd_io.h"
 #include "doorkit/platform/linux/term_mode.h"
 #include "doorkit/platform/screen.h"

@@ -1,4 +1,4 @@
-#include "doorkit/platform/linux/cp437.h"
+#include "doorkit/platform/cp437.h"
 
 namespace odp {
 

@@ -1,0 +1,70 @@
+# The build boundaries. The kit's sources (doorkit/*, dropfiles/,
+# emulator/, platform/*) include the C++ standard library and the kit's own
+# generic headers only. No C or POSIX header (any <name.h>, <sys/...>), no
+# header of the Linux platform or of the test fakes: what the machine does
+# is reached through the seams of doorkit/platform/. The booth's sources
+# include no header of the Linux platform or of the fakes either.
+#
+# cmake -DSOURCE_DIR=<repository> -P doorkit/boundary.cmake
+# ends with an error naming every include that crosses the boundary.
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "boundary.cmake: SOURCE_DIR is not set")
+endif()
+
+file(GLOB kit_files
+  ${SOURCE_DIR}/doorkit/*.cpp ${SOURCE_DIR}/doorkit/*.h
+  ${SOURCE_DIR}/doorkit/dropfiles/*.cpp ${SOURCE_DIR}/doorkit/dropfiles/*.h
+  ${SOURCE_DIR}/doorkit/emulator/*.cpp ${SOURCE_DIR}/doorkit/emulator/*.h
+  ${SOURCE_DIR}/doorkit/platform/*.cpp ${SOURCE_DIR}/doorkit/platform/*.h)
+list(LENGTH kit_files count)
+if(count LESS 20)
+  message(FATAL_ERROR "boundary.cmake: only ${count} kit sources found under ${SOURCE_DIR}")
+endif()
+
+set(crossings "")
+foreach(path ${kit_files})
+  file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include")
+  file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*" "" target "${line}")
+    set(bad FALSE)
+    if(target MATCHES "^<")
+      # Standard C++ headers have no ".h" and no folder.
+      if(target MATCHES "\\.h>" OR target MATCHES "/")
+        set(bad TRUE)
+      endif()
+    elseif(target MATCHES "^\"")
+      if(NOT target MATCHES "^\"doorkit/" OR target MATCHES "^\"doorkit/platform/(linux|fake)/")
+        set(bad TRUE)
+      endif()
+    else()
+      set(bad TRUE)
+    endif()
+    if(bad)
+      string(APPEND crossings "\n  ${name}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+
+if(crossings)
+  message(FATAL_ERROR "The kit includes headers outside the standard library and its own "
+                      "generic ones:${crossings}")
+endif()
+message(STATUS "kit boundary: ${count} sources include only the standard library and the kit")
+
+# The booth runs on the kit: only the program's main (poll/ballotry.cpp, not
+# part of the booth's library) names the Linux platform.
+file(GLOB booth_files ${SOURCE_DIR}/poll/*.cpp ${SOURCE_DIR}/poll/*.h)
+foreach(path ${booth_files})
+  if(path MATCHES "/poll/ballotry\\.cpp$")
+    continue()
+  endif()
+  file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"doorkit/platform/(linux|fake)/")
+  file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
+  foreach(line ${includes})
+    string(APPEND crossings "\n  ${name}: ${line}")
+  endforeach()
+endforeach()
+if(crossings)
+  message(FATAL_ERROR "The booth includes the Linux platform or the fakes:${crossings}")
+endif()

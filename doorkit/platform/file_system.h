@@ -1,0 +1,51 @@
+// The machine's files and directories as the kit reaches them: regular files
+// opened without waiting, the names in a directory, the working directory.
+// A failure comes back as the system's reason, an errno value that
+// std::strerror names.
+#pragma once
+
+#include <cstddef>
+
+namespace odp {
+
+// The reason given for a path that names something other than a regular
+// file (a FIFO, a device, a directory); never an errno value.
+constexpr int kNotRegular = -1;
+
+enum class OpenMode {
+  read,        // read from the start
+  write_over,  // written over from the start, never made nor cut short
+  create,      // made when missing, emptied when there
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens the regular file at path, never waiting on a FIFO or a device: a
+  // handle of 0 or more, or -1 with err set (kNotRegular for anything but a
+  // regular file, which is left as it was).
+  [[nodiscard]] virtual int open(const char* path, OpenMode mode, int& err) = 0;
+  // Up to n bytes: the count read, 0 at the end, -1 with err set.
+  [[nodiscard]] virtual long read(int file, void* buf, std::size_t n, int& err) = 0;
+  // Up to n bytes: the count written (perhaps fewer), -1 with err set.
+  [[nodiscard]] virtual long write(int file, const void* buf, std::size_t n, int& err) = 0;
+  // Closes the file; false with err set when the system reports that what
+  // was written did not land.
+  virtual bool close(int file, int& err) = 0;
+  // True when anything is at path.
+  [[nodiscard]] virtual bool exists(const char* path) = 0;
+  [[nodiscard]] virtual bool is_regular(const char* path) = 0;
+  // Copies into out (cap bytes) the first name in directory dir that reads
+  // as name without regard to case; false when none does or dir cannot be
+  // listed.
+  virtual bool find_name(const char* dir, const char* name, char* out, std::size_t cap) = 0;
+  // The system's reason why dir cannot be listed; 0 when it can.
+  [[nodiscard]] virtual int directory_error(const char* dir) = 0;
+  // The working directory into out (cap bytes); false when it cannot be
+  // told or does not fit.
+  virtual bool working_directory(char* out, std::size_t cap) = 0;
+  // Makes dir the working directory; false when it cannot be entered.
+  virtual bool change_directory(const char* dir) = 0;
+};
+
+}  // namespace odp

@@ -1,0 +1,27 @@
+// Files on Linux: POSIX descriptors, opened non-blocking so that a FIFO or a
+// device under a file's name never holds the door, and kept only when they
+// are regular files.
+#pragma once
+
+#include "doorkit/platform/file_system.h"
+
+namespace odp {
+
+class LinuxFileSystem final : public FileSystem {
+ public:
+  int open(const char* path, OpenMode mode, int& err) override;
+  long read(int file, void* buf, std::size_t n, int& err) override;
+  long write(int file, const void* buf, std::size_t n, int& err) override;
+  bool close(int file, int& err) override;
+  bool exists(const char* path) override;
+  bool is_regular(const char* path) override;
+  bool find_name(const char* dir, const char* name, char* out, std::size_t cap) override;
+  int directory_error(const char* dir) override;
+  bool working_directory(char* out, std::size_t cap) override;
+  bool change_directory(const char* dir) override;
+};
+
+// The process's one Linux file system.
+[[nodiscard]] LinuxFileSystem& linux_file_system();
+
+}  // namespace odp
