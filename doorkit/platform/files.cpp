@@ -2,13 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+
+#include "doorkit/text/nocase.h"
 
 namespace odp {
 
@@ -60,7 +62,7 @@ bool find_nocase(const char* dir, const char* name, char* out, std::size_t cap) 
   if (d == nullptr) return false;
   bool found = false;
   while (struct dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name) == 0) {
+    if (odt::same_nocase(e->d_name, name)) {
       join_path(dir, e->d_name, out, cap);
       found = true;
       break;
@@ -131,41 +133,31 @@ bool TextIn::open(const char* path) {
     return false;
   }
   size_ = got;
+  lines_ = odt::LineSplitter({image_, size_});
   open_ = true;
   return true;
 }
 
 void TextIn::close() {
   open_ = false;
-  size_ = pos_ = 0;
+  size_ = 0;
+  lines_ = odt::LineSplitter();
   seen_end_ = false;
   end_ = LineEnd::crlf;
 }
 
 bool TextIn::read_line(char* buf, std::size_t cap) {
   if (!open_ || cap == 0) return false;
-  if (pos_ >= size_) {
+  odt::TextLine line;
+  if (!lines_.next(line)) {
     buf[0] = 0;
     return false;
   }
-  std::size_t n = 0;
-  bool had_end = false;
-  while (pos_ < size_) {
-    char c = image_[pos_++];
-    if (c == '\n') {
-      had_end = true;
-      if (!seen_end_) end_ = LineEnd::lf, seen_end_ = true;
-      break;
-    }
-    if (c == '\r' && pos_ < size_ && image_[pos_] == '\n') {
-      ++pos_;
-      had_end = true;
-      if (!seen_end_) end_ = LineEnd::crlf, seen_end_ = true;
-      break;
-    }
-    if (n + 2 < cap || (n + 1 < cap && cap < 2)) buf[n++] = c;
-  }
-  if (had_end && n + 1 < cap) buf[n++] = '\n';
+  if (line.ended && !seen_end_) end_ = line.end, seen_end_ = true;
+  // Room is kept for the line end even on a line without one.
+  std::size_t n = cap < 2 ? 0 : std::min(line.text.size(), cap - 2);
+  std::memcpy(buf, line.text.data(), n);
+  if (line.ended && n + 1 < cap) buf[n++] = '\n';
   buf[n] = 0;
   return true;
 }
@@ -201,10 +193,7 @@ bool TextOut::close() {
 
 void TextOut::write(const char* text) {
   if (f_ == nullptr) return;
-  for (; *text; ++text) {
-    if (*text == '\n' && end_ == LineEnd::crlf) std::fputc('\r', f_);
-    std::fputc(*text, f_);
-  }
+  odt::join_lines(text, end_, [this](std::span<const char> run) { put(run); });
 }
 
 void TextOut::put(std::span<const char> bytes) {

@@ -18,6 +18,13 @@ struct TextLine {
   bool ended = false;
   // How the line ended, when it did.
   LineEnd end = LineEnd::crlf;
+
+  // The bytes of the line end as the file holds them; none when the line
+  // had none.
+  [[nodiscard]] std::span<const char> end_bytes() const {
+    std::size_t size = !ended ? 0 : end == LineEnd::crlf ? 2 : 1;
+    return {text.data() + text.size(), size};
+  }
 };
 
 // Takes the lines of a file's bytes one at a time, in order.
