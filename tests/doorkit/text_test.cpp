@@ -21,30 +21,32 @@ TEST(Text_Copy, CutsAtTheFieldAndKeepsWhatFollowsTheNul) {
     const char* src;
     std::size_t size;
     const char* copied;
-    bool whole;
   };
   const Case cases[] = {
-      {"", 4, "", true},        {"abc", 4, "abc", true}, {"abcd", 4, "abc", false},
-      {"abcdef", 4, "abc", false}, {"a", 1, "", false},  {"", 1, "", true},
+      {"", 4, ""}, {"abc", 4, "abc"}, {"abcd", 4, "abc"}, {"abcdef", 4, "abc"}, {"a", 1, ""}, {"", 1, ""},
   };
   for (const Case& c : cases) {
     char field[8];
     std::memset(field, '#', sizeof field);
-    EXPECT_EQ(odt::copy_text(field, c.size, c.src), c.whole) << c.src << " into " << c.size;
-    EXPECT_STREQ(field, c.copied);
+    odt::copy_text(field, c.size, c.src);
+    EXPECT_STREQ(field, c.copied) << c.src << " into " << c.size;
     // The bytes past the NUL, and past the field, are left alone.
     for (std::size_t i = std::strlen(c.copied) + 1; i < sizeof field; ++i) EXPECT_EQ(field[i], '#');
   }
 }
 
-TEST(Text_Copy, ReadsNoFurtherThanTheFieldTakes) {
-  // A source without a NUL: reading past its three bytes is what AddressSanitizer stops.
-  const char unterminated[3] = {'x', 'y', 'z'};
-  char field[3];
-  EXPECT_FALSE(odt::copy_text(field, sizeof field, unterminated));
-  EXPECT_STREQ(field, "xy");
+TEST(Text_Copy, ReadsNoMoreOfTheSourceThanTheFieldTakes) {
+  // Fields of a record that fill their size hold no NUL: reading a byte past
+  // them is what AddressSanitizer stops.
+  const char full[3] = {'x', 'y', 'z'};
+  char wider[4];
+  odt::copy_text(wider, sizeof wider, full);
+  EXPECT_STREQ(wider, "xyz");
+  char narrower[3];
+  odt::copy_text(narrower, sizeof narrower, full);
+  EXPECT_STREQ(narrower, "xy");
   char none[1] = {'q'};
-  EXPECT_TRUE(odt::copy_text(none, 0, ""));
+  odt::copy_text(none, 0, "text");
   EXPECT_EQ(none[0], 'q');
 }
 
