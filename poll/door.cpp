@@ -1,5 +1,4 @@
 // The booth's start-up and its command loop.
-
 #include "doorkit/od.h"
 #include "doorkit/text/copy.h"
 #include "poll/author.h"
