@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "doorkit/text/copy.h"
 #include "doorkit/text/nocase.h"
 
 namespace odp {
@@ -45,7 +46,7 @@ int open_regular(const char* path, int flags, const char* what) {
 
 void join_path(const char* dir, const char* name, char* out, std::size_t cap) {
   if (dir == nullptr || dir[0] == 0) {
-    std::snprintf(out, cap, "%s", name);
+    odt::copy_text(out, cap, name);
     return;
   }
   std::size_t n = std::strlen(dir);
@@ -165,7 +166,7 @@ bool TextIn::read_line(char* buf, std::size_t cap) {
 bool TextOut::create(const char* path, LineEnd end) {
   close();
   end_ = end;
-  std::snprintf(path_, sizeof path_, "%s", path);
+  odt::copy_text(path_, sizeof path_, path);
   int fd = open_regular(path, O_WRONLY | O_CREAT, "cannot write back");
   if (fd < 0) return false;
   if (::ftruncate(fd, 0) != 0) {
