@@ -10,8 +10,8 @@
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/kit.h"
-#include "doorkit/text/nocase.h"
 #include "doorkit/platform/platform.h"
+#include "doorkit/text/nocase.h"
 
 namespace odk {
 

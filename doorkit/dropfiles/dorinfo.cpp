@@ -40,8 +40,10 @@ bool dorinfo_read(odp::TextIn& in) {
   lines.name(c.user_location, 25);                                // 9
   if (const char* line = lines.next()) c.caller_ansi = line[0] == '0' ? 0 : 1;  // 10
   // 11, 12: a line without a number gives 0.
-  if (const char* line = lines.next()) c.user_security = held<od_uint>(odt::read_number(line).value);
-  if (const char* line = lines.next()) c.caller_timelimit = held<od_int>(odt::read_number(line).value);
+  if (const char* line = lines.next())
+    c.user_security = held<od_uint>(odt::read_number(line).value);
+  if (const char* line = lines.next())
+    c.caller_timelimit = held<od_int>(odt::read_number(line).value);
   return lines.ok();
 }
 

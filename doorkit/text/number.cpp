@@ -17,7 +17,8 @@ Number read_number(const char* text, Sign sign) {
   unsigned long magnitude = 0;
   auto [end, error] = std::from_chars(p, p + std::strlen(p), magnitude);
   if (end == p) return n;
-  if (error == std::errc::result_out_of_range) magnitude = std::numeric_limits<unsigned long>::max();
+  if (error == std::errc::result_out_of_range)
+    magnitude = std::numeric_limits<unsigned long>::max();
   constexpr unsigned long top = std::numeric_limits<long>::max();
   if (negative)
     n.value = magnitude > top ? std::numeric_limits<long>::min() : -static_cast<long>(magnitude);

@@ -23,7 +23,8 @@ TEST(Text_Copy, CutsAtTheFieldAndKeepsWhatFollowsTheNul) {
     const char* copied;
   };
   const Case cases[] = {
-      {"", 4, ""}, {"abc", 4, "abc"}, {"abcd", 4, "abc"}, {"abcdef", 4, "abc"}, {"a", 1, ""}, {"", 1, ""},
+      {"", 4, ""},          {"abc", 4, "abc"}, {"abcd", 4, "abc"},
+      {"abcdef", 4, "abc"}, {"a", 1, ""},      {"", 1, ""},
   };
   for (const Case& c : cases) {
     char field[8];
@@ -169,7 +170,8 @@ TEST(Text_DosLines, SplitsAtCrLfAndBareLf) {
       {"A\r"sv, "A\r|none;"},
       {"\r"sv, "\r|none;"},
   };
-  for (const Case& c : cases) EXPECT_EQ(split(c.bytes), c.lines) << testing::PrintToString(std::string(c.bytes));
+  for (const Case& c : cases)
+    EXPECT_EQ(split(c.bytes), c.lines) << testing::PrintToString(std::string(c.bytes));
   // A NUL is a byte of its line like any other.
   EXPECT_EQ(split("A\0B\n"sv), std::string("A\0B|lf;", 7));
 }
@@ -193,7 +195,8 @@ TEST(Text_DosLines, JoinsWithTheChosenLineEnd) {
   };
   for (const Case& c : cases) {
     std::string out;
-    odt::join_lines(c.text, c.end, [&](std::span<const char> run) { out.append(run.data(), run.size()); });
+    odt::join_lines(c.text, c.end,
+                    [&](std::span<const char> run) { out.append(run.data(), run.size()); });
     EXPECT_EQ(out, c.bytes) << testing::PrintToString(std::string(c.text));
   }
 }
@@ -201,7 +204,8 @@ TEST(Text_DosLines, JoinsWithTheChosenLineEnd) {
 TEST(Text_DosLines, JoinedLinesSplitBackToTheText) {
   for (odt::LineEnd end : {odt::LineEnd::crlf, odt::LineEnd::lf}) {
     std::string bytes;
-    odt::join_lines("one\n\ntwo\nthree", end, [&](std::span<const char> run) { bytes.append(run.data(), run.size()); });
+    odt::join_lines("one\n\ntwo\nthree", end,
+                    [&](std::span<const char> run) { bytes.append(run.data(), run.size()); });
     const char* e = end == odt::LineEnd::crlf ? "crlf" : "lf";
     EXPECT_EQ(split(bytes), std::string("one|") + e + ";|" + e + ";two|" + e + ";three|none;");
   }

@@ -48,7 +48,8 @@ TEST(Platform_TextIn, CutsEachLineToTheBufferAndKeepsItsEnd) {
       {"ABC\n", 1, {""}},
   };
   TempDir dir;
-  for (const Case& c : cases) EXPECT_EQ(lines_of(dir, c.bytes, c.cap), c.lines) << testing::PrintToString(c.bytes);
+  for (const Case& c : cases)
+    EXPECT_EQ(lines_of(dir, c.bytes, c.cap), c.lines) << testing::PrintToString(c.bytes);
 }
 
 TEST(Platform_TextIn, RemembersTheFirstLineEndItSaw) {
