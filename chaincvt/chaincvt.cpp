@@ -7,14 +7,17 @@
 // no argument, gives 30. Exit status 1 when CHAIN.TXT cannot be read or
 // DORINFO1.DEF cannot be written, 0 otherwise.
 #include <dirent.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+
+#include "doorkit/text/dos_lines.h"
+#include "doorkit/text/nocase.h"
+#include "doorkit/text/number.h"
 
 namespace {
 
@@ -81,23 +84,11 @@ void split_name(const char* name, Line& first, Line& last) {
   end_line(last);
 }
 
-// A decimal number: leading blanks, an optional sign, digits up to the
-// first other character; no digits give 0. Saturates instead of overflowing.
-long parse_number(const char* text) {
-  while (*text == ' ' || *text == '\t') ++text;
-  bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  long value = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*text)); ++text)
-    if (value < 100000000) value = value * 10 + (*text - '0');
-  return negative ? -value : value;
-}
-
 // The time-limit line: the argument as typed when it gives 5 to 120
 // minutes, otherwise 30 (with a warning when an argument was refused).
 void choose_time_limit(int argc, char** argv, Line& out) {
   if (argc == 2) {
-    long minutes = parse_number(argv[1]);
+    long minutes = odt::read_number(argv[1]).value;
     if (minutes >= 5 && minutes <= 120) {
       append(out, argv[1], kLineSize - 1);
       return;
@@ -116,7 +107,7 @@ void each_nocase(const char* name, Action action) {
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return;
   while (const struct dirent* entry = ::readdir(dir))
-    if (::strcasecmp(entry->d_name, name) == 0) action(entry->d_name);
+    if (odt::same_nocase(entry->d_name, name)) action(entry->d_name);
   ::closedir(dir);
 }
 
@@ -130,28 +121,34 @@ std::FILE* open_chain_txt() {
   return f;
 }
 
-// Reads one line in DOS text mode (CR LF or a bare LF ends it, kept as
-// "\n"), taking at most kReadChars characters; false at end of file.
-bool read_text_line(std::FILE* f, Line& out) {
-  std::size_t n = 0;
-  while (n < kReadChars) {
-    int c = std::fgetc(f);
-    if (c == EOF) break;
-    if (c == '\r') {
-      int next = std::fgetc(f);
-      if (next == '\n') c = '\n';
-      else if (next != EOF) std::ungetc(next, f);
-    }
-    out[n++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  out[n] = 0;
-  return n > 0;
-}
+// The start of CHAIN.TXT that holds every line read: each takes at most
+// kReadChars characters, a CR LF being two bytes of one.
+constexpr std::size_t kChainBytes = kChainLines * (kReadChars + 1);
 
+// Reads the lines in DOS text mode (CR LF or a bare LF ends one, kept as
+// "\n"), each cut after kReadChars characters with its line end counted.
 void read_chain_txt(std::FILE* f) {
-  for (Line& line : stringa)
-    if (!read_text_line(f, line)) break;
+  std::array<char, kChainBytes> bytes;
+  std::size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
+  odt::LineSplitter lines({bytes.data(), size});
+  auto out = stringa.begin();
+  // Fills the next line with text and a line end when it has one.
+  auto put = [&](std::span<const char> text, bool ended) {
+    std::memcpy(out->data(), text.data(), text.size());
+    (*out)[text.size()] = ended ? '\n' : 0;
+    (*out)[text.size() + (ended ? 1 : 0)] = 0;
+    ++out;
+  };
+  odt::TextLine line;
+  while (out != stringa.end() && lines.next(line)) {
+    std::span<const char> rest = line.text;
+    // The rest of a line longer than a read takes is the next line.
+    while (out != stringa.end() && rest.size() >= kReadChars) {
+      put(rest.first(kReadChars), false);
+      rest = rest.subspan(kReadChars);
+    }
+    if (out != stringa.end() && (!rest.empty() || line.ended)) put(rest, line.ended);
+  }
 }
 
 void build_dorinfo(const Line& time_limit) {
@@ -172,10 +169,8 @@ void build_dorinfo(const Line& time_limit) {
 
 // Writes a line in DOS text mode: each "\n" goes out as CR LF.
 void write_text(std::FILE* f, const char* text) {
-  for (; *text != 0; ++text) {
-    if (*text == '\n') std::fputc('\r', f);
-    std::fputc(*text, f);
-  }
+  odt::join_lines(text, odt::LineEnd::crlf,
+                  [f](std::span<const char> run) { std::fwrite(run.data(), 1, run.size(), f); });
 }
 
 }  // namespace

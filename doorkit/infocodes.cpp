@@ -7,6 +7,7 @@
 
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
+#include "doorkit/text/copy.h"
 
 namespace odk {
 
@@ -42,9 +43,7 @@ void send_first_name() {
 template <std::size_t N>
 void show_local_field(const char (&field)[N]) {
   char text[N + 1];
-  std::size_t n = strnlen(field, N);
-  std::memcpy(text, field, n);
-  text[n] = 0;
+  odt::copy_text(text, sizeof text, field);
   odp::screen.cputs(text);
 }
 

@@ -2,13 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "doorkit/text/nocase.h"
 
 namespace data_file {
 
@@ -213,7 +214,7 @@ void find_name() {
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
     std::size_t length = std::strlen(entry->d_name);
-    if (::strcasecmp(entry->d_name, data_name) == 0 && length < sizeof data_path) {
+    if (odt::same_nocase(entry->d_name, data_name) && length < sizeof data_path) {
       std::memcpy(data_path, entry->d_name, length + 1);
       break;
     }

@@ -1,7 +1,6 @@
 // The booth's start-up and its command loop.
-#include <cstring>
-
 #include "doorkit/od.h"
+#include "doorkit/text/copy.h"
 #include "poll/author.h"
 #include "poll/menu.h"
 #include "poll/record.h"
@@ -15,13 +14,6 @@
 bool sysop = false;
 
 namespace {
-
-// Copies text into a field of size bytes, cut to size - 1 characters.
-void copy_field(char* field, std::size_t size, const char* text) {
-  std::size_t n = ::strnlen(text, size - 1);
-  std::memcpy(field, text, n);
-  field[n] = '\0';
-}
 
 // True when the name holds more than blanks. A caller without a name is no
 // one's, so it is never the sysop's either, however empty that one is.
@@ -89,7 +81,7 @@ int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_l
   const od_cmd_line asked = od_parse_cmd_line(argc, argv);
   if (install_platform != nullptr) install_platform(asked);
   const int first = asked.first_arg;
-  copy_field(od_program_name, sizeof od_program_name, "Ballotry 1.31");
+  odt::copy_text(od_program_name, sizeof od_program_name, "Ballotry 1.31");
 
   if (first < argc) od_set_info_path(argv[first]);
 

@@ -1,13 +1,11 @@
 #include "poll/numbers.h"
 
+#include "doorkit/text/number.h"
+
 int parse_number(const char* text) {
-  // Far beyond any number the booth asks for, and far below overflow.
-  constexpr int ceiling = 100000;
-  while (*text == ' ' || *text == '\t') ++text;
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = *text++ == '-';
-  int value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text)
-    if (value < ceiling) value = value * 10 + (*text - '0');
-  return negative ? -value : value;
+  // Far beyond any number the booth asks for, and far enough from int's
+  // ends that a caller's number minus one never overflows.
+  constexpr long ceiling = 100000;
+  long value = odt::read_number(text).value;
+  return static_cast<int>(value < -ceiling ? -ceiling : (value > ceiling ? ceiling : value));
 }

@@ -3,19 +3,12 @@
 #include <cstring>
 
 #include "doorkit/od.h"
+#include "doorkit/text/copy.h"
 #include "poll/data_file.h"
 
 poll_record file{};
 
 namespace {
-
-// Copies text and its NUL into a field, cut to the field; the bytes after
-// the NUL stay as they were.
-void copy_text(char* field, std::size_t size, const char* text) {
-  std::size_t n = ::strnlen(text, size - 1);
-  std::memcpy(field, text, n);
-  field[n] = '\0';
-}
 
 // A question as the caller saw it: where it was, who posted it, its text.
 struct question_ref {
@@ -92,7 +85,7 @@ int enter(poll_record& r, const char* name, bool& changed) {
   int u = find_caller(r, name);
   if (u >= 0 || r.num_users >= maxusers) return u;
   u = r.num_users;
-  copy_text(r.user[u], name_size, name);
+  odt::copy_text(r.user[u], name_size, name);
   std::memset(r.voted[u], 0, sizeof r.voted[u]);
   r.num_users = static_cast<std::int16_t>(u + 1);
   changed = true;
@@ -114,7 +107,7 @@ bool append_answer(poll_record& r, int slot, const char* text) {
   int n = r.quest_num_ans[slot];
   if (n >= maxvotes) return false;
   r.votes[slot][n] = 0;
-  copy_text(r.quest_answers[slot][n], text_size, text);
+  odt::copy_text(r.quest_answers[slot][n], text_size, text);
   r.quest_num_ans[slot] = static_cast<std::int16_t>(n + 1);
   return true;
 }
@@ -122,11 +115,11 @@ bool append_answer(poll_record& r, int slot, const char* text) {
 // Line 1 is the question, line a + 2 its answer a.
 bool set_line(poll_record& r, int slot, int line, const char* text) {
   if (line == 1) {
-    copy_text(r.quest_text[slot], text_size, text);
+    odt::copy_text(r.quest_text[slot], text_size, text);
     return true;
   }
   if (line < 2 || line > r.quest_num_ans[slot] + 1) return false;
-  copy_text(r.quest_answers[slot][line - 2], text_size, text);
+  odt::copy_text(r.quest_answers[slot][line - 2], text_size, text);
   return true;
 }
 
@@ -360,7 +353,7 @@ void save_file() {
 
 int enter_caller(const char* name) {
   caller_set = true;
-  copy_text(caller_name, name_size, name);
+  odt::copy_text(caller_name, name_size, name);
   last_unsaved = false;
   // A caller already in the record just read needs no commit; a booth that
   // found it cannot save does not wait for the lock once more.
@@ -386,14 +379,14 @@ int cast_other_vote(int topic, const char* text) {
   last_unsaved = false;
   if (!live(file, topic)) return -1;
   change c = on_question(change_kind::other_vote, topic);
-  copy_text(c.text, text_size, text);
+  odt::copy_text(c.text, text_size, text);
   return commit(c).slot;
 }
 
 int start_question(const char* author) {
   int slot = file.num_questions;
   if (slot >= maxquest) return -1;
-  copy_text(file.quest_by[slot], name_size, author);
+  odt::copy_text(file.quest_by[slot], name_size, author);
   file.total_votes[slot] = 0;
   draft_slot = slot;
   return slot;
@@ -401,7 +394,7 @@ int start_question(const char* author) {
 
 void set_question_text(int slot, const char* text) {
   if (slot < 0 || slot != draft_slot) return;
-  copy_text(file.quest_text[slot], text_size, text);
+  odt::copy_text(file.quest_text[slot], text_size, text);
   if (text[0] != '\0') file.quest_num_ans[slot] = 0;
 }
 
@@ -429,7 +422,7 @@ bool replace_line(int topic, int line, const char* text) {
   if (!live(file, topic)) return false;
   change c = on_question(change_kind::replace, topic);
   c.number = line;
-  copy_text(c.text, text_size, text);
+  odt::copy_text(c.text, text_size, text);
   return commit(c).slot >= 0;
 }
 

@@ -25,8 +25,8 @@ bool callinfo_read(odp::TextIn& in) {
     read_port(port, &c.port);
   lines.skip();                            // 30
   if (const char* rate = lines.next()) {   // 31
-    unsigned long value = 0;
-    if (read_unsigned(rate, &value)) c.baud = rate_field(value);
+    odt::Number value = odt::read_number(rate, odt::Sign::refused);
+    if (value.found) c.baud = rate_field(value.value);
   }
   return lines.ok();
 }

@@ -7,6 +7,7 @@
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/dropfiles/kept_file.h"
 #include "doorkit/kit.h"
+#include "doorkit/text/nocase.h"
 
 namespace odk {
 
@@ -16,10 +17,10 @@ namespace {
 // whole and the minutes held to the field's range, so a long time limit
 // never wraps round into a negative one.
 void read_seconds(const char* line) {
-  bool found = false;
-  long seconds = line != nullptr ? read_number(line, &found) : 0;
-  if (!found) return;
-  od_control.caller_timelimit = held<od_int>(seconds / 60);
+  if (line == nullptr) return;
+  odt::Number seconds = odt::read_number(line);
+  if (!seconds.found) return;
+  od_control.caller_timelimit = held<od_int>(seconds.value / 60);
 }
 
 // Line 20: KB for the local keyboard, otherwise the rate.
@@ -28,9 +29,9 @@ void read_rate(const char* line) {
   char text[8];
   copy_text(text, sizeof text, line);
   strip_line_end(text);
-  unsigned long rate = 0;
-  if (same_nocase(text, "KB")) od_control.baud = 0;
-  else if (read_unsigned(line, &rate)) od_control.baud = rate_field(rate);
+  odt::Number rate = odt::read_number(line, odt::Sign::refused);
+  if (odt::same_nocase(text, "KB")) od_control.baud = 0;
+  else if (rate.found) od_control.baud = rate_field(rate.value);
 }
 
 using C = od_control_t;

@@ -12,6 +12,7 @@
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
+#include "doorkit/text/nocase.h"
 
 namespace odk {
 
@@ -27,11 +28,11 @@ void read_emulation(const char* line) {
   char word[16];
   copy_text(word, sizeof word, line);
   strip_line_end(word);
-  bool found = false;
-  long mode = read_number(word, &found);
-  if (!found) {
-    if (same_nocase(word, "ANSI")) mode = 1;
-    else if (same_nocase(word, "ASCII")) mode = 0;
+  odt::Number number = odt::read_number(word);
+  long mode = number.value;
+  if (!number.found) {
+    if (odt::same_nocase(word, "ANSI")) mode = 1;
+    else if (odt::same_nocase(word, "ASCII")) mode = 0;
     else return;
   }
   c.caller_ansi = mode >= 1 && mode <= 4 ? 1 : 0;
@@ -44,12 +45,11 @@ bool door32_read(odp::TextIn& in) {
   auto& c = od_control;
   DropLines lines(in);
   const char* kind_line = lines.next();  // 1
-  bool found = false;
-  long kind = kind_line != nullptr ? read_number(kind_line, &found) : -1;
+  odt::Number kind = kind_line != nullptr ? odt::read_number(kind_line) : odt::Number{};
   long handle = -1;
   lines.number(handle);  // 2
   unsigned long rate = 0;
-  if (const char* l = lines.next()) (void)read_unsigned(l, &rate);  // 3
+  if (const char* l = lines.next()) rate = odt::read_number(l, odt::Sign::refused).value;  // 3
   lines.skip();                                   // 4: BBS software
   lines.number(c.caller_usernum);                 // 5
   lines.name(c.user_name, 35);                    // 6
@@ -61,9 +61,9 @@ bool door32_read(odp::TextIn& in) {
   lines.number(c.caller_timelimit);               // 9
   if (const char* l = lines.next()) read_emulation(l);  // 10
   lines.skip();                                   // 11: node
-  if (!lines.ok() || !found || kind < 0 || kind > 2) return false;
+  if (!lines.ok() || !kind.found || kind.value < 0 || kind.value > 2) return false;
 
-  if (kind == 0 && rate == 0) {
+  if (kind.value == 0 && rate == 0) {
     c.baud = 0;
     c.port = -1;
     return true;
@@ -72,7 +72,7 @@ bool door32_read(odp::TextIn& in) {
   c.baud = rate != 0 ? rate_field(rate) : kUnknownRemoteRate;
   if (odp::platform.drop_file_line != nullptr)
     odp::platform.drop_file_line(handle >= 0 && handle <= 65535 ? static_cast<int>(handle) : -1,
-                                 kind == 2);
+                                 kind.value == 2);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "doorkit/dropfiles/kept_file.h"
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
+#include "doorkit/text/nocase.h"
 
 namespace odk {
 
@@ -29,17 +30,15 @@ bool descriptor_line = false;
 // COM0 gives -1 (local).
 bool read_port_line(const char* line, char* port) {
   if (std::strncmp(line, "COM", 3) != 0) return false;
-  const char* p = line + 3;
-  if (*p < '0' || *p > '9') return false;
-  long number = 0;
-  for (; *p >= '0' && *p <= '9'; ++p)
-    if (number < 1000) number = number * 10 + (*p - '0');
+  if (line[3] < '0' || line[3] > '9') return false;
+  odt::Number number = odt::read_number(line + 3, odt::Sign::refused);
+  const char* p = number.end;
   if (*p != ':') {
     for (; *p == ' ' || *p == '\t'; ++p) {
     }
     if (*p != 0 && *p != '\n') return false;
   }
-  *port = port_field(number);
+  *port = port_field(number.value);
   return true;
 }
 
@@ -47,18 +46,15 @@ bool read_port_line(const char* line, char* port) {
 // inherited socket: COM0:STDIO, or COM0:SOCKET and the descriptor number.
 // Gives the descriptor, -1 for standard input and output.
 bool read_descriptor_line(const char* line, int* fd) {
-  if (same_nocase(line, "COM0:STDIO", 10) && (line[10] == 0 || line[10] == '\n')) {
+  if (odt::starts_nocase(line, "COM0:STDIO") && (line[10] == 0 || line[10] == '\n')) {
     *fd = -1;
     return true;
   }
-  if (!same_nocase(line, "COM0:SOCKET", 11)) return false;
-  const char* p = line + 11;
-  if (*p < '0' || *p > '9') return false;
-  long n = 0;
-  for (; *p >= '0' && *p <= '9'; ++p)
-    if (n < 100000) n = n * 10 + (*p - '0');
-  if (*p != 0 && *p != '\n') return false;
-  *fd = static_cast<int>(n);
+  if (!odt::starts_nocase(line, "COM0:SOCKET")) return false;
+  if (line[11] < '0' || line[11] > '9') return false;
+  odt::Number n = odt::read_number(line + 11, odt::Sign::refused);
+  if (*n.end != 0 && *n.end != '\n') return false;
+  *fd = held<int>(n.value);
   return true;
 }
 
@@ -69,10 +65,12 @@ bool read_descriptor_line(const char* line, int* fd) {
 void read_rate(const char* line, const char* caller_rate) {
   auto& c = od_control;
   if (line == nullptr) return;
-  unsigned long rate = 0;
+  odt::Number rate = odt::read_number(line, odt::Sign::refused);
+  odt::Number caller =
+      caller_rate != nullptr ? odt::read_number(caller_rate, odt::Sign::refused) : odt::Number{};
   if (c.port == -1) c.baud = 0;
-  else if (read_unsigned(line, &rate)) c.baud = rate_field(rate);
-  else if (caller_rate != nullptr && read_unsigned(caller_rate, &rate)) c.baud = rate_field(rate);
+  else if (rate.found) c.baud = rate_field(rate.value);
+  else if (caller.found) c.baud = rate_field(caller.value);
   // A descriptor line is remote whatever the rate says; 0 means "fast".
   if (descriptor_line && c.baud == 0) c.baud = 38400;
 }
@@ -111,9 +109,8 @@ bool read_full(DropLines& lines) {
   if (!lines.ok()) return false;
   char todayk[32];                       // 30, when the board wrote it
   if (lines.optional(todayk, sizeof todayk)) {
-    bool found = false;
-    long kb = read_number(todayk, &found);
-    if (found) c.user_todayk = held<od_uint>(kb);
+    odt::Number kb = odt::read_number(todayk);
+    if (kb.found) c.user_todayk = held<od_uint>(kb.value);
   }
   return lines.finish();
 }
@@ -131,8 +128,8 @@ bool read_short(DropLines& lines) {
 // Graphics in the board's own letters: GR or NG where it wrote those, else
 // G for ANSI and M for none.
 void write_graphics(odp::TextOut& out, std::string_view as_read) {
-  bool two_letters = as_read.size() >= 2 && (same_nocase(as_read.data(), "GR", 2) ||
-                                             same_nocase(as_read.data(), "NG", 2));
+  bool two_letters = as_read.size() >= 2 && (odt::starts_nocase(as_read.data(), "GR") ||
+                                             odt::starts_nocase(as_read.data(), "NG"));
   if (two_letters) out.write(od_control.caller_ansi ? "GR" : "NG");
   else out.write(od_control.caller_ansi ? "G" : "M");
 }

@@ -32,16 +32,18 @@ bool dorinfo_read(odp::TextIn& in) {
   // without a port number leaves the first port.
   if (const char* line = lines.next()) read_port(line, &c.port);
   if (const char* line = lines.next()) {  // 5: the rate, as 2400 BAUD,N,8,1
-    unsigned long rate = 0;
-    if (read_unsigned(line, &rate)) c.baud = rate_field(rate);
+    odt::Number rate = odt::read_number(line, odt::Sign::refused);
+    if (rate.found) c.baud = rate_field(rate.value);
   }
   lines.skip();                                                   // 6
   read_two_part_name(lines, c.user_name, sizeof c.user_name, 17);  // 7, 8
   lines.name(c.user_location, 25);                                // 9
   if (const char* line = lines.next()) c.caller_ansi = line[0] == '0' ? 0 : 1;  // 10
   // 11, 12: a line without a number gives 0.
-  if (const char* line = lines.next()) c.user_security = held<od_uint>(read_number(line));
-  if (const char* line = lines.next()) c.caller_timelimit = held<od_int>(read_number(line));
+  if (const char* line = lines.next())
+    c.user_security = held<od_uint>(odt::read_number(line).value);
+  if (const char* line = lines.next())
+    c.caller_timelimit = held<od_int>(odt::read_number(line).value);
   return lines.ok();
 }
 

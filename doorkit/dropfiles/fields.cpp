@@ -6,54 +6,9 @@
 
 #include "doorkit/dropfiles/kept_file.h"
 #include "doorkit/kit.h"
+#include "doorkit/text/nocase.h"
 
 namespace odk {
-
-long read_number(const char* text, bool* found) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '-' || *p == '+') negative = *p++ == '-';
-  long value = 0;
-  bool any = false;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    any = true;
-    // Far beyond any 16-bit field; stop growing so nothing overflows.
-    if (value < 100000000L) value = value * 10 + (*p - '0');
-  }
-  if (found != nullptr) *found = any;
-  return negative ? -value : value;
-}
-
-bool read_unsigned(const char* text, unsigned long* value) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p < '0' || *p > '9') return false;
-  unsigned long v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p)
-    if (v < 100000000UL) v = v * 10 + static_cast<unsigned long>(*p - '0');
-  *value = v;
-  return true;
-}
-
-void copy_text(char* dest, std::size_t dest_size, const char* src) {
-  if (dest_size == 0) return;
-  std::size_t n = std::strlen(src);
-  if (n >= dest_size) n = dest_size - 1;
-  std::memcpy(dest, src, n);
-  dest[n] = 0;
-}
-
-bool same_nocase(const char* a, const char* b, std::size_t n) {
-  auto fold = [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-    if (a[i] == 0) return true;
-  }
-  return true;
-}
 
 void strip_line_end(char* text) {
   std::size_t n = std::strlen(text);
@@ -81,10 +36,10 @@ void DropLines::keep(int slot) {
 }
 
 void DropLines::byte(char& field) {
-  bool found = false;
-  const char* line = next();
-  long value = line != nullptr ? read_number(line, &found) : 0;
-  if (found) field = static_cast<char>(held<unsigned char>(value));
+  if (const char* line = next()) {
+    odt::Number n = odt::read_number(line);
+    if (n.found) field = static_cast<char>(held<unsigned char>(n.value));
+  }
 }
 
 bool DropLines::finish() {
@@ -104,7 +59,7 @@ bool read_truth(const char* line) {
   char text[8];
   copy_text(text, sizeof text, line);
   strip_line_end(text);
-  return !same_nocase(text, "FALSE");
+  return !odt::same_nocase(text, "FALSE");
 }
 
 od_uint rate_field(unsigned long rate) {
@@ -112,13 +67,12 @@ od_uint rate_field(unsigned long rate) {
 }
 
 bool read_port(const char* line, char* port) {
-  bool com = same_nocase(line, "COM", 3);
+  bool com = odt::starts_nocase(line, "COM");
   const char* number = com ? line + 3 : line;
   if (com && (*number < '0' || *number > '9')) return false;
-  bool found = false;
-  long value = read_number(number, &found);
-  if (!found) return false;
-  *port = port_field(value);
+  odt::Number n = odt::read_number(number);
+  if (!n.found) return false;
+  *port = port_field(n.value);
   return true;
 }
 

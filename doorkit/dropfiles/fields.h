@@ -2,41 +2,24 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <limits>
 
 #include "doorkit/od.h"
 #include "doorkit/platform/files.h"
+#include "doorkit/text/copy.h"
+#include "doorkit/text/number.h"
 
 namespace odk {
 
-// A decimal number at the start of text: leading blanks skipped, an optional
-// sign, digits up to the first other character. found tells whether any
-// digit was there (no digits give 0).
-long read_number(const char* text, bool* found = nullptr);
-// An unsigned decimal number at the start of text, leading blanks skipped;
-// false when the text does not begin with one.
-bool read_unsigned(const char* text, unsigned long* value);
+// The kit's bounded copy and the range holding of its numbers, as the
+// readers name them.
+using odt::copy_text;
+using odt::held;
+
 // Copies at most max_chars of line into field (of field_size bytes), then
 // name-cases it and drops a line end.
 void name_cased(char* field, std::size_t field_size, const char* line, std::size_t max_chars);
 // Removes a trailing line end.
 void strip_line_end(char* text);
-// Bounded copy that always terminates.
-void copy_text(char* dest, std::size_t dest_size, const char* src);
-// True when a and b read the same up to their ends or n characters, letters
-// A to Z without regard to case.
-[[nodiscard]] bool same_nocase(const char* a, const char* b, std::size_t n = SIZE_MAX);
-
-// A number read from a drop file in a field of type T: held at the field's
-// range, so that a number past it never wraps round (40000 minutes would
-// read as minus 25536, a security of -1 as 65535).
-template <typename T>
-[[nodiscard]] constexpr T held(long value) {
-  constexpr long lo = static_cast<long>(std::numeric_limits<T>::min());
-  constexpr long hi = static_cast<long>(std::numeric_limits<T>::max());
-  return static_cast<T>(value < lo ? lo : (value > hi ? hi : value));
-}
 
 // The lines of a text drop file, taken one at a time in order. A missing
 // line makes every later step do nothing and ok() false, so a reader lists
@@ -50,10 +33,10 @@ class DropLines {
   // without a number leaves the field as it was.
   template <typename T>
   void number(T& field) {
-    bool found = false;
-    const char* line = next();
-    long value = line != nullptr ? read_number(line, &found) : 0;
-    if (found) field = held<T>(value);
+    if (const char* line = next()) {
+      odt::Number n = odt::read_number(line);
+      if (n.found) field = held<T>(n.value);
+    }
   }
   // The same for a char field that holds a byte from 0 to 255.
   void byte(char& field);

@@ -35,24 +35,13 @@ void forget_as_read() {
 const AsRead& as_read() { return record_as_read; }
 
 void write_back(odp::TextOut& out, std::span<const LineWriter> table) {
-  std::string_view rest(kept, kept_size);
-  for (int n = 1; !rest.empty(); ++n) {
-    std::size_t lf = rest.find('\n');
-    std::string_view line = rest.substr(0, lf == std::string_view::npos ? rest.size() : lf + 1);
-    rest.remove_prefix(line.size());
-    // The line end is LF or CR LF; a last line may have none.
-    std::string_view text = line;
-    if (lf != std::string_view::npos) {
-      text.remove_suffix(1);
-      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    }
+  odt::LineSplitter lines({kept, kept_size});
+  odt::TextLine line;
+  for (int n = 1; lines.next(line); ++n) {
     const LineWriter* w = writer_of(table, n);
-    if (w != nullptr && w->changed()) {
-      w->write(out, text);
-      out.put(line.substr(text.size()));
-    } else {
-      out.put(line);
-    }
+    if (w != nullptr && w->changed()) w->write(out, {line.text.data(), line.text.size()});
+    else out.put(line.text);
+    out.put(line.end_bytes());
   }
 }
 

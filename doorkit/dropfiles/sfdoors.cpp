@@ -53,8 +53,8 @@ bool sfdoors_read(odp::TextIn& in) {
   lines.name(c.user_password, 15);     // 3
   lines.keep(0);                       // 4
   if (const char* rate = lines.next()) {  // 5: 0 for a local session
-    unsigned long value = 0;
-    if (read_unsigned(rate, &value)) c.baud = rate_field(value);
+    odt::Number value = odt::read_number(rate, odt::Sign::refused);
+    if (value.found) c.baud = rate_field(value.value);
   }
   if (const char* port = lines.next())  // 6: 1 or COM1 for the first port
     read_port(port, &c.port);

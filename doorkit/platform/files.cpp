@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "doorkit/platform/platform.h"
+#include "doorkit/text/copy.h"
+#include "doorkit/text/nocase.h"
 
 namespace odp {
 
@@ -32,7 +34,7 @@ int open_regular(const char* path, OpenMode mode, const char* what) {
 
 void join_path(const char* dir, const char* name, char* out, std::size_t cap) {
   if (dir == nullptr || dir[0] == 0) {
-    std::snprintf(out, cap, "%s", name);
+    odt::copy_text(out, cap, name);
     return;
   }
   std::size_t n = std::strlen(dir);
@@ -111,41 +113,31 @@ bool TextIn::open(const char* path) {
     return false;
   }
   size_ = got;
+  lines_ = odt::LineSplitter({image_, size_});
   open_ = true;
   return true;
 }
 
 void TextIn::close() {
   open_ = false;
-  size_ = pos_ = 0;
+  size_ = 0;
+  lines_ = odt::LineSplitter();
   seen_end_ = false;
   end_ = LineEnd::crlf;
 }
 
 bool TextIn::read_line(char* buf, std::size_t cap) {
   if (!open_ || cap == 0) return false;
-  if (pos_ >= size_) {
+  odt::TextLine line;
+  if (!lines_.next(line)) {
     buf[0] = 0;
     return false;
   }
-  std::size_t n = 0;
-  bool had_end = false;
-  while (pos_ < size_) {
-    char c = image_[pos_++];
-    if (c == '\n') {
-      had_end = true;
-      if (!seen_end_) end_ = LineEnd::lf, seen_end_ = true;
-      break;
-    }
-    if (c == '\r' && pos_ < size_ && image_[pos_] == '\n') {
-      ++pos_;
-      had_end = true;
-      if (!seen_end_) end_ = LineEnd::crlf, seen_end_ = true;
-      break;
-    }
-    if (n + 2 < cap || (n + 1 < cap && cap < 2)) buf[n++] = c;
-  }
-  if (had_end && n + 1 < cap) buf[n++] = '\n';
+  if (line.ended && !seen_end_) end_ = line.end, seen_end_ = true;
+  // Room is kept for the line end even on a line without one.
+  std::size_t n = cap < 2 ? 0 : std::min(line.text.size(), cap - 2);
+  std::memcpy(buf, line.text.data(), n);
+  if (line.ended && n + 1 < cap) buf[n++] = '\n';
   buf[n] = 0;
   return true;
 }
@@ -153,7 +145,7 @@ bool TextIn::read_line(char* buf, std::size_t cap) {
 bool TextOut::create(const char* path, LineEnd end) {
   close();
   end_ = end;
-  std::snprintf(path_, sizeof path_, "%s", path);
+  odt::copy_text(path_, sizeof path_, path);
   file_ = open_regular(path, OpenMode::create, "cannot write back");
   used_ = 0;
   err_ = 0;
@@ -192,10 +184,7 @@ void TextOut::put_byte(char c) {
 
 void TextOut::write(const char* text) {
   if (file_ < 0) return;
-  for (; *text; ++text) {
-    if (*text == '\n' && end_ == LineEnd::crlf) put_byte('\r');
-    put_byte(*text);
-  }
+  odt::join_lines(text, end_, [this](std::span<const char> run) { put(run); });
 }
 
 void TextOut::put(std::span<const char> bytes) {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <span>
 
+#include "doorkit/text/dos_lines.h"
+
 namespace odp {
 
 // Joins a directory and a file name with "/", unless the directory already
@@ -31,7 +33,7 @@ bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* go
 // cannot be done.
 bool overwrite_regular(const char* path, std::span<const std::uint8_t> bytes);
 
-enum class LineEnd { crlf, lf };
+using odt::LineEnd;
 
 // A text file read whole at open and then taken line by line.
 class TextIn {
@@ -60,7 +62,7 @@ class TextIn {
  private:
   char image_[kMaxBytes];
   std::size_t size_ = 0;
-  std::size_t pos_ = 0;
+  odt::LineSplitter lines_;
   bool open_ = false;
   LineEnd end_ = LineEnd::crlf;
   bool seen_end_ = false;

@@ -176,6 +176,35 @@ TEST(Chaincvt_Convert, LongLineIsSplitIntoTheNextLine) {
                                             "0", "ABC", "", "", "0", "25", "30"}));
 }
 
+TEST(Chaincvt_Convert, LineCutAfterSeventySevenCharactersLineEndCounted) {
+  struct Case {
+    const char* what;
+    std::string system_name;  // line 22, line end included
+    std::vector<std::pair<int, std::string>> dorinfo;
+  };
+  const std::string n76(76, 'S'), n77(77, 'S');
+  const Case cases[] = {
+      {"76 and CR LF", n76 + "\r\n", {{1, n76}}},
+      {"76 and LF", n76 + "\n", {{1, n76}}},
+      // The line end of a line of 77 is read as the next line: the sysop's
+      // name on line 23 moves down, an empty line takes its place.
+      {"77 and CR LF", n77 + "\r\n", {{1, n77}, {2, ""}, {3, ""}}},
+      {"77 and LF", n77 + "\n", {{1, n77}, {2, ""}, {3, ""}}},
+      {"a CR alone", "The\rHub\r\n", {{1, "The\rHub"}}},
+      {"CR before CR LF", "Hub\r\r\n", {{1, "Hub\r"}}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    Lines chain = kChain;
+    std::string file = join(Lines(chain.begin(), chain.begin() + 21)) + c.system_name +
+                       join(Lines(chain.begin() + 22, chain.end()));
+    dir.write("CHAIN.TXT", file);
+    Result r = chaincvt(dir, {"45"});
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(dir.read("DORINFO1.DEF"), join(with(kDorinfo, c.dorinfo)) + "45") << c.what;
+  }
+}
+
 TEST(Chaincvt_Errors, MissingChainTxtLeavesNoDorinfo) {
   TempDir dir;
   dir.write("DORINFO1.DEF", "old\r\n");

@@ -62,6 +62,31 @@ TEST(WriteBack_BoardFiles, OnlyWhatTheSessionChangedDiffers) {
   }
 }
 
+TEST(WriteBack_LineEnds, EachLineKeepsItsOwnEndAndALastLineStaysWithoutOne) {
+  struct Case {
+    const char* what;
+    std::string bytes;    // a short DOOR.SYS with 45 minutes on line 4
+    std::string written;  // after the sysop took a minute
+  };
+  const Case cases[] = {
+      {"mixed ends, the last line without one", "JANE DOE\r\n1\n38400\r\n45\nGR",
+       "JANE DOE\r\n1\n38400\r\n44\nGR"},
+      {"a changed line that holds a CR of its own", "JANE DOE\r\n1\r\n38400\r\n45\r\r\nGR\r\n",
+       "JANE DOE\r\n1\r\n38400\r\n44\r\nGR\r\n"},
+      {"a CR alone in a line left alone", "JANE\rDOE\r\n1\r\n38400\r\n45\r\nGR\r\n\r\n",
+       "JANE\rDOE\r\n1\r\n38400\r\n44\r\nGR\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("DOOR.SYS", c.bytes);
+    odp::fake::World w;
+    w.local(KEY_DOWN).caller("q");
+    DoorRun r = booth(dir, w);
+    EXPECT_EQ(r.exit_code, 10) << c.what;
+    EXPECT_EQ(dir.read("DOOR.SYS"), c.written) << c.what;
+  }
+}
+
 TEST(WriteBack_Changed, EachFieldTheSessionChangesReachesItsLineInTheBoardsShape) {
   using Change = void (*)();
   struct Case {

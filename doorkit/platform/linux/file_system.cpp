@@ -2,13 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "doorkit/text/nocase.h"
 
 namespace odp {
 
@@ -75,7 +76,7 @@ bool LinuxFileSystem::find_name(const char* dir, const char* name, char* out, st
   if (d == nullptr) return false;
   bool found = false;
   while (struct dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name) == 0) {
+    if (odt::same_nocase(e->d_name, name)) {
       found = std::snprintf(out, cap, "%s", e->d_name) < static_cast<int>(cap);
       break;
     }
