@@ -8,6 +8,7 @@
 #include "doorkit/kit.h"
 #include "doorkit/od.h"
 #include "doorkit/platform/platform.h"
+#include "doorkit/text/number.h"
 
 namespace {
 
@@ -55,14 +56,14 @@ const char* value_of(const char* arg, const char* name) {
   return arg + n + 1;
 }
 
-// A whole decimal number from 0 to max; -1 when text is not one.
+// A whole decimal number from 0 to max, with neither blank nor sign before
+// it; -1 when text is not one.
 int number(const char* text, const char** end_at, int max) {
-  long v = 0;
-  const char* p = text;
-  while (*p >= '0' && *p <= '9' && v <= max) v = v * 10 + (*p++ - '0');
-  if (p == text || v > max) return -1;
-  *end_at = p;
-  return static_cast<int>(v);
+  if (*text < '0' || *text > '9') return -1;
+  const odt::Number n = odt::read_number(text, odt::Sign::refused);
+  if (n.value > max) return -1;
+  *end_at = n.end;
+  return static_cast<int>(n.value);
 }
 
 bool copy_path(const char* value, char* out) {
