@@ -151,6 +151,7 @@ void open_line() {
     fatal("Critical Error [DoorKit]: Fossil driver not installed.\n");
   }
   line_open = 1;
+  odp::platform.output_blocked = serve_while_output_waits;
   for (const Rate& r : kRates)
     if (r.baud == od_control.baud) line->set_rate(r.code);
 }

@@ -22,17 +22,14 @@ void open_session() {
   if (!inited) od_init();
 }
 
-// While the caller's output waits, the kernel goes on serving the signals,
-// the carrier and the time limit; inside a pass (or once the session is
-// ending) nothing more can be served.
+}  // namespace
+
 bool serve_while_output_waits(odp::Ticks& next) {
   if (kernal_active) return false;
   od_kernal();
   next = next_kernel_deadline();
   return true;
 }
-
-}  // namespace
 
 void add_to_buffer(unsigned char c) {
   od_int next = static_cast<od_int>((b_head + 1) % kBufferSize);
@@ -56,7 +53,6 @@ void reset_key_buffer() { b_head = b_tail = 0; }
 
 void transmit(const std::uint8_t* bytes, std::size_t n) {
   if (od_control.baud == 0 || !line_open || odp::platform.line == nullptr || n == 0) return;
-  odp::platform.output_blocked = serve_while_output_waits;
   odp::platform.line->transmit(std::span<const std::uint8_t>(bytes, n));
 }
 

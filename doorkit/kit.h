@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "doorkit/od.h"
+#include "doorkit/platform/clock.h"
 #include "doorkit/platform/files.h"
 
 namespace odk {
@@ -76,6 +77,11 @@ extern char ansi_detected;
 // od_disp and the display-file emulator send through it. Kernel passes run
 // only while the line waits for a caller who takes no output.
 void transmit(const std::uint8_t* bytes, std::size_t n);
+
+// While the caller's output waits, the kernel goes on serving the signals,
+// the carrier and the time limit; inside a pass (or once the session is
+// ending) nothing more can be served. Given to the line when it opens.
+bool serve_while_output_waits(odp::Ticks& next);
 
 // Blocks until a key may be waiting or the next kernel timer falls due.
 void wait_for_input();
