@@ -4,10 +4,12 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/platform.h"
 #include "tests/platform/fd_helpers.h"
@@ -325,6 +327,40 @@ TEST(FdLine_Stalled, OutputWaitingForTheCallerLetsTheKitServeMeanwhile) {
   EXPECT_GE(g_served, 3);
   EXPECT_EQ(taken.size(), big.size());
   EXPECT_TRUE(line.status().carrier);
+}
+
+TEST(FdLine_Stalled, ASignalWhileOutputWaitsWakesTheWaitOnceNotOverAndOver) {
+  Pair p;
+  odp::FdLine line;
+  line.configure(p.a, p.a, false, odp::Charset::cp437);
+  ASSERT_TRUE(line.init(0));
+  odp::install_signal_handlers();
+  odp::MonotonicClock clock;
+  odp::platform.clock = &clock;
+  g_served = 0;
+  odp::platform.output_blocked = [](odp::Ticks& next) {
+    // The first pass sees a resize of the sysop's terminal; the kit wants
+    // to be called again only seconds later.
+    if (++g_served == 1) ::raise(SIGWINCH);
+    next = odp::platform.clock->now() + 100;
+    return true;
+  };
+  std::string taken;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    taken = drain(p.b, 50);
+  });
+  const std::string big(2 << 20, 'w');
+  send(line, big);
+  line.flush();
+  reader.join();
+  odp::platform.output_blocked = nullptr;
+  odp::platform.clock = nullptr;
+  taken += drain(p.b, 50);
+  EXPECT_EQ(taken.size(), big.size());
+  // A wake left in the signal pipe would make every later wait return at
+  // once: thousands of passes in the 400 ms the caller took nothing.
+  EXPECT_LT(g_served, 20);
 }
 
 TEST(FdLine_Stalled, CallerWhoTakesNothingWhileTheKitCannotServeIsGoneSoon) {

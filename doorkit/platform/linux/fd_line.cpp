@@ -245,6 +245,9 @@ bool FdLine::wait_for_room(double waiting_since) {
   if (served) ms = std::min(ms, std::max(ms_until_tick(next), 1L));
   std::array<pollfd, 2> fds{pollfd{out_fd_, POLLOUT, 0}, pollfd{signal_wake_fd(), POLLIN, 0}};
   ::poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, static_cast<int>(std::min(ms, 60000L)));
+  // A signal that woke the wait is served by the flags it set; left in the
+  // pipe, it would wake every later wait at once and the door would spin.
+  drain_signal_wake();
   return true;
 }
 
