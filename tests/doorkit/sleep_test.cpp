@@ -60,6 +60,18 @@ TEST(Sleep_Session, WaitsItsTicksWhileTheCallersKeysComeIn) {
   }
 }
 
+TEST(Sleep_Session, KeysTypedPastTheBufferWaitInTheLineWhileItSleeps) {
+  odp::fake::World w;
+  const std::string typed(100, 'k');
+  w.caller(typed, 5);
+  TempDir dir;
+  DoorRun r = sleeping_door(w, dir, 1000);
+  EXPECT_EQ(r.exit_code, 200);
+  // The buffer holds 63 of them; the sleep still takes its ticks.
+  EXPECT_EQ(dir.read("slept.txt"), "19 " + std::string(63, 'k'));
+  EXPECT_LT(r.waits, 10) << "waited in a loop";
+}
+
 TEST(Sleep_Session, SessionCanEndWhileItWaits) {
   struct Case {
     const char* what;

@@ -73,6 +73,21 @@ TEST_F(Waiting, BufferedInputReturnsAtOnce) {
   EXPECT_LT(wait(182), 0.01);
 }
 
+TEST_F(Waiting, AKitWithNoRoomForKeysWaitsOutItsDeadlineDespiteTheLine) {
+  // The caller typed ahead: bytes wait both in the line and on the socket.
+  put(pair.b, "abcdef");
+  ASSERT_TRUE(line.status().rx_ready);
+  (void)line.receive();
+  put(pair.b, "more");
+  double cpu = cpu_seconds();
+  double start = seconds_now();
+  waiter.wait_until_ignoring_line(clock.now() + 9);  // about half a second
+  double took = seconds_now() - start;
+  EXPECT_GT(took, 0.4);
+  EXPECT_LT(took, 1.5);
+  EXPECT_LT(cpu_seconds() - cpu, 0.05);
+}
+
 TEST_F(Waiting, PendingEscapeOnTheKeyboardWakesTheWait) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

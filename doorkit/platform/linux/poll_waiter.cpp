@@ -14,10 +14,10 @@ long ms_until_tick(Ticks deadline) {
   return platform.clock != nullptr ? platform.clock->ms_until(deadline) : 0;
 }
 
-void PollWaiter::wait_until(Ticks deadline) {
+void PollWaiter::wait(Ticks deadline, bool watch_line) {
   // Whatever is still queued goes out before the door sits waiting.
   flush_all();
-  Line* line = platform.line;
+  Line* line = watch_line ? platform.line : nullptr;
   Keyboard* keys = platform.keyboard;
 
   if ((line != nullptr && line->input_buffered()) || (keys != nullptr && keys->keys_buffered()))

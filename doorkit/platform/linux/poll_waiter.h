@@ -14,7 +14,11 @@ namespace odp {
 class PollWaiter final : public Waiter {
  public:
   // Returns at once when decoded input already waits on either side.
-  void wait_until(Ticks deadline) override;
+  void wait_until(Ticks deadline) override { wait(deadline, true); }
+  void wait_until_ignoring_line(Ticks deadline) override { wait(deadline, false); }
+
+ private:
+  void wait(Ticks deadline, bool watch_line);
 };
 
 }  // namespace odp
