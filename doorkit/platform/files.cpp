@@ -112,34 +112,14 @@ bool TextIn::open(const char* path) {
     complain(path, "cannot read", reason);
     return false;
   }
-  size_ = got;
-  lines_ = odt::LineSplitter({image_, size_});
+  lines_ = odt::TextLines({image_, got});
   open_ = true;
   return true;
 }
 
 void TextIn::close() {
   open_ = false;
-  size_ = 0;
-  lines_ = odt::LineSplitter();
-  seen_end_ = false;
-  end_ = LineEnd::crlf;
-}
-
-bool TextIn::read_line(char* buf, std::size_t cap) {
-  if (!open_ || cap == 0) return false;
-  odt::TextLine line;
-  if (!lines_.next(line)) {
-    buf[0] = 0;
-    return false;
-  }
-  if (line.ended && !seen_end_) end_ = line.end, seen_end_ = true;
-  // Room is kept for the line end even on a line without one.
-  std::size_t n = cap < 2 ? 0 : std::min(line.text.size(), cap - 2);
-  std::memcpy(buf, line.text.data(), n);
-  if (line.ended && n + 1 < cap) buf[n++] = '\n';
-  buf[n] = 0;
-  return true;
+  lines_ = odt::TextLines();
 }
 
 bool TextOut::create(const char* path, LineEnd end) {

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "doorkit/text/dos_lines.h"
+#include "doorkit/text/text_lines.h"
 
 namespace odp {
 
@@ -49,23 +50,17 @@ class TextIn {
   bool open(const char* path);
   void close();
   [[nodiscard]] bool is_open() const { return open_; }
-  // Reads the next line into buf: at most cap - 1 bytes and a NUL. The line
-  // end, read as "\n" whether the file has CR LF or LF, is kept when the line
-  // had one; a line too long for buf keeps its first cap - 2 bytes and its
-  // line end, and the rest of it is skipped. Returns false at end of file.
-  bool read_line(char* buf, std::size_t cap);
-  // Line end of the first line read with one (CR LF until one is seen).
-  [[nodiscard]] LineEnd line_end() const { return end_; }
+  // The file's lines (see odt::TextLines); none when it is not open.
+  [[nodiscard]] odt::TextLines& lines() { return lines_; }
+  bool read_line(char* buf, std::size_t cap) { return open_ && lines_.read_line(buf, cap); }
+  [[nodiscard]] LineEnd line_end() const { return lines_.line_end(); }
   // The file's bytes as read at open.
-  [[nodiscard]] std::span<const char> bytes() const { return {image_, size_}; }
+  [[nodiscard]] std::span<const char> bytes() const { return lines_.bytes(); }
 
  private:
   char image_[kMaxBytes];
-  std::size_t size_ = 0;
-  odt::LineSplitter lines_;
+  odt::TextLines lines_;
   bool open_ = false;
-  LineEnd end_ = LineEnd::crlf;
-  bool seen_end_ = false;
 };
 
 // A text file written anew, "\n" in the text going out as the chosen line end.
