@@ -22,7 +22,7 @@ void write_back_drop_file() {
     return;
   }
   odp::TextOut out;
-  if (!out.create(path, odk::drop_line_end)) return;
+  if (!out.create(path)) return;
   out.put(made.bytes());
   // A write that did not land is reported on standard error by close.
   (void)out.close();

@@ -1,6 +1,5 @@
 #include "doorkit/platform/files.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -122,9 +121,8 @@ void TextIn::close() {
   lines_ = odt::TextLines();
 }
 
-bool TextOut::create(const char* path, LineEnd end) {
+bool TextOut::create(const char* path) {
   close();
-  end_ = end;
   odt::copy_text(path_, sizeof path_, path);
   file_ = open_regular(path, OpenMode::create, "cannot write back");
   used_ = 0;
@@ -157,28 +155,12 @@ bool TextOut::close() {
   return ok;
 }
 
-void TextOut::put_byte(char c) {
-  if (used_ == sizeof buffer_) drain();
-  buffer_[used_++] = c;
-}
-
-void TextOut::write(const char* text) {
-  if (file_ < 0) return;
-  odt::join_lines(text, end_, [this](std::span<const char> run) { put(run); });
-}
-
 void TextOut::put(std::span<const char> bytes) {
   if (file_ < 0) return;
-  for (char c : bytes) put_byte(c);
-}
-
-void TextOut::printf(const char* format, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  write(buf);
+  for (char c : bytes) {
+    if (used_ == sizeof buffer_) drain();
+    buffer_[used_++] = c;
+  }
 }
 
 }  // namespace odp

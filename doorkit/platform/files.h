@@ -63,7 +63,7 @@ class TextIn {
   bool open_ = false;
 };
 
-// A text file written anew, "\n" in the text going out as the chosen line end.
+// A file written anew from bytes made beforehand (an odt::TextBuffer, say).
 class TextOut {
  public:
   TextOut() = default;
@@ -73,23 +73,19 @@ class TextOut {
   // Opens path for writing, made when missing and emptied when there, without
   // waiting on a FIFO and without emptying anything but a regular file. False,
   // with the path and the reason on standard error, when it cannot be done.
-  bool create(const char* path, LineEnd end);
+  bool create(const char* path);
   // Closes the file; false, with the reason on standard error, when a write
   // failed, so the file does not hold what was written.
   bool close();
   [[nodiscard]] bool is_open() const { return file_ >= 0; }
-  void write(const char* text);
-  // Bytes as they are: no line-end conversion, zero bytes included.
+  // Bytes as they are, zero bytes included.
   void put(std::span<const char> bytes);
-  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
-  void put_byte(char c);
   // Hands the buffered bytes to the file; a failed write is kept for close.
   void drain();
 
   int file_ = -1;
-  LineEnd end_ = LineEnd::crlf;
   char path_[256] = {};
   char buffer_[1024];
   std::size_t used_ = 0;
