@@ -1,5 +1,6 @@
 // Ending the session: the program's exit hook, the caller's data written back
 // into the drop file, the line released, the local screen restored.
+#include <cstdio>
 #include <cstdlib>
 
 #include "doorkit/dropfiles/dropfile.h"
@@ -13,9 +14,33 @@ void write_back_drop_file() {
   if (f == nullptr || f->write == nullptr || f->file_name == nullptr) return;
   char path[256];
   odp::find_nocase(odk::ipath, f->file_name, path, sizeof path);
+  odt::TextBuffer made(odk::drop_line_end);
+  f->write(made);
+  if (made.overflowed()) {
+    std::fprintf(stderr, "ballotry: %s: not written back: it would be larger than %zu bytes\n",
+                 path, odt::TextBuffer::kCapacity);
+    return;
+  }
   odp::TextOut out;
-  if (!out.create(path, odk::drop_line_end)) return;
-  f->write(out);
+  if (!out.create(path)) return;
+  out.put(made.bytes());
+  // A write that did not land is reported on standard error by close.
+  (void)out.close();
+}
+
+void write_back_exitinfo() {
+  char path[256];
+  if (!odp::find_nocase(odk::ipath, "exitinfo.bbs", path, sizeof path)) {
+    // Gone during the session: what changed does not reach the board.
+    std::fprintf(stderr, "ballotry: %s: cannot write back: the file is gone\n", path);
+    std::fflush(stderr);
+    return;
+  }
+  std::uint8_t image[odk::kExitinfoBytes];
+  std::size_t size = odk::exitinfo_write(image);
+  // Overwritten from its first byte, neither created nor cut short; a
+  // failure is reported on standard error.
+  (void)odp::overwrite_regular(path, std::span<const std::uint8_t>(image, size));
 }
 
 }  // namespace
@@ -29,7 +54,7 @@ void od_exit(int exit_code, char hang_up) {
   // ANSI found by asking the terminal is this session's; the board's
   // record of the caller keeps its own setting.
   if (ansi_detected) od_control.caller_ansi = 0;
-  if (od_control.od_extended_info) exitinfo_write(ipath);
+  if (od_control.od_extended_info) write_back_exitinfo();
   if (od_control.od_info_type != OD_INFO_EXITINFO &&
       od_control.od_info_type != OD_INFO_RA_EXITINFO)
     write_back_drop_file();

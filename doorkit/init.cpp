@@ -128,7 +128,8 @@ void read_drop_file() {
     // missing one is; the reader has said why on standard error.
     if (!in.open(path)) continue;
     od_control.od_info_type = f.info_type;
-    bool whole = f.read(in);
+    NamedLine named;
+    bool whole = f.read(in.lines(), named);
     drop_line_end = in.line_end();
     in.close();
     if (!whole) {
@@ -136,10 +137,25 @@ void read_drop_file() {
                    path);
       fatal("Critical Error [DoorKit]: Invalid door caller information file\n");
     }
+    // The line the file names is the one the platform opens for the caller.
+    if (named.named && odp::platform.drop_file_line != nullptr)
+      odp::platform.drop_file_line(named.fd, named.telnet);
     return;
   }
   report_no_drop_file(dorinfo_name);
   fatal("Critical Error [DoorKit]: Door caller information file missing.\n");
+}
+
+// EXITINFO.BBS, when the directory has one, read on top of the drop file.
+void read_exitinfo() {
+  std::uint8_t image[kExitinfoBytes];
+  std::size_t got = 0;
+  bool more = false;
+  char path[256];
+  if (!odp::find_nocase(ipath, "exitinfo.bbs", path, sizeof path) ||
+      !odp::read_regular(path, image, &got, &more))
+    got = 0;
+  exitinfo_read({image, got});
 }
 
 void open_line() {
@@ -227,7 +243,7 @@ void od_init() {
     if (default_path[0] == 0 && std::strlen(dir) <= 59) copy_text(default_path, sizeof default_path, dir);
     if (c.od_rbbs_node < 1 || c.od_rbbs_node > 9) c.od_rbbs_node = 1;
     read_drop_file();
-    exitinfo_read(ipath);
+    read_exitinfo();
   }
   // For boards whose drop files name no sysop, or name another.
   if (sysop_name_given[0] != 0) copy_text(c.sysop_name, sizeof c.sysop_name, sysop_name_given);

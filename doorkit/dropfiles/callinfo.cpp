@@ -5,7 +5,7 @@
 
 namespace odk {
 
-bool callinfo_read(odp::TextIn& in) {
+bool callinfo_read(odt::TextLines& in, NamedLine&) {
   auto& c = od_control;
   DropLines lines(in);
   lines.name(c.user_name, 35);             // 1

@@ -43,40 +43,40 @@ constexpr LineWriter kLines[] = {
     text_line<&C::caller_callsign>(4),
     // A NUL or a line end here would take the line with it.
     {6, changed<&C::caller_sex>,
-     [](odp::TextOut& out, std::string_view) {
+     [](odt::TextBuffer& out, std::string_view) {
        char sex = od_control.caller_sex;
        if (sex != 0 && sex != '\n' && sex != '\r') out.put({&sex, 1});
      }},
     text_line<&C::user_lastdate>(8),
     // Screen widths run past 127 (132 columns), so the byte is unsigned here.
     {9, changed<&C::ra_screenwidth>,
-     [](odp::TextOut& out, std::string_view as_read) {
+     [](odt::TextBuffer& out, std::string_view as_read) {
        write_number_like(out, as_read, static_cast<unsigned char>(od_control.ra_screenwidth));
      }},
     number_line<&C::user_screen_length>(10),
     number_line<&C::user_security>(11),
     {12, [] { return is_sysop != as_read().is_sysop; },
-     [](odp::TextOut& out, std::string_view as_read) { write_number_like(out, as_read, is_sysop); }},
+     [](odt::TextBuffer& out, std::string_view as_read) { write_number_like(out, as_read, is_sysop); }},
     {13, [] { return is_cosys != as_read().is_cosys; },
-     [](odp::TextOut& out, std::string_view as_read) { write_number_like(out, as_read, is_cosys); }},
+     [](odt::TextBuffer& out, std::string_view as_read) { write_number_like(out, as_read, is_cosys); }},
     {14, changed<&C::caller_ansi>,
-     [](odp::TextOut& out, std::string_view as_read) {
+     [](odt::TextBuffer& out, std::string_view as_read) {
        write_number_like(out, as_read, static_cast<signed char>(od_control.caller_ansi));
      }},
     // The remote flag follows from the rate.
     {15, changed<&C::baud>,
-     [](odp::TextOut& out, std::string_view) { out.write(od_control.baud != 0 ? "1" : "0"); }},
+     [](odt::TextBuffer& out, std::string_view) { out.write(od_control.baud != 0 ? "1" : "0"); }},
     {16, changed<&C::caller_timelimit>,
-     [](odp::TextOut& out, std::string_view as_read) {
+     [](odt::TextBuffer& out, std::string_view as_read) {
        write_number_like(out, as_read, static_cast<long>(od_control.caller_timelimit) * 60);
      }},
     {20, changed<&C::baud>,
-     [](odp::TextOut& out, std::string_view) {
+     [](odt::TextBuffer& out, std::string_view) {
        if (od_control.baud == 0) out.write("KB");
        else out.printf("%u", od_control.baud);
      }},
     {21, changed<&C::port>,
-     [](odp::TextOut& out, std::string_view as_read) {
+     [](odt::TextBuffer& out, std::string_view as_read) {
        write_number_like(out, as_read, od_control.port + 1);
      }},
     text_line<&C::user_password>(23),
@@ -86,7 +86,7 @@ constexpr LineWriter kLines[] = {
 
 void reset_chaintxt_reader() { forget_as_read(); }
 
-bool chaintxt_read(odp::TextIn& in) {
+bool chaintxt_read(odt::TextLines& in, NamedLine&) {
   auto& c = od_control;
   DropLines lines(in);
   lines.number(c.caller_usernum);         // 1
@@ -123,6 +123,6 @@ bool chaintxt_read(odp::TextIn& in) {
   return lines.finish();
 }
 
-void chaintxt_write(odp::TextOut& out) { write_back(out, kLines); }
+void chaintxt_write(odt::TextBuffer& out) { write_back(out, kLines); }
 
 }  // namespace odk

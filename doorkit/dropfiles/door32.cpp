@@ -11,7 +11,6 @@
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/kit.h"
-#include "doorkit/platform/platform.h"
 #include "doorkit/text/nocase.h"
 
 namespace odk {
@@ -41,7 +40,7 @@ void read_emulation(const char* line) {
 
 }  // namespace
 
-bool door32_read(odp::TextIn& in) {
+bool door32_read(odt::TextLines& in, NamedLine& line) {
   auto& c = od_control;
   DropLines lines(in);
   const char* kind_line = lines.next();  // 1
@@ -70,9 +69,9 @@ bool door32_read(odp::TextIn& in) {
   }
   c.port = 0;
   c.baud = rate != 0 ? rate_field(rate) : kUnknownRemoteRate;
-  if (odp::platform.drop_file_line != nullptr)
-    odp::platform.drop_file_line(handle >= 0 && handle <= 65535 ? static_cast<int>(handle) : -1,
-                                 kind.value == 2);
+  line.named = true;
+  line.fd = handle >= 0 && handle <= 65535 ? static_cast<int>(handle) : -1;
+  line.telnet = kind.value == 2;
   return true;
 }
 

@@ -14,7 +14,6 @@
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/dropfiles/kept_file.h"
 #include "doorkit/kit.h"
-#include "doorkit/platform/platform.h"
 #include "doorkit/text/nocase.h"
 
 namespace odk {
@@ -127,7 +126,7 @@ bool read_short(DropLines& lines) {
 
 // Graphics in the board's own letters: GR or NG where it wrote those, else
 // G for ANSI and M for none.
-void write_graphics(odp::TextOut& out, std::string_view as_read) {
+void write_graphics(odt::TextBuffer& out, std::string_view as_read) {
   bool two_letters = as_read.size() >= 2 && (odt::starts_nocase(as_read.data(), "GR") ||
                                              odt::starts_nocase(as_read.data(), "NG"));
   if (two_letters) out.write(od_control.caller_ansi ? "GR" : "NG");
@@ -142,14 +141,14 @@ using C = od_control_t;
 
 constexpr LineWriter kFullLines[] = {
     {1, line_changed,
-     [](odp::TextOut& out, std::string_view as_read) {
+     [](odt::TextBuffer& out, std::string_view as_read) {
        const auto& c = od_control;
        if (c.baud == 0) out.write("COM0");
        else out.printf("COM%d", c.port + 1);
        if (as_read.find(':') != std::string_view::npos) out.write(":");
      }},
     {5, changed<&C::baud>,
-     [](odp::TextOut& out, std::string_view) { out.printf("%u", od_control.baud); }},
+     [](odt::TextBuffer& out, std::string_view) { out.printf("%u", od_control.baud); }},
     text_line<&C::user_name>(10),
     text_line<&C::user_location>(11),
     text_line<&C::user_homephone>(12),
@@ -160,7 +159,7 @@ constexpr LineWriter kFullLines[] = {
     text_line<&C::user_lastdate>(17),
     // The seconds left follow the minutes.
     {18, changed<&C::caller_timelimit>,
-     [](odp::TextOut& out, std::string_view as_read) {
+     [](odt::TextBuffer& out, std::string_view as_read) {
        write_number_like(out, as_read, static_cast<long>(od_control.caller_timelimit) * 60);
      }},
     number_line<&C::caller_timelimit>(19),
@@ -176,12 +175,12 @@ constexpr LineWriter kFullLines[] = {
 constexpr LineWriter kShortLines[] = {
     text_line<&C::user_name>(1),
     {2, line_changed,
-     [](odp::TextOut& out, std::string_view) {
+     [](odt::TextBuffer& out, std::string_view) {
        if (od_control.baud == 0) out.write("-1");
        else out.printf("%d", od_control.port + 1);
      }},
     {3, changed<&C::baud>,
-     [](odp::TextOut& out, std::string_view) { out.printf("%u", od_control.baud); }},
+     [](odt::TextBuffer& out, std::string_view) { out.printf("%u", od_control.baud); }},
     number_line<&C::caller_timelimit>(4),
     {5, flag_changed<&C::caller_ansi>, write_graphics},
 };
@@ -193,7 +192,7 @@ void reset_doorsys_reader() {
   forget_as_read();
 }
 
-bool doorsys_read(odp::TextIn& in) {
+bool doorsys_read(odt::TextLines& in, NamedLine& line) {
   DropLines lines(in);
   const char* first = lines.next();
   if (first == nullptr) return false;
@@ -204,7 +203,8 @@ bool doorsys_read(odp::TextIn& in) {
     od_control.od_info_type = OD_INFO_DOORSYS;
     od_control.port = 0;
     descriptor_line = true;
-    if (odp::platform.drop_file_line != nullptr) odp::platform.drop_file_line(fd, false);
+    line.named = true;
+    line.fd = fd;
     return read_full(lines);
   }
   if (read_port_line(first, &port)) {
@@ -217,8 +217,8 @@ bool doorsys_read(odp::TextIn& in) {
   return read_short(lines);
 }
 
-void doorsys_write_full(odp::TextOut& out) { write_back(out, kFullLines); }
+void doorsys_write_full(odt::TextBuffer& out) { write_back(out, kFullLines); }
 
-void doorsys_write_short(odp::TextOut& out) { write_back(out, kShortLines); }
+void doorsys_write_short(odt::TextBuffer& out) { write_back(out, kShortLines); }
 
 }  // namespace odk

@@ -22,7 +22,7 @@ void read_two_part_name(DropLines& lines, char* field, std::size_t size, std::si
 
 }  // namespace
 
-bool dorinfo_read(odp::TextIn& in) {
+bool dorinfo_read(odt::TextLines& in, NamedLine&) {
   auto& c = od_control;
   DropLines lines(in);
   if (const char* line = lines.next())  // 1

@@ -3,9 +3,11 @@
 // in order; shutdown writes back with the row of the session's info type.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 
-#include "doorkit/platform/files.h"
+#include "doorkit/dropfiles/formats.h"
 
 namespace odk {
 
@@ -14,11 +16,12 @@ struct DropFormat {
   // null for DORINFOn.DEF, whose name comes from the node number.
   const char* file_name;
   char info_type;
-  // Reads the open file into od_control; false when a line it needs is
-  // missing. May change od_control.od_info_type (DOOR.SYS picks its form).
-  bool (*read)(odp::TextIn& in);
-  // Writes the file back; null for formats that are never written.
-  void (*write)(odp::TextOut& out);
+  // Reads the file's lines into od_control and line; false when a line it
+  // needs is missing. May change od_control.od_info_type (DOOR.SYS picks its
+  // form). Touches no file and no platform.
+  DropReader read;
+  // Makes the file to write back; null for formats that are never written.
+  DropWriter write;
 };
 
 // The formats in search order. Rows without a reader are write-back only.
@@ -26,8 +29,16 @@ std::span<const DropFormat> drop_formats();
 // The row that writes back files of this info type, or null.
 const DropFormat* drop_writer(char info_type);
 
-// EXITINFO.BBS, read on top of any text drop file and written back.
-void exitinfo_read(const char* dir);
-void exitinfo_write(const char* dir);
+// EXITINFO.BBS, read on top of any text drop file and written back: a
+// record, and on boards that write it an extension after the record.
+constexpr std::size_t kExitinfoRecord = 476;
+constexpr std::size_t kExitinfoExtension = 1017;
+constexpr std::size_t kExitinfoBytes = kExitinfoRecord + kExitinfoExtension;
+// Reads the file's first bytes (at most kExitinfoBytes are looked at) into
+// od_control; fewer than a record is no EXITINFO.BBS.
+void exitinfo_read(std::span<const std::uint8_t> bytes);
+// Makes the file's bytes from the session in image; gives how many: the
+// record, or the record and the extension when one was read.
+std::size_t exitinfo_write(std::span<std::uint8_t, kExitinfoBytes> image);
 
 }  // namespace odk

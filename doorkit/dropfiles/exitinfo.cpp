@@ -13,8 +13,8 @@ namespace odk {
 
 namespace {
 
-constexpr std::size_t kRecordSize = 476;
-constexpr std::size_t kExtensionSize = 1017;
+constexpr std::size_t kRecordSize = kExitinfoRecord;
+constexpr std::size_t kExtensionSize = kExitinfoExtension;
 static_assert(sizeof exitinfo == kRecordSize);
 static_assert(sizeof ext_exitinfo == kExtensionSize);
 
@@ -171,26 +171,21 @@ void store(std::span<const Field> fields, std::uint8_t* image) {
 
 }  // namespace
 
-void exitinfo_read(const char* dir) {
+void exitinfo_read(std::span<const std::uint8_t> bytes) {
   auto& c = od_control;
   c.od_ra_info = 0;
   c.od_extended_info = 0;
-  char path[256];
-  if (!odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) return;
-  // The record and the extension in one bounded read; bytes past them are
-  // not looked at and stay in the file.
-  std::uint8_t image[kRecordSize + kExtensionSize];
-  std::size_t got = 0;
-  bool more = false;
-  if (!odp::read_regular(path, image, &got, &more) || got < kRecordSize) return;
-  std::memcpy(exitinfo, image, kRecordSize);
+  // Bytes past the record and the extension are not looked at and stay in
+  // the file.
+  if (bytes.size() < kRecordSize) return;
+  std::memcpy(exitinfo, bytes.data(), kRecordSize);
   c.od_extended_info = 1;
   c.od_info_type = OD_INFO_EXITINFO;
   load(kRecord, exitinfo);
   c.caller_ansi = static_cast<char>(c.user_attribute & 8);
   c.od_avatar = static_cast<char>(c.user_attrib2 & 2);
-  if (got == sizeof image) {
-    std::memcpy(ext_exitinfo, image + kRecordSize, kExtensionSize);
+  if (bytes.size() >= kRecordSize + kExtensionSize) {
+    std::memcpy(ext_exitinfo, bytes.data() + kRecordSize, kExtensionSize);
     c.od_ra_info = 1;
     c.od_info_type = OD_INFO_RA_EXITINFO;
     load(kExtension, ext_exitinfo);
@@ -200,28 +195,16 @@ void exitinfo_read(const char* dir) {
   }
 }
 
-void exitinfo_write(const char* dir) {
+std::size_t exitinfo_write(std::span<std::uint8_t, kExitinfoBytes> image) {
   auto& c = od_control;
-  char path[256];
-  if (!odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) {
-    // Gone during the session: what changed does not reach the board.
-    std::fprintf(stderr, "ballotry: %s: cannot write back: the file is gone\n", path);
-    std::fflush(stderr);
-    return;
-  }
-  std::uint8_t image[kRecordSize + kExtensionSize];
   store(kRecord, exitinfo);
-  std::memcpy(image, exitinfo, kRecordSize);
-  std::size_t size = kRecordSize;
-  if (c.od_ra_info) {
-    store(kExtension, ext_exitinfo);
-    for (int i = 0; i < 50; ++i)
-      store_string(ext_exitinfo + kMenuStack + 9 * i, 8, c.ra_menustack[i]);
-    std::memcpy(image + kRecordSize, ext_exitinfo, kExtensionSize);
-    size += kExtensionSize;
-  }
-  // Overwritten from its first byte, neither created nor cut short.
-  (void)odp::overwrite_regular(path, std::span<const std::uint8_t>(image, size));
+  std::memcpy(image.data(), exitinfo, kRecordSize);
+  if (!c.od_ra_info) return kRecordSize;
+  store(kExtension, ext_exitinfo);
+  for (int i = 0; i < 50; ++i)
+    store_string(ext_exitinfo + kMenuStack + 9 * i, 8, c.ra_menustack[i]);
+  std::memcpy(image.data() + kRecordSize, ext_exitinfo, kExtensionSize);
+  return kRecordSize + kExtensionSize;
 }
 
 }  // namespace odk

@@ -4,7 +4,8 @@
 #include <cstddef>
 
 #include "doorkit/od.h"
-#include "doorkit/platform/files.h"
+#include "doorkit/text/text_buffer.h"
+#include "doorkit/text/text_lines.h"
 #include "doorkit/text/copy.h"
 #include "doorkit/text/number.h"
 
@@ -26,7 +27,7 @@ void strip_line_end(char* text);
 // its lines one call each and checks once at the end.
 class DropLines {
  public:
-  explicit DropLines(odp::TextIn& in) : in_(in) {}
+  explicit DropLines(odt::TextLines& in) : in_(in) {}
   // The next line, its line end kept; null when the file ended before it.
   const char* next();
   // The next line's leading number, held at the field's range; a line
@@ -62,7 +63,7 @@ class DropLines {
   [[nodiscard]] bool finish();
 
  private:
-  odp::TextIn& in_;
+  odt::TextLines& in_;
   char line_[255] = {};
   bool ok_ = true;
 };

@@ -1,27 +1,45 @@
 // Readers and writers of the text drop-file formats (rows of dropfile.h).
+// A reader takes the file's lines into od_control and says which line of
+// the caller the file names, if any; a writer makes the file anew in memory
+// from the lines as read and the fields the session changed.
 #pragma once
 
-#include "doorkit/platform/files.h"
+#include "doorkit/text/text_buffer.h"
+#include "doorkit/text/text_lines.h"
 
 namespace odk {
 
-bool dorinfo_read(odp::TextIn& in);
+// The caller's line as a drop file names it: a descriptor the board handed
+// over (-1 for standard input and output), a socket to speak telnet on when
+// telnet is set. Start-up hands it to the platform before the line opens.
+struct NamedLine {
+  bool named = false;
+  int fd = -1;
+  bool telnet = false;
+};
 
-bool chaintxt_read(odp::TextIn& in);
-void chaintxt_write(odp::TextOut& out);
+// A format's reader and writer, as the table and the tests hold them.
+using DropReader = bool (*)(odt::TextLines& in, NamedLine& line);
+using DropWriter = void (*)(odt::TextBuffer& out);
 
-bool sfdoors_read(odp::TextIn& in);
-void sfdoors_write(odp::TextOut& out);
+bool dorinfo_read(odt::TextLines& in, NamedLine& line);
+
+bool chaintxt_read(odt::TextLines& in, NamedLine& line);
+void chaintxt_write(odt::TextBuffer& out);
+
+bool sfdoors_read(odt::TextLines& in, NamedLine& line);
+void sfdoors_write(odt::TextBuffer& out);
 
 // Reads either form; sets od_info_type to the full or the short form.
-bool doorsys_read(odp::TextIn& in);
-void doorsys_write_full(odp::TextOut& out);
-void doorsys_write_short(odp::TextOut& out);
+// COM0:STDIO and COM0:SOCKETn on line 1 name the line.
+bool doorsys_read(odt::TextLines& in, NamedLine& line);
+void doorsys_write_full(odt::TextBuffer& out);
+void doorsys_write_short(odt::TextBuffer& out);
 
-bool callinfo_read(odp::TextIn& in);
+bool callinfo_read(odt::TextLines& in, NamedLine& line);
 
-// Names the caller's line through the platform; never written back.
-bool door32_read(odp::TextIn& in);
+// Names the caller's line for every remote session; never written back.
+bool door32_read(odt::TextLines& in, NamedLine& line);
 
 // What each reader keeps from a file for its write-back, forgotten: the
 // readers as at process start.

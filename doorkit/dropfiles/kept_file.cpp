@@ -8,7 +8,7 @@ namespace odk {
 
 namespace {
 
-char kept[odp::TextIn::kMaxBytes];
+char kept[odt::TextBuffer::kCapacity];
 std::size_t kept_size = 0;
 AsRead record_as_read{};
 
@@ -20,7 +20,7 @@ const LineWriter* writer_of(std::span<const LineWriter> table, int line) {
 
 }  // namespace
 
-void keep_as_read(const odp::TextIn& in) {
+void keep_as_read(const odt::TextLines& in) {
   std::span<const char> bytes = in.bytes();
   kept_size = std::min(bytes.size(), sizeof kept);
   std::copy_n(bytes.begin(), kept_size, kept);
@@ -34,7 +34,7 @@ void forget_as_read() {
 
 const AsRead& as_read() { return record_as_read; }
 
-void write_back(odp::TextOut& out, std::span<const LineWriter> table) {
+void write_back(odt::TextBuffer& out, std::span<const LineWriter> table) {
   odt::LineSplitter lines({kept, kept_size});
   odt::TextLine line;
   for (int n = 1; lines.next(line); ++n) {
@@ -45,7 +45,7 @@ void write_back(odp::TextOut& out, std::span<const LineWriter> table) {
   }
 }
 
-void write_number_like(odp::TextOut& out, std::string_view as_read, long value) {
+void write_number_like(odt::TextBuffer& out, std::string_view as_read, long value) {
   std::size_t blanks = as_read.find_first_not_of(" \t");
   if (blanks == std::string_view::npos) blanks = 0;
   std::size_t decimals = 0;

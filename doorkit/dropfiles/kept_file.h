@@ -14,7 +14,8 @@
 #include <type_traits>
 
 #include "doorkit/od.h"
-#include "doorkit/platform/files.h"
+#include "doorkit/text/text_buffer.h"
+#include "doorkit/text/text_lines.h"
 
 namespace odk {
 
@@ -26,7 +27,7 @@ struct AsRead {
 };
 
 // Keeps in's bytes, and the record as it is now, for the write-back.
-void keep_as_read(const odp::TextIn& in);
+void keep_as_read(const odt::TextLines& in);
 // Forgets the kept file: nothing is written back from it.
 void forget_as_read();
 [[nodiscard]] const AsRead& as_read();
@@ -55,24 +56,24 @@ struct LineWriter {
   bool (*changed)();
   // Writes the field's value now, without a line end. as_read is the line
   // as the board wrote it, without its line end, for its shape.
-  void (*write)(odp::TextOut& out, std::string_view as_read);
+  void (*write)(odt::TextBuffer& out, std::string_view as_read);
 };
 
 // Writes the kept file back, line by line: as read, except the lines of
 // table whose field changed, each written anew followed by its own line
 // end. The file keeps its number of lines, the ones past those the format
 // reads included.
-void write_back(odp::TextOut& out, std::span<const LineWriter> table);
+void write_back(odt::TextBuffer& out, std::span<const LineWriter> table);
 
 // Writes value shaped like the number on the line as read: its leading
 // blanks, then the value, then as many zero decimals as it had ("    1800.00"
 // gives "    2100.00" for 2100, "2700" gives "2640" for 2640).
-void write_number_like(odp::TextOut& out, std::string_view as_read, long value);
+void write_number_like(odt::TextBuffer& out, std::string_view as_read, long value);
 
 // The line of a text field, written anew as the text.
 template <auto Field>
 constexpr LineWriter text_line(int line) {
-  return {line, changed<Field>, [](odp::TextOut& out, std::string_view) {
+  return {line, changed<Field>, [](odt::TextBuffer& out, std::string_view) {
             out.printf("%s", od_control.*Field);
           }};
 }
@@ -80,7 +81,7 @@ constexpr LineWriter text_line(int line) {
 // The line of a number field, written anew in the line's own shape.
 template <auto Field>
 constexpr LineWriter number_line(int line) {
-  return {line, changed<Field>, [](odp::TextOut& out, std::string_view as_read) {
+  return {line, changed<Field>, [](odt::TextBuffer& out, std::string_view as_read) {
             write_number_like(out, as_read, static_cast<long>(od_control.*Field));
           }};
 }

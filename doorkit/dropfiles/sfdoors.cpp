@@ -12,7 +12,7 @@ namespace {
 
 template <auto Field>
 constexpr LineWriter truth_line(int line) {
-  return {line, flag_changed<Field>, [](odp::TextOut& out, std::string_view) {
+  return {line, flag_changed<Field>, [](odt::TextBuffer& out, std::string_view) {
             out.write(od_control.*Field != 0 ? "TRUE" : "FALSE");
           }};
 }
@@ -24,9 +24,9 @@ constexpr LineWriter kLines[] = {
     text_line<&C::user_name>(2),
     text_line<&C::user_password>(3),
     {5, changed<&C::baud>,
-     [](odp::TextOut& out, std::string_view) { out.printf("%u", od_control.baud); }},
+     [](odt::TextBuffer& out, std::string_view) { out.printf("%u", od_control.baud); }},
     {6, changed<&C::port>,
-     [](odp::TextOut& out, std::string_view) { out.printf("%d", od_control.port + 1); }},
+     [](odt::TextBuffer& out, std::string_view) { out.printf("%d", od_control.port + 1); }},
     number_line<&C::caller_timelimit>(7),
     truth_line<&C::caller_ansi>(10),
     number_line<&C::user_security>(11),
@@ -45,7 +45,7 @@ constexpr LineWriter kLines[] = {
 
 void reset_sfdoors_reader() { forget_as_read(); }
 
-bool sfdoors_read(odp::TextIn& in) {
+bool sfdoors_read(odt::TextLines& in, NamedLine&) {
   auto& c = od_control;
   DropLines lines(in);
   lines.number(c.caller_usernum);      // 1
@@ -83,6 +83,6 @@ bool sfdoors_read(odp::TextIn& in) {
   return lines.finish();
 }
 
-void sfdoors_write(odp::TextOut& out) { write_back(out, kLines); }
+void sfdoors_write(odt::TextBuffer& out) { write_back(out, kLines); }
 
 }  // namespace odk

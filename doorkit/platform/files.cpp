@@ -1,6 +1,5 @@
 #include "doorkit/platform/files.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -112,39 +111,18 @@ bool TextIn::open(const char* path) {
     complain(path, "cannot read", reason);
     return false;
   }
-  size_ = got;
-  lines_ = odt::LineSplitter({image_, size_});
+  lines_ = odt::TextLines({image_, got});
   open_ = true;
   return true;
 }
 
 void TextIn::close() {
   open_ = false;
-  size_ = 0;
-  lines_ = odt::LineSplitter();
-  seen_end_ = false;
-  end_ = LineEnd::crlf;
+  lines_ = odt::TextLines();
 }
 
-bool TextIn::read_line(char* buf, std::size_t cap) {
-  if (!open_ || cap == 0) return false;
-  odt::TextLine line;
-  if (!lines_.next(line)) {
-    buf[0] = 0;
-    return false;
-  }
-  if (line.ended && !seen_end_) end_ = line.end, seen_end_ = true;
-  // Room is kept for the line end even on a line without one.
-  std::size_t n = cap < 2 ? 0 : std::min(line.text.size(), cap - 2);
-  std::memcpy(buf, line.text.data(), n);
-  if (line.ended && n + 1 < cap) buf[n++] = '\n';
-  buf[n] = 0;
-  return true;
-}
-
-bool TextOut::create(const char* path, LineEnd end) {
+bool TextOut::create(const char* path) {
   close();
-  end_ = end;
   odt::copy_text(path_, sizeof path_, path);
   file_ = open_regular(path, OpenMode::create, "cannot write back");
   used_ = 0;
@@ -177,28 +155,12 @@ bool TextOut::close() {
   return ok;
 }
 
-void TextOut::put_byte(char c) {
-  if (used_ == sizeof buffer_) drain();
-  buffer_[used_++] = c;
-}
-
-void TextOut::write(const char* text) {
-  if (file_ < 0) return;
-  odt::join_lines(text, end_, [this](std::span<const char> run) { put(run); });
-}
-
 void TextOut::put(std::span<const char> bytes) {
   if (file_ < 0) return;
-  for (char c : bytes) put_byte(c);
-}
-
-void TextOut::printf(const char* format, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  write(buf);
+  for (char c : bytes) {
+    if (used_ == sizeof buffer_) drain();
+    buffer_[used_++] = c;
+  }
 }
 
 }  // namespace odp

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "doorkit/text/dos_lines.h"
+#include "doorkit/text/text_lines.h"
 
 namespace odp {
 
@@ -49,26 +50,20 @@ class TextIn {
   bool open(const char* path);
   void close();
   [[nodiscard]] bool is_open() const { return open_; }
-  // Reads the next line into buf: at most cap - 1 bytes and a NUL. The line
-  // end, read as "\n" whether the file has CR LF or LF, is kept when the line
-  // had one; a line too long for buf keeps its first cap - 2 bytes and its
-  // line end, and the rest of it is skipped. Returns false at end of file.
-  bool read_line(char* buf, std::size_t cap);
-  // Line end of the first line read with one (CR LF until one is seen).
-  [[nodiscard]] LineEnd line_end() const { return end_; }
+  // The file's lines (see odt::TextLines); none when it is not open.
+  [[nodiscard]] odt::TextLines& lines() { return lines_; }
+  bool read_line(char* buf, std::size_t cap) { return open_ && lines_.read_line(buf, cap); }
+  [[nodiscard]] LineEnd line_end() const { return lines_.line_end(); }
   // The file's bytes as read at open.
-  [[nodiscard]] std::span<const char> bytes() const { return {image_, size_}; }
+  [[nodiscard]] std::span<const char> bytes() const { return lines_.bytes(); }
 
  private:
   char image_[kMaxBytes];
-  std::size_t size_ = 0;
-  odt::LineSplitter lines_;
+  odt::TextLines lines_;
   bool open_ = false;
-  LineEnd end_ = LineEnd::crlf;
-  bool seen_end_ = false;
 };
 
-// A text file written anew, "\n" in the text going out as the chosen line end.
+// A file written anew from bytes made beforehand (an odt::TextBuffer, say).
 class TextOut {
  public:
   TextOut() = default;
@@ -78,23 +73,19 @@ class TextOut {
   // Opens path for writing, made when missing and emptied when there, without
   // waiting on a FIFO and without emptying anything but a regular file. False,
   // with the path and the reason on standard error, when it cannot be done.
-  bool create(const char* path, LineEnd end);
+  bool create(const char* path);
   // Closes the file; false, with the reason on standard error, when a write
   // failed, so the file does not hold what was written.
   bool close();
   [[nodiscard]] bool is_open() const { return file_ >= 0; }
-  void write(const char* text);
-  // Bytes as they are: no line-end conversion, zero bytes included.
+  // Bytes as they are, zero bytes included.
   void put(std::span<const char> bytes);
-  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
-  void put_byte(char c);
   // Hands the buffered bytes to the file; a failed write is kept for close.
   void drain();
 
   int file_ = -1;
-  LineEnd end_ = LineEnd::crlf;
   char path_[256] = {};
   char buffer_[1024];
   std::size_t used_ = 0;

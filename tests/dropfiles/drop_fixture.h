@@ -5,12 +5,12 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/kit.h"
-#include "doorkit/platform/linux/file_system.h"
 #include "doorkit/platform/platform.h"
 #include "tests/support/door_run.h"
 
@@ -48,32 +48,26 @@ inline Lines with(Lines lines, const std::vector<std::pair<int, std::string>>& c
   return lines;
 }
 
-// Runs reader over bytes with the kit's state as at process start.
-inline bool read_bytes(bool (*reader)(odp::TextIn&), const std::string& bytes) {
+// Runs reader over bytes with the kit's state as at process start; named,
+// when given, gets the line the file names.
+inline bool read_bytes(odk::DropReader reader, const std::string& bytes,
+                       odk::NamedLine* named = nullptr) {
   od_control = od_control_t{};
   std::memset(odk::storestr, 0, sizeof odk::storestr);
   odk::is_sysop = 0;
   odk::is_cosys = 0;
-  odp::platform.files = &odp::linux_file_system();
-  testing_support::TempDir dir;
-  dir.write("drop", bytes);
-  odp::TextIn in;
-  if (!in.open((dir.path() / "drop").c_str())) return false;
-  return reader(in);
+  odt::TextLines in({bytes.data(), bytes.size()});
+  odk::NamedLine line;
+  bool whole = reader(in, line);
+  if (named != nullptr) *named = line;
+  return whole;
 }
 
-// What writer writes from the kit's state now.
-inline std::string write_bytes(void (*writer)(odp::TextOut&),
-                               odp::LineEnd end = odp::LineEnd::crlf) {
-  odp::platform.files = &odp::linux_file_system();
-  testing_support::TempDir dir;
-  std::string path = (dir.path() / "drop").string();
-  {
-    odp::TextOut out;
-    if (!out.create(path.c_str(), end)) return {};
-    writer(out);
-  }
-  return dir.read("drop");
+// What writer makes from the kit's state now.
+inline std::string write_bytes(odk::DropWriter writer, odp::LineEnd end = odp::LineEnd::crlf) {
+  auto out = std::make_unique<odt::TextBuffer>(end);
+  writer(*out);
+  return {out->bytes().data(), out->bytes().size()};
 }
 
 // Opens a session in dir, runs between (if any), and ends it with exit

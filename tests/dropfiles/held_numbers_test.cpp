@@ -27,7 +27,7 @@ std::string door32() { return "0\r\n0\r\n0\r\nBBS\r\n1\r\nANN LEE\r\nAnn\r\n10\r
 TEST(HeldNumbers, EachFormatHoldsItsNumbersAtTheFieldsRange) {
   struct Case {
     const char* what;
-    bool (*reader)(odp::TextIn&);
+    odk::DropReader reader;
     std::string base;
     board_files::Changes file;
     bool (*check)();

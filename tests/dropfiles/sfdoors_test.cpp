@@ -121,9 +121,9 @@ TEST(Sfdoors_Read, PortAndRateAreEachTakenFromTheirOwnLine) {
                         Case{"128", 127}, Case{"COM129", 127}, Case{"700", 127}}) {
     Lines file = with(kSfdoors, {{6, c.port}});
     ASSERT_TRUE(read_bytes(
-        [](odp::TextIn& in) {
+        [](odt::TextLines& in, odk::NamedLine& line) {
           od_control.port = 7;  // what a line without a port leaves
-          return odk::sfdoors_read(in);
+          return odk::sfdoors_read(in, line);
         },
         join(file)));
     EXPECT_EQ(od_control.port, c.expected) << c.port;

@@ -91,8 +91,8 @@ TEST(WriteBack_Changed, EachFieldTheSessionChangesReachesItsLineInTheBoardsShape
   using Change = void (*)();
   struct Case {
     const char* what;
-    bool (*reader)(odp::TextIn&);
-    void (*writer)(odp::TextOut&);
+    odk::DropReader reader;
+    odk::DropWriter writer;
     board_files::Changes file;  // lines of the board's file changed first
     Change change;
     board_files::Changes back;  // lines that then differ

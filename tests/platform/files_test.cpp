@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include "doorkit/platform/linux/file_system.h"
+#include "doorkit/text/text_buffer.h"
 #include "doorkit/platform/platform.h"
 #include "tests/support/door_run.h"
 
@@ -66,10 +68,12 @@ TEST_F(Files_TextOut, WritesEveryByteInTheChosenLineEnds) {
     lines += line;
     expected += line.substr(0, line.size() - 1) + "\r\n";
   }
+  auto made = std::make_unique<odt::TextBuffer>(odp::LineEnd::crlf);
+  made->write(lines.c_str());
+  made->put({"\0z", 2});
   odp::TextOut out;
-  ASSERT_TRUE(out.create(path.c_str(), odp::LineEnd::crlf));
-  out.write(lines.c_str());
-  out.put({"\0z", 2});
+  ASSERT_TRUE(out.create(path.c_str()));
+  out.put(made->bytes());
   EXPECT_TRUE(out.close());
   EXPECT_EQ(dir.read("DOOR.SYS"), expected + std::string("\0z", 2));
 }
@@ -94,8 +98,8 @@ TEST_F(Files_TextOut, ReportsAWriteThatDidNotLand) {
     disk.close_fails = c.close_fails;
     odp::platform.files = &disk;
     odp::TextOut out;
-    ASSERT_TRUE(out.create(path.c_str(), odp::LineEnd::lf)) << c.name;
-    for (int i = 0; i < 500; ++i) out.write("0123456789\n");
+    ASSERT_TRUE(out.create(path.c_str())) << c.name;
+    for (int i = 0; i < 500; ++i) out.put({"0123456789\n", 11});
     testing::internal::CaptureStderr();
     bool closed = out.close();
     std::string err = testing::internal::GetCapturedStderr();

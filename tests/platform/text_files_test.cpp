@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "doorkit/platform/linux/file_system.h"
+#include "doorkit/text/text_buffer.h"
 #include "doorkit/platform/platform.h"
 #include "tests/support/door_run.h"
 
@@ -85,11 +87,13 @@ TEST_F(Platform_TextOut, WritesTheChosenLineEnd) {
   TempDir dir;
   for (odp::LineEnd end : {odp::LineEnd::crlf, odp::LineEnd::lf}) {
     std::string path = (dir.path() / "OUT.TXT").string();
+    auto made = std::make_unique<odt::TextBuffer>(end);
+    made->write("one\ntwo");
+    made->printf("%d\n", 3);
+    made->put({"\n\0", 2});
     odp::TextOut out;
-    ASSERT_TRUE(out.create(path.c_str(), end));
-    out.write("one\ntwo");
-    out.printf("%d\n", 3);
-    out.put({"\n\0", 2});
+    ASSERT_TRUE(out.create(path.c_str()));
+    out.put(made->bytes());
     ASSERT_TRUE(out.close());
     EXPECT_EQ(dir.read("OUT.TXT"), end == odp::LineEnd::crlf ? std::string("one\r\ntwo3\r\n\n\0", 13)
                                                               : std::string("one\ntwo3\n\n\0", 11));
