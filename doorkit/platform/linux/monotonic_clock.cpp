@@ -6,16 +6,27 @@
 
 namespace odp {
 
-double monotonic_seconds() {
+namespace {
+
+timespec read_clock(clockid_t which) {
   timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  ::clock_gettime(which, &ts);
+  return ts;
+}
+
+double seconds_of(const timespec& ts) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-double monotonic_seconds_coarse() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}  // namespace
+
+double monotonic_seconds() { return seconds_of(read_clock(CLOCK_MONOTONIC)); }
+
+double monotonic_seconds_coarse() { return seconds_of(read_clock(CLOCK_MONOTONIC_COARSE)); }
+
+long monotonic_ms() {
+  timespec ts = read_clock(CLOCK_MONOTONIC);
+  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 double MonotonicClock::seconds() {

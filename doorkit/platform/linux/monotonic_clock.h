@@ -10,6 +10,8 @@ namespace odp {
 // Seconds by CLOCK_MONOTONIC, from an arbitrary origin: for the platform's
 // own short timers.
 [[nodiscard]] double monotonic_seconds();
+// Milliseconds of the same clock.
+[[nodiscard]] long monotonic_ms();
 // The same clock as the kernel keeps it, to a few milliseconds, read at a
 // fraction of the cost: for "did I look a moment ago?".
 [[nodiscard]] double monotonic_seconds_coarse();

@@ -1,18 +1,12 @@
 #include "doorkit/platform/linux/terminal_keyboard.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include "doorkit/platform/linux/fd_io.h"
+#include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/term_mode.h"
 
 namespace odp {
-
-long monotonic_ms() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 void TerminalKeyboard::attach(int fd) {
   fd_ = fd;

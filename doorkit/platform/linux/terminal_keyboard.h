@@ -41,7 +41,4 @@ class TerminalKeyboard final : public Keyboard {
   std::size_t head_ = 0, count_ = 0;
 };
 
-// Milliseconds of CLOCK_MONOTONIC.
-[[nodiscard]] long monotonic_ms();
-
 }  // namespace odp
