@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "poll/booth.h"
 #include "poll/record.h"
 
 namespace {
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
   // Every vote of every node must be in the file.
   reload_record();
   int total = 0;
-  for (int q = 0; q < maxquest; ++q) total += file.total_votes[q];
+  for (int q = 0; q < maxquest; ++q) total += booth.file.total_votes[q];
   int commits = kNodes * kEach * (maxquest + 1);
   std::printf("%d nodes at once: %d commits (each caller entered, then 20 votes) in %.2f s = "
               "%.0f commits/s, %.0f us each; votes in the file %d of %d\n",

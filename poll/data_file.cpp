@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "doorkit/text/nocase.h"
+#include "poll/booth.h"
 
 namespace data_file {
 
@@ -20,8 +21,6 @@ constexpr char lock_name[] = "BALLOTRY.LCK";
 // The new record is written here first; only the holder of the exclusive
 // lock writes it, so one name serves every node.
 constexpr char temp_name[] = "BALLOTRY.TMP";
-
-char data_path[256] = "BALLOTRY.DAT";
 
 std::int16_t clamp(std::int16_t value, std::int16_t high) {
   if (value < 0) return 0;
@@ -66,19 +65,9 @@ bool sync(int fd) {
   return true;
 }
 
-// The last fault: the file, what went wrong, and the system's reason (0 when
-// what says it all).
-struct fault {
-  const char* name = nullptr;
-  const char* what = nullptr;
-  int error = 0;
-};
-fault last;
-// The last one written on standard error, with what it meant.
-fault last_reported;
-const char* last_consequence = "";
-
-void note(const char* name, const char* what, int error) { last = {name, what, error}; }
+void note(const char* name, const char* what, int error) {
+  booth.data_file.last = {name, what, error};
+}
 
 // A failed open with O_NOFOLLOW names a link as ELOOP.
 void note_open(const char* name, const char* what, int error) {
@@ -105,14 +94,14 @@ bool regular(int fd, const char* name, struct stat& st) {
 // anything that is not a regular file. -1 with errno ENOENT when there is
 // none; -1 with the fault noted when it cannot be used.
 int open_data(struct stat& st) {
-  int fd = ::open(data_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::open(booth.data_file.path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
-    note_open(data_path, "cannot be opened", error);
+    note_open(booth.data_file.path, "cannot be opened", error);
     errno = error;
     return -1;
   }
-  if (!regular(fd, data_path, st)) {
+  if (!regular(fd, booth.data_file.path, st)) {
     ::close(fd);
     errno = EINVAL;
     return -1;
@@ -130,7 +119,7 @@ void take_owner(int fd, const struct stat& st) {
 // file, when there is one; its owner may always read and write it.
 void like_data_file(int fd) {
   struct stat st {};
-  if (::lstat(data_path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (::lstat(booth.data_file.path, &st) != 0 || !S_ISREG(st.st_mode)) return;
   take_owner(fd, st);
   (void)::fchmod(fd, (st.st_mode & 0666) | 0600);
 }
@@ -187,13 +176,13 @@ int create_temp() {
 
 // Copies what the old file holds past the record to the end of the new one.
 bool copy_tail(int from, int to, off_t size) {
-  static unsigned char buffer[8192];
+  auto& buffer = booth.data_file.tail;
   off_t at = sizeof(poll_record);
   while (at < size) {
     ssize_t n = ::pread(from, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      note(data_path, "cannot be read", errno);
+      note(booth.data_file.path, "cannot be read", errno);
       return false;
     }
     if (n == 0) break;
@@ -209,13 +198,13 @@ bool copy_tail(int from, int to, off_t size) {
 }  // namespace
 
 void find_name() {
-  std::memcpy(data_path, data_name, sizeof data_name);
+  std::memcpy(booth.data_file.path, data_name, sizeof data_name);
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
     std::size_t length = std::strlen(entry->d_name);
-    if (odt::same_nocase(entry->d_name, data_name) && length < sizeof data_path) {
-      std::memcpy(data_path, entry->d_name, length + 1);
+    if (odt::same_nocase(entry->d_name, data_name) && length < sizeof booth.data_file.path) {
+      std::memcpy(booth.data_file.path, entry->d_name, length + 1);
       break;
     }
   }
@@ -269,7 +258,7 @@ read_result read(poll_record& record) {
     ssize_t n = ::read(fd, bytes + done, sizeof record - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      note(data_path, "cannot be read", errno);
+      note(booth.data_file.path, "cannot be read", errno);
       whole = false;
     }
     if (n <= 0) break;
@@ -311,7 +300,7 @@ bool replace(const poll_record& record) {
     note(temp_name, "cannot be written", errno);
     written = false;
   }
-  if (written && ::rename(temp_name, data_path) != 0) {
+  if (written && ::rename(temp_name, booth.data_file.path) != 0) {
     note(temp_name, "cannot be renamed over BALLOTRY.DAT", errno);
     written = false;
   }
@@ -340,13 +329,16 @@ bool can_replace() {
 void note_lock_busy() { note(lock_name, "stays locked by another node", 0); }
 
 void report(const char* consequence, bool once) {
+  poll::DataFileState& state = booth.data_file;
+  const poll::FileFault& last = state.last;
   if (last.name == nullptr) return;
-  if (once && last_reported.name == last.name && last_reported.what == last.what &&
-      last_reported.error == last.error && std::strcmp(last_consequence, consequence) == 0)
+  const poll::FileFault& before = state.last_reported;
+  if (once && before.name == last.name && before.what == last.what && before.error == last.error &&
+      std::strcmp(state.last_consequence, consequence) == 0)
     return;
-  last_reported = last;
-  last_consequence = consequence;
-  static char dir[4096];
+  state.last_reported = last;
+  state.last_consequence = consequence;
+  auto& dir = state.dir;
   if (::getcwd(dir, sizeof dir) == nullptr) std::memcpy(dir, ".", 2);
   if (last.error != 0)
     std::fprintf(stderr, "ballotry: %s/%s: %s: %s; %s\n", dir, last.name, last.what,

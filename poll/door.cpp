@@ -2,6 +2,7 @@
 #include "doorkit/od.h"
 #include "doorkit/text/copy.h"
 #include "poll/author.h"
+#include "poll/booth.h"
 #include "poll/menu.h"
 #include "poll/record.h"
 #include "poll/results.h"
@@ -10,8 +11,6 @@
 #include "poll/session.h"
 #include "poll/sysop.h"
 #include "poll/vote.h"
-
-bool sysop = false;
 
 namespace {
 
@@ -76,6 +75,7 @@ bool has_name(const char* name, std::size_t size) {
 int ballotry_main(int argc, char** argv) { return ballotry_main(argc, argv, nullptr); }
 
 int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
+  fresh_booth();
   // The results for a bulletin or a web page: no session, no drop file.
   if (results_wanted(argc, argv)) return results_main(argc, argv);
   const od_cmd_line asked = od_parse_cmd_line(argc, argv);
@@ -94,9 +94,9 @@ int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_l
   od_control.od_before_exit = save_file;
   load_file();
   if (enter_caller(od_control.user_name) < 0 && !last_change_unsaved()) od_exit(12, FALSE);
-  sysop = has_name(od_control.user_name, sizeof od_control.user_name) &&
-          same_name(od_control.user_name, sizeof od_control.user_name, od_control.sysop_name,
-                    sizeof od_control.sysop_name);
+  booth.sysop = has_name(od_control.user_name, sizeof od_control.user_name) &&
+                same_name(od_control.user_name, sizeof od_control.user_name, od_control.sysop_name,
+                          sizeof od_control.sysop_name);
 
   command_loop();
 }

@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "doorkit/od.h"
+#include "poll/booth.h"
 #include "poll/output.h"
 #include "poll/record.h"
-#include "poll/session.h"
 
 namespace {
 
@@ -86,11 +86,11 @@ void sysop_block() {
 
 caller_stats user_stats() {
   caller_stats stats;
-  for (int q = 0; q < file.num_questions; ++q) {
-    if (same_name(file.quest_by[q], name_size, od_control.user_name,
+  for (int q = 0; q < booth.file.num_questions; ++q) {
+    if (same_name(booth.file.quest_by[q], name_size, od_control.user_name,
                   sizeof od_control.user_name)) {
       ++stats.posted;
-      stats.votes_rec += file.total_votes[q];
+      stats.votes_rec += booth.file.total_votes[q];
     }
     if (caller_voted(q)) ++stats.voted_on;
   }
@@ -114,9 +114,9 @@ void display_stats(const caller_stats& stats) {
   od_printf("%d ", stats.voted_on);
   put(11, "of ");
   od_set_attrib(14);
-  od_printf("%d ", file.num_questions);
+  od_printf("%d ", booth.file.num_questions);
   put(11, "Question");
-  if (file.num_questions != 1) od_disp_str("s");
+  if (booth.file.num_questions != 1) od_disp_str("s");
   od_disp_str(".\n\r\n\r");
 }
 
@@ -130,9 +130,9 @@ void main_menu(const caller_stats& stats, bool cannot_save) {
     ascii_frame();
 
   od_set_attrib(10);
-  od_printf("\n\r                     %d ", file.num_users);
-  put(15, file.num_users == 1 ? "User has visited the Voting Booths.\n\r"
-                              : "Users have visited the Voting Booths.\n\r");
+  od_printf("\n\r                     %d ", booth.file.num_users);
+  put(15, booth.file.num_users == 1 ? "User has visited the Voting Booths.\n\r"
+                                    : "Users have visited the Voting Booths.\n\r");
   display_stats(stats);
 
   put(9, "     [V] Vote on a Question");
@@ -141,7 +141,7 @@ void main_menu(const caller_stats& stats, bool cannot_save) {
   put(13, "                 [I] About the Author\n\r");
   put(14, "     [D] Delete one of your Questions");
   put(15, "       [Q] Return to the BBS\n\r");
-  if (sysop) sysop_block();
+  if (booth.sysop) sysop_block();
 
   od_set_attrib(1);
   od_printf("\n\r     Time Remaining (%d mins)   ", od_control.caller_timelimit);

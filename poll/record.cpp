@@ -4,9 +4,8 @@
 
 #include "doorkit/od.h"
 #include "doorkit/text/copy.h"
+#include "poll/booth.h"
 #include "poll/data_file.h"
-
-poll_record file{};
 
 namespace {
 
@@ -48,18 +47,6 @@ struct outcome {
   bool changed = false;
 };
 
-// The booth's caller, and their index in the record in memory.
-bool caller_set = false;
-char caller_name[name_size] = {};
-int caller_index = -1;
-
-// The slot of the open draft in the record in memory, or -1.
-int draft_slot = -1;
-
-// Whether the file took what start-up tried, and the last change.
-bool file_can_save = false;
-bool last_unsaved = false;
-
 // A node that holds the lock holds it for a moment only; one that holds it
 // longer is stopped or stuck. A change waits about five seconds for it, a
 // read for a list about one; each try is a tick of the kit's clock apart,
@@ -67,9 +54,6 @@ bool last_unsaved = false;
 constexpr int write_tries = 91;
 constexpr int read_tries = 18;
 constexpr od_long try_every_ms = 50;  // one tick
-
-// The record read afresh under the lock; static, as it is large.
-poll_record fresh{};
 
 bool live(const poll_record& r, int topic) { return topic >= 0 && topic < r.num_questions; }
 
@@ -208,9 +192,9 @@ outcome apply(poll_record& r, const change& c) {
 
 // Takes r as the record in memory. Any draft in the old one is gone.
 void take(const poll_record& r) {
-  if (&r != &file) file = r;
-  draft_slot = -1;
-  caller_index = caller_set ? find_caller(file, caller_name) : -1;
+  if (&r != &booth.file) booth.file = r;
+  booth.draft_slot = -1;
+  booth.caller.index = booth.caller.set ? find_caller(booth.file, booth.caller.name) : -1;
 }
 
 // Takes the lock, waiting a few seconds at most for another node to let go.
@@ -230,9 +214,9 @@ bool take_lock(data_file::lock& held, data_file::lock_kind kind, int tries) {
 // A change the file did not take is not made, in memory either: the caller
 // goes on seeing what the file held when it was last read.
 outcome refused(bool quiet) {
-  last_unsaved = true;
+  booth.save.last_unsaved = true;
   data_file::report("the change was not saved", quiet);
-  take(file);
+  take(booth.file);
   return {};
 }
 
@@ -241,27 +225,27 @@ outcome refused(bool quiet) {
 // already written on standard error out of the log the next time; tries
 // bounds the wait for the lock.
 outcome commit(const change& c, bool quiet = false, int tries = write_tries) {
-  last_unsaved = false;
+  booth.save.last_unsaved = false;
   data_file::lock held;
   if (!take_lock(held, data_file::lock_kind::exclusive, tries)) return refused(quiet);
-  data_file::read_result got = data_file::read(fresh);
+  data_file::read_result got = data_file::read(booth.fresh);
   if (got == data_file::read_result::failed) return refused(quiet);
 
   bool changed = false;
   if (got == data_file::read_result::missing) {
     // Made again from the record in memory.
-    fresh = file;
+    booth.fresh = booth.file;
     changed = true;
   }
-  outcome out = apply(fresh, c);
+  outcome out = apply(booth.fresh, c);
   changed |= out.changed;
-  if (changed && !data_file::replace(fresh)) {
+  if (changed && !data_file::replace(booth.fresh)) {
     outcome none = refused(quiet);
     // The caller is shown the file as it is, without the change.
-    if (data_file::read(fresh) == data_file::read_result::read) take(fresh);
+    if (data_file::read(booth.fresh) == data_file::read_result::read) take(booth.fresh);
     return none;
   }
-  take(fresh);
+  take(booth.fresh);
   return out;
 }
 
@@ -272,14 +256,14 @@ outcome commit(const change& c, bool quiet = false, int tries = write_tries) {
 data_file::read_result read_shared() {
   data_file::lock held;
   (void)take_lock(held, data_file::lock_kind::shared, read_tries);
-  return data_file::read(fresh);
+  return data_file::read(booth.fresh);
 }
 
 change for_caller(change_kind kind) {
   change c;
   c.kind = kind;
-  c.has_caller = caller_set;
-  std::memcpy(c.caller, caller_name, sizeof c.caller);
+  c.has_caller = booth.caller.set;
+  std::memcpy(c.caller, booth.caller.name, sizeof c.caller);
   return c;
 }
 
@@ -288,8 +272,8 @@ change for_caller(change_kind kind) {
 change on_question(change_kind kind, int topic) {
   change c = for_caller(kind);
   c.question.slot = topic;
-  std::memcpy(c.question.by, file.quest_by[topic], name_size);
-  std::memcpy(c.question.text, file.quest_text[topic], text_size);
+  std::memcpy(c.question.by, booth.file.quest_by[topic], name_size);
+  std::memcpy(c.question.text, booth.file.quest_text[topic], text_size);
   return c;
 }
 
@@ -303,33 +287,34 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 
 void load_file() {
   data_file::find_name();
-  std::memset(&file, 0, sizeof file);
-  caller_set = false;
-  file_can_save = false;
-  last_unsaved = false;
+  std::memset(&booth.file, 0, sizeof booth.file);
+  booth.caller.set = false;
+  booth.save.can_save = false;
+  booth.save.last_unsaved = false;
   constexpr const char* cannot = "the booth cannot save this session";
   data_file::lock held;
   bool locked = take_lock(held, data_file::lock_kind::exclusive, write_tries);
   if (!locked) data_file::report(cannot, true);
-  data_file::read_result got = data_file::read(fresh);
+  data_file::read_result got = data_file::read(booth.fresh);
   if (got == data_file::read_result::failed) {
     // Its questions cannot be shown, and a file written from an empty
     // record would lose them.
     data_file::report(cannot, true);
-    take(file);
+    take(booth.file);
     return;
   }
-  take(got == data_file::read_result::read ? fresh : file);
+  take(got == data_file::read_result::read ? booth.fresh : booth.file);
   if (!locked) return;
-  if (got == data_file::read_result::missing ? data_file::replace(file) : data_file::can_replace())
-    file_can_save = true;
+  if (got == data_file::read_result::missing ? data_file::replace(booth.file)
+                                             : data_file::can_replace())
+    booth.save.can_save = true;
   else
     data_file::report(cannot, true);
 }
 
-bool booth_can_save() { return file_can_save; }
+bool booth_can_save() { return booth.save.can_save; }
 
-bool last_change_unsaved() { return last_unsaved; }
+bool last_change_unsaved() { return booth.save.last_unsaved; }
 
 void reload_record() {
   data_file::read_result got = read_shared();
@@ -337,14 +322,15 @@ void reload_record() {
     // A file removed meanwhile is made again by the next commit.
     if (got == data_file::read_result::failed)
       data_file::report("the questions shown are as last read", true);
-    take(file);
+    take(booth.file);
     return;
   }
-  take(fresh);
+  take(booth.fresh);
   // Only a file replaced from elsewhere, or one that could not take the
   // caller's entry, lacks a caller who was entered. Trying again costs no
   // wait for a node that holds the lock.
-  if (caller_set && caller_index < 0) (void)commit(for_caller(change_kind::enter), true, 1);
+  if (booth.caller.set && booth.caller.index < 0)
+    (void)commit(for_caller(change_kind::enter), true, 1);
 }
 
 void save_file() {
@@ -352,74 +338,75 @@ void save_file() {
 }
 
 int enter_caller(const char* name) {
-  caller_set = true;
-  odt::copy_text(caller_name, name_size, name);
-  last_unsaved = false;
+  booth.caller.set = true;
+  odt::copy_text(booth.caller.name, name_size, name);
+  booth.save.last_unsaved = false;
   // A caller already in the record just read needs no commit; a booth that
   // found it cannot save does not wait for the lock once more.
-  caller_index = find_caller(file, caller_name);
-  if (caller_index < 0)
-    (void)commit(for_caller(change_kind::enter), true, file_can_save ? write_tries : 1);
-  return caller_index;
+  booth.caller.index = find_caller(booth.file, booth.caller.name);
+  if (booth.caller.index < 0)
+    (void)commit(for_caller(change_kind::enter), true, booth.save.can_save ? write_tries : 1);
+  return booth.caller.index;
 }
 
 bool caller_voted(int q) {
-  return caller_index >= 0 && q >= 0 && q < maxquest && file.voted[caller_index][q] != 0;
+  return booth.caller.index >= 0 && q >= 0 && q < maxquest &&
+         booth.file.voted[booth.caller.index][q] != 0;
 }
 
 int cast_vote(int topic, int choice) {
-  last_unsaved = false;
-  if (!live(file, topic)) return -1;
+  booth.save.last_unsaved = false;
+  if (!live(booth.file, topic)) return -1;
   change c = on_question(change_kind::vote, topic);
   c.number = choice;
   return commit(c).slot;
 }
 
 int cast_other_vote(int topic, const char* text) {
-  last_unsaved = false;
-  if (!live(file, topic)) return -1;
+  booth.save.last_unsaved = false;
+  if (!live(booth.file, topic)) return -1;
   change c = on_question(change_kind::other_vote, topic);
   odt::copy_text(c.text, text_size, text);
   return commit(c).slot;
 }
 
 int start_question(const char* author) {
-  int slot = file.num_questions;
+  int slot = booth.file.num_questions;
   if (slot >= maxquest) return -1;
-  odt::copy_text(file.quest_by[slot], name_size, author);
-  file.total_votes[slot] = 0;
-  draft_slot = slot;
+  odt::copy_text(booth.file.quest_by[slot], name_size, author);
+  booth.file.total_votes[slot] = 0;
+  booth.draft_slot = slot;
   return slot;
 }
 
 void set_question_text(int slot, const char* text) {
-  if (slot < 0 || slot != draft_slot) return;
-  odt::copy_text(file.quest_text[slot], text_size, text);
-  if (text[0] != '\0') file.quest_num_ans[slot] = 0;
+  if (slot < 0 || slot != booth.draft_slot) return;
+  odt::copy_text(booth.file.quest_text[slot], text_size, text);
+  if (text[0] != '\0') booth.file.quest_num_ans[slot] = 0;
 }
 
 bool add_answer_text(int slot, const char* text) {
-  return slot >= 0 && slot == draft_slot && append_answer(file, slot, text);
+  return slot >= 0 && slot == booth.draft_slot && append_answer(booth.file, slot, text);
 }
 
 int post_question(int slot) {
-  last_unsaved = false;
-  if (slot < 0 || slot != draft_slot) return -1;
+  booth.save.last_unsaved = false;
+  if (slot < 0 || slot != booth.draft_slot) return -1;
   change c = for_caller(change_kind::post);
   question_slot& d = c.draft;
-  std::memcpy(d.by, file.quest_by[slot], sizeof d.by);
-  std::memcpy(d.text, file.quest_text[slot], sizeof d.text);
-  d.num_ans = file.quest_num_ans[slot];
-  std::memcpy(d.answers, file.quest_answers[slot], sizeof d.answers);
-  d.total_votes = file.total_votes[slot];
-  std::memcpy(d.votes, file.votes[slot], sizeof d.votes);
+  std::memcpy(d.by, booth.file.quest_by[slot], sizeof d.by);
+  std::memcpy(d.text, booth.file.quest_text[slot], sizeof d.text);
+  d.num_ans = booth.file.quest_num_ans[slot];
+  std::memcpy(d.answers, booth.file.quest_answers[slot], sizeof d.answers);
+  d.total_votes = booth.file.total_votes[slot];
+  std::memcpy(d.votes, booth.file.votes[slot], sizeof d.votes);
   return commit(c).slot;
 }
 
 bool replace_line(int topic, int line, const char* text) {
-  last_unsaved = false;
-  if (topic >= 0 && topic == draft_slot) return set_line(file, topic, line, text);
-  if (!live(file, topic)) return false;
+  booth.save.last_unsaved = false;
+  if (topic >= 0 && topic == booth.draft_slot) return set_line(booth.file, topic, line, text);
+  if (!live(booth.file, topic)) return false;
   change c = on_question(change_kind::replace, topic);
   c.number = line;
   odt::copy_text(c.text, text_size, text);
@@ -427,7 +414,7 @@ bool replace_line(int topic, int line, const char* text) {
 }
 
 bool remove_question(int topic) {
-  last_unsaved = false;
-  if (!live(file, topic)) return false;
+  booth.save.last_unsaved = false;
+  if (!live(booth.file, topic)) return false;
   return commit(on_question(change_kind::remove, topic)).slot >= 0;
 }

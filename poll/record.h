@@ -51,9 +51,7 @@ static_assert(offsetof(poll_record, quest_life) == 31804);
 static_assert(offsetof(poll_record, reserved_long) == 31844);
 static_assert(offsetof(poll_record, reserved_tail) == 31848);
 
-// The one poll record of the process: the record as this node last read it
-// from BALLOTRY.DAT or wrote it there, which is what the caller is shown.
-extern poll_record file;
+// The record in memory is booth.file (poll/booth.h).
 
 // True when two texts of the given capacities hold the same characters up to
 // their NULs (or the end of the field, whichever comes first).

@@ -1,6 +1,7 @@
 #include "poll/results.h"
 
 #include "doorkit/od.h"
+#include "poll/booth.h"
 #include "poll/output.h"
 #include "poll/record.h"
 #include "poll/results_table.h"
@@ -32,13 +33,13 @@ void plain_line() {
 void question_heading(const char* title, int topic) {
   od_clr_scr();
   screen_writer out;
-  write_heading(file, title, topic, out);
+  write_heading(booth.file, title, topic, out);
 }
 
 void display_results(int topic) {
   od_clr_scr();
   screen_writer out;
-  write_results(file, topic, out, true);
+  write_results(booth.file, topic, out, true);
 }
 
 void results_command() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "doorkit/platform/cp437.h"
+#include "poll/booth.h"
 #include "poll/data_file.h"
 #include "poll/results_table.h"
 
@@ -169,9 +170,6 @@ data_file::read_result read_record(poll_record& r) {
   return data_file::read(r);
 }
 
-// The record is large; it lives in static storage.
-poll_record exported{};
-
 }  // namespace
 
 void write_export(const poll_record& r, export_form form, bool utf8, std::FILE* out) {
@@ -223,7 +221,7 @@ int results_main(int argc, char** argv) {
     }
   }
 
-  switch (read_record(exported)) {
+  switch (read_record(booth.exported)) {
     case data_file::read_result::read:
       break;
     case data_file::read_result::missing: {
@@ -237,7 +235,7 @@ int results_main(int argc, char** argv) {
       data_file::report("no results were written");
       return export_no_data;
   }
-  write_export(exported, form, utf8, stdout);
+  write_export(booth.exported, form, utf8, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "ballotry: cannot write the results: %s\n", std::strerror(errno));
     return export_not_written;

@@ -2,10 +2,10 @@
 
 #include "doorkit/od.h"
 #include "poll/author.h"
+#include "poll/booth.h"
 #include "poll/numbers.h"
 #include "poll/output.h"
 #include "poll/record.h"
-#include "poll/session.h"
 
 namespace {
 
@@ -36,22 +36,22 @@ int pick_question(const sysop_tool& tool) {
   reload_record();
   od_clr_scr();
   put(15, tool.heading);
-  for (int q = 0; q < file.num_questions; ++q) {
+  for (int q = 0; q < booth.file.num_questions; ++q) {
     od_set_attrib(2);
     od_printf("%d ) ", q + 1);
     od_set_attrib(10);
-    od_printf("%s\n\r", file.quest_text[q]);
+    od_printf("%s\n\r", booth.file.quest_text[q]);
   }
-  if (file.num_questions == 0) put(11, tool.empty_list);
+  if (booth.file.num_questions == 0) put(11, tool.empty_list);
   put(13, tool.prompt);
   od_set_attrib(15);
   char number[80];
   od_input_str(number, 2, '0', '9');
   int topic = parse_number(number) - 1;
   od_set_attrib(9);
-  if (topic < 0 || topic >= file.num_questions) return -1;
+  if (topic < 0 || topic >= booth.file.num_questions) return -1;
 
-  od_printf(tool.confirmation, file.quest_text[topic]);
+  od_printf(tool.confirmation, booth.file.quest_text[topic]);
   put(14, "Are You Sure? (Y/N)\n\r");
   od_set_attrib(9);
   return ask_yes_no() ? topic : -1;
@@ -60,13 +60,13 @@ int pick_question(const sysop_tool& tool) {
 }  // namespace
 
 void kill_command() {
-  if (!sysop) return;
+  if (!booth.sysop) return;
   int topic = pick_question(kill_tool);
   if (topic >= 0 && !remove_question(topic) && last_change_unsaved()) not_saved();
 }
 
 void sysop_edit_command() {
-  if (!sysop) return;
+  if (!booth.sysop) return;
   int topic = pick_question(edit_tool);
   if (topic >= 0) edit_question(topic);
 }

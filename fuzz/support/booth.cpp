@@ -23,9 +23,7 @@ bool terminated(const char (&field)[N]) {
 }  // namespace
 
 int run_booth(odp::fake::World& world) {
-  // Loading the file puts the rest of the booth's state back.
-  sysop = false;
-  file = poll_record{};
+  // The entry starts from a fresh booth.
   return run_session(world, [] {
     static char name[] = "ballotry";
     char* argv[] = {name, nullptr};

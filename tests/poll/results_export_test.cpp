@@ -1,5 +1,7 @@
 // The results written outside the door: the same table the booth's results
 // screen shows, for a table of poll files, in plain text, ANSI and JSON.
+#include "poll/results_export.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,10 +10,10 @@
 #include <vector>
 
 #include "doorkit/od.h"
+#include "poll/booth.h"
 #include "poll/data_file.h"
 #include "poll/record.h"
 #include "poll/results.h"
-#include "poll/results_export.h"
 #include "tests/poll/booth_session.h"
 
 namespace {
@@ -113,7 +115,7 @@ std::string door_screens(const Booth& b) {
   odp::fake::World w;
   DoorRun run = testing_support::run_in_child(b.dir.path(), w, [] {
     load_file();
-    for (int q = 0; q < file.num_questions; ++q) {
+    for (int q = 0; q < booth.file.num_questions; ++q) {
       display_results(q);
       od_disp_str("\n\r");
     }

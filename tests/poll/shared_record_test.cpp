@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "poll/booth.h"
 #include "poll/data_file.h"
 #include "poll/record.h"
 #include "tests/poll/record_fixture.h"
@@ -220,7 +221,7 @@ TEST_F(SharedRecordTest, SharedRecord_ListsShowWhatOtherNodesDid) {
   other.add_vote(1, 0, 0);
   other.add_vote(0, 1, 1);  // John, on another line at the same time
   put_file(other);
-  EXPECT_EQ(file.total_votes[0], 0);
+  EXPECT_EQ(booth.file.total_votes[0], 0);
   EXPECT_FALSE(caller_voted(1));
   reload_record();
   EXPECT_EQ(in_memory().bytes, other.bytes);
