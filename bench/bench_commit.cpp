@@ -18,6 +18,8 @@
 #include "poll/booth.h"
 #include "poll/record.h"
 
+using namespace poll;
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
 
   // Eight nodes at once, on a file with the first hundred callers' votes.
   constexpr int kNodes = 8;
-  constexpr int kEach = (maxusers - kAlone) / kNodes;
+  constexpr int kEach = (kMaxUsers - kAlone) / kNodes;
   auto t0 = clock_type::now();
   std::array<pid_t, kNodes> nodes{};
   for (int n = 0; n < kNodes; ++n) {

@@ -9,10 +9,12 @@
 #include "poll/results.h"
 #include "poll/vote.h"
 
+namespace poll {
+
 namespace {
 
 bool is_callers(int topic) {
-  return same_name(booth.file.quest_by[topic], name_size, od_control.user_name,
+  return same_name(booth.file.quest_by[topic], kNameSize, od_control.user_name,
                    sizeof od_control.user_name);
 }
 
@@ -177,3 +179,5 @@ void delete_command() {
   put(2, "Are You Sure? (Y/N)\n\r");
   if (ask_yes_no() && !remove_question(topic) && last_change_unsaved()) not_saved();
 }
+
+}  // namespace poll

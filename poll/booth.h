@@ -16,7 +16,7 @@ namespace poll {
 // (poll/record.cpp).
 struct CallerState {
   bool set = false;
-  char name[name_size] = {};
+  char name[kNameSize] = {};
   int index = -1;
 };
 
@@ -75,6 +75,3 @@ extern Booth booth;
 void fresh_booth();
 
 }  // namespace poll
-
-using poll::booth;
-using poll::fresh_booth;

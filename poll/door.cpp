@@ -12,6 +12,8 @@
 #include "poll/sysop.h"
 #include "poll/vote.h"
 
+namespace poll {
+
 namespace {
 
 // True when the name holds more than blanks. A caller without a name is no
@@ -70,11 +72,7 @@ bool has_name(const char* name, std::size_t size) {
   }
 }
 
-}  // namespace
-
-int ballotry_main(int argc, char** argv) { return ballotry_main(argc, argv, nullptr); }
-
-int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
+int booth_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
   fresh_booth();
   // The results for a bulletin or a web page: no session, no drop file.
   if (results_wanted(argc, argv)) return results_main(argc, argv);
@@ -99,4 +97,14 @@ int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_l
                           sizeof od_control.sysop_name);
 
   command_loop();
+}
+
+}  // namespace
+
+}  // namespace poll
+
+int ballotry_main(int argc, char** argv) { return poll::booth_main(argc, argv, nullptr); }
+
+int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
+  return poll::booth_main(argc, argv, install_platform);
 }

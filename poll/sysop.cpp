@@ -7,23 +7,25 @@
 #include "poll/output.h"
 #include "poll/record.h"
 
+namespace poll {
+
 namespace {
 
-struct sysop_tool {
+struct SysopTool {
   const char* heading;
   const char* empty_list;
   const char* prompt;
   const char* confirmation;  // a format taking the question text
 };
 
-constexpr sysop_tool kill_tool{
+constexpr SysopTool kKillTool{
     "Sysop Question Purge:\n\r",
     "\n\rNo questions to delete.\n\r",
     "Please enter question number to delete: ",
     "\n\r\n\rDelete: %s\n\r\n\r",
 };
 
-constexpr sysop_tool edit_tool{
+constexpr SysopTool kEditTool{
     "Sysop -  Question Editor:\n\r",
     "No questions to edit.\n\r",
     "Enter the question # you wish to edit: ",
@@ -32,7 +34,7 @@ constexpr sysop_tool edit_tool{
 
 // Lists every live question and asks for one; returns its slot once the
 // sysop has confirmed it, or -1.
-int pick_question(const sysop_tool& tool) {
+int pick_question(const SysopTool& tool) {
   reload_record();
   od_clr_scr();
   put(15, tool.heading);
@@ -61,12 +63,14 @@ int pick_question(const sysop_tool& tool) {
 
 void kill_command() {
   if (!booth.sysop) return;
-  int topic = pick_question(kill_tool);
+  int topic = pick_question(kKillTool);
   if (topic >= 0 && !remove_question(topic) && last_change_unsaved()) not_saved();
 }
 
 void sysop_edit_command() {
   if (!booth.sysop) return;
-  int topic = pick_question(edit_tool);
+  int topic = pick_question(kEditTool);
   if (topic >= 0) edit_question(topic);
 }
+
+}  // namespace poll

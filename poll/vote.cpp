@@ -7,6 +7,8 @@
 #include "poll/record.h"
 #include "poll/results.h"
 
+namespace poll {
+
 namespace {
 
 // Prompts for the next answer of question topic into line. False when the
@@ -127,3 +129,5 @@ void vote_command() {
       vote(topic, choice);
   }
 }
+
+}  // namespace poll

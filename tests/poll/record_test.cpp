@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace poll;
 using namespace poll_image;
 using record_fixture::RecordTest;
 
