@@ -1,11 +1,13 @@
 // Everything the voting booth holds between two calls, in one object: the
 // record in memory, the caller it serves, whether the file takes changes,
 // the poll file's last fault, and the scratch space too large for the stack.
-// Nothing else in poll/ keeps state; the kit's own state lives in the kit's
-// session (doorkit/session.h).
+// Each member says which file of poll/ keeps it up; everything else in
+// poll/ is constant. The kit's own state (the line, the key buffer, the
+// timers, the drop file's fields) lives in the kit's session,
+// doorkit/session.h, behind the od_* functions and od_control.
 //
-// The booth of the process is `booth`. ballotry_main starts with a fresh
-// one, so each run in one process starts as a new process would.
+// The booth of the process is poll::booth. ballotry_main starts with a
+// fresh one, so each run in one process starts as a new process would.
 #pragma once
 
 #include "poll/record.h"
