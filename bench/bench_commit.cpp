@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "poll/booth.h"
 #include "poll/record.h"
+
+using namespace poll;
 
 namespace {
 
@@ -104,7 +107,7 @@ int main(int argc, char** argv) {
 
   // Eight nodes at once, on a file with the first hundred callers' votes.
   constexpr int kNodes = 8;
-  constexpr int kEach = (maxusers - kAlone) / kNodes;
+  constexpr int kEach = (kMaxUsers - kAlone) / kNodes;
   auto t0 = clock_type::now();
   std::array<pid_t, kNodes> nodes{};
   for (int n = 0; n < kNodes; ++n) {
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
   // Every vote of every node must be in the file.
   reload_record();
   int total = 0;
-  for (int q = 0; q < maxquest; ++q) total += file.total_votes[q];
+  for (int q = 0; q < maxquest; ++q) total += booth.file.total_votes[q];
   int commits = kNodes * kEach * (maxquest + 1);
   std::printf("%d nodes at once: %d commits (each caller entered, then 20 votes) in %.2f s = "
               "%.0f commits/s, %.0f us each; votes in the file %d of %d\n",

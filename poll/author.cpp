@@ -1,6 +1,7 @@
 #include "poll/author.h"
 
 #include "doorkit/od.h"
+#include "poll/booth.h"
 #include "poll/menu.h"
 #include "poll/numbers.h"
 #include "poll/output.h"
@@ -8,10 +9,12 @@
 #include "poll/results.h"
 #include "poll/vote.h"
 
+namespace poll {
+
 namespace {
 
 bool is_callers(int topic) {
-  return same_name(file.quest_by[topic], name_size, od_control.user_name,
+  return same_name(booth.file.quest_by[topic], kNameSize, od_control.user_name,
                    sizeof od_control.user_name);
 }
 
@@ -74,11 +77,11 @@ void display_question(int topic) {
   od_disp_str("Possible answers\n\r");
   od_set_attrib(13);
   plain_line();
-  for (int a = 0; a < file.quest_num_ans[topic]; ++a) {
+  for (int a = 0; a < booth.file.quest_num_ans[topic]; ++a) {
     od_set_attrib(2);
     od_printf("  %-2d          ", a + 1);
     od_set_attrib(10);
-    od_printf("%s\n\r", file.quest_answers[topic][a]);
+    od_printf("%s\n\r", booth.file.quest_answers[topic][a]);
   }
   od_set_attrib(13);
   plain_line();
@@ -92,13 +95,13 @@ void edit_question(int topic) {
   put(11, "1 . ");
   od_disp_str("Question: ");
   od_set_attrib(3);
-  od_printf("\"%s\"\n\r\n\r", file.quest_text[topic]);
+  od_printf("\"%s\"\n\r\n\r", booth.file.quest_text[topic]);
   put(10, "Answers:\n\r");
-  for (int a = 0; a < file.quest_num_ans[topic]; ++a) {
+  for (int a = 0; a < booth.file.quest_num_ans[topic]; ++a) {
     od_set_attrib(10);
     od_printf("%-2d. ", a + 2);
     od_set_attrib(2);
-    od_printf("%s\n\r", file.quest_answers[topic][a]);
+    od_printf("%s\n\r", booth.file.quest_answers[topic][a]);
   }
   put(9, "\n\rEnter number of line to change or [Return] to quit: ");
   char number[80];
@@ -107,10 +110,10 @@ void edit_question(int topic) {
   int line = parse_number(number);
   od_clr_scr();
   if (line == 1)
-    replace_text(topic, line, file.quest_text[topic], "Original question was: \n\r",
+    replace_text(topic, line, booth.file.quest_text[topic], "Original question was: \n\r",
                  "Enter new question: \n\r");
-  else if (line >= 2 && line <= file.quest_num_ans[topic] + 1)
-    replace_text(topic, line, file.quest_answers[topic][line - 2],
+  else if (line >= 2 && line <= booth.file.quest_num_ans[topic] + 1)
+    replace_text(topic, line, booth.file.quest_answers[topic][line - 2],
                  "Original answer was: \n\r", "Enter new answer: \n\r");
 }
 
@@ -123,12 +126,12 @@ void user_questions(int posted) {
     od_set_attrib(9);
     return;
   }
-  for (int q = 0; q < file.num_questions; ++q) {
+  for (int q = 0; q < booth.file.num_questions; ++q) {
     if (!is_callers(q)) continue;
     od_set_attrib(13);
     od_printf("%d ) ", q + 1);
     od_set_attrib(5);
-    od_printf("%s\n\r", file.quest_text[q]);
+    od_printf("%s\n\r", booth.file.quest_text[q]);
   }
 }
 
@@ -169,10 +172,12 @@ void delete_command() {
   char number[80];
   od_input_str(number, 2, '0', '9');
   int topic = parse_number(number) - 1;
-  if (topic < 0 || topic >= file.num_questions || !is_callers(topic)) return;
+  if (topic < 0 || topic >= booth.file.num_questions || !is_callers(topic)) return;
 
   od_set_attrib(10);
-  od_printf("\n\rDelete : \"%s\"\n\r", file.quest_text[topic]);
+  od_printf("\n\rDelete : \"%s\"\n\r", booth.file.quest_text[topic]);
   put(2, "Are You Sure? (Y/N)\n\r");
   if (ask_yes_no() && !remove_question(topic) && last_change_unsaved()) not_saved();
 }
+
+}  // namespace poll

@@ -2,6 +2,8 @@
 // routines the sysop's tools share with them.
 #pragma once
 
+namespace poll {
+
 // Shows question topic with its answers and waits for a key.
 void display_question(int topic);
 
@@ -17,3 +19,5 @@ void user_questions(int posted);
 void add_command();
 // The D command.
 void delete_command();
+
+}  // namespace poll

@@ -10,18 +10,19 @@
 #include <cstring>
 
 #include "doorkit/text/nocase.h"
+#include "poll/booth.h"
+
+namespace poll {
 
 namespace data_file {
 
 namespace {
 
-constexpr char data_name[] = "BALLOTRY.DAT";
-constexpr char lock_name[] = "BALLOTRY.LCK";
+constexpr char kDataName[] = "BALLOTRY.DAT";
+constexpr char kLockName[] = "BALLOTRY.LCK";
 // The new record is written here first; only the holder of the exclusive
 // lock writes it, so one name serves every node.
-constexpr char temp_name[] = "BALLOTRY.TMP";
-
-char data_path[256] = "BALLOTRY.DAT";
+constexpr char kTempName[] = "BALLOTRY.TMP";
 
 std::int16_t clamp(std::int16_t value, std::int16_t high) {
   if (value < 0) return 0;
@@ -37,14 +38,14 @@ void terminate(char* text, std::size_t size) {
 // operation relies on.
 void mend(poll_record& r) {
   r.num_questions = clamp(r.num_questions, maxquest);
-  r.num_users = clamp(r.num_users, maxusers);
+  r.num_users = clamp(r.num_users, kMaxUsers);
   for (int q = 0; q < maxquest; ++q) r.quest_num_ans[q] = clamp(r.quest_num_ans[q], maxvotes);
   for (int q = 0; q < r.num_questions; ++q) {
-    terminate(r.quest_by[q], name_size);
-    terminate(r.quest_text[q], text_size);
-    for (int a = 0; a < r.quest_num_ans[q]; ++a) terminate(r.quest_answers[q][a], text_size);
+    terminate(r.quest_by[q], kNameSize);
+    terminate(r.quest_text[q], kTextSize);
+    for (int a = 0; a < r.quest_num_ans[q]; ++a) terminate(r.quest_answers[q][a], kTextSize);
   }
-  for (int u = 0; u < r.num_users; ++u) terminate(r.user[u], name_size);
+  for (int u = 0; u < r.num_users; ++u) terminate(r.user[u], kNameSize);
 }
 
 bool write_all(int fd, const void* data, std::size_t size) {
@@ -66,19 +67,9 @@ bool sync(int fd) {
   return true;
 }
 
-// The last fault: the file, what went wrong, and the system's reason (0 when
-// what says it all).
-struct fault {
-  const char* name = nullptr;
-  const char* what = nullptr;
-  int error = 0;
-};
-fault last;
-// The last one written on standard error, with what it meant.
-fault last_reported;
-const char* last_consequence = "";
-
-void note(const char* name, const char* what, int error) { last = {name, what, error}; }
+void note(const char* name, const char* what, int error) {
+  booth.data_file.last = {name, what, error};
+}
 
 // A failed open with O_NOFOLLOW names a link as ELOOP.
 void note_open(const char* name, const char* what, int error) {
@@ -105,14 +96,14 @@ bool regular(int fd, const char* name, struct stat& st) {
 // anything that is not a regular file. -1 with errno ENOENT when there is
 // none; -1 with the fault noted when it cannot be used.
 int open_data(struct stat& st) {
-  int fd = ::open(data_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::open(booth.data_file.path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
-    note_open(data_path, "cannot be opened", error);
+    note_open(booth.data_file.path, "cannot be opened", error);
     errno = error;
     return -1;
   }
-  if (!regular(fd, data_path, st)) {
+  if (!regular(fd, booth.data_file.path, st)) {
     ::close(fd);
     errno = EINVAL;
     return -1;
@@ -130,7 +121,7 @@ void take_owner(int fd, const struct stat& st) {
 // file, when there is one; its owner may always read and write it.
 void like_data_file(int fd) {
   struct stat st {};
-  if (::lstat(data_path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (::lstat(booth.data_file.path, &st) != 0 || !S_ISREG(st.st_mode)) return;
   take_owner(fd, st);
   (void)::fchmod(fd, (st.st_mode & 0666) | 0600);
 }
@@ -138,37 +129,37 @@ void like_data_file(int fd) {
 // Opens the lock file, making it when there is none.
 int open_lock_file() {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = ::open(lock_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = ::open(kLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       like_data_file(fd);
       return fd;
     }
     if (errno != EEXIST) {
-      note_open(lock_name, "cannot be created", errno);
+      note_open(kLockName, "cannot be created", errno);
       return -1;
     }
-    fd = ::open(lock_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(kLockName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile: made anew
     if (fd < 0) {
-      note_open(lock_name, "cannot be opened for reading and writing", errno);
+      note_open(kLockName, "cannot be opened for reading and writing", errno);
       return -1;
     }
     struct stat st {};
-    if (!regular(fd, lock_name, st)) {
+    if (!regular(fd, kLockName, st)) {
       ::close(fd);
       return -1;
     }
     return fd;
   }
-  note(lock_name, "keeps being removed", 0);
+  note(kLockName, "keeps being removed", 0);
   return -1;
 }
 
-// True when fd is still the file named lock_name: a lock on a lock file
+// True when fd is still the file named kLockName: a lock on a lock file
 // that someone removed in the meantime orders nothing.
 bool still_named(int fd) {
   struct stat opened {}, named {};
-  if (::fstat(fd, &opened) != 0 || ::lstat(lock_name, &named) != 0) return false;
+  if (::fstat(fd, &opened) != 0 || ::lstat(kLockName, &named) != 0) return false;
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
@@ -176,29 +167,29 @@ bool still_named(int fd) {
 // a name planted there) is removed first, and the new one is created
 // exclusively, so it is never a file or link that was already there.
 int create_temp() {
-  if (::unlink(temp_name) != 0 && errno != ENOENT) {
-    note(temp_name, "cannot be removed", errno);
+  if (::unlink(kTempName) != 0 && errno != ENOENT) {
+    note(kTempName, "cannot be removed", errno);
     return -1;
   }
-  int fd = ::open(temp_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) note(temp_name, "cannot be created", errno);
+  int fd = ::open(kTempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) note(kTempName, "cannot be created", errno);
   return fd;
 }
 
 // Copies what the old file holds past the record to the end of the new one.
 bool copy_tail(int from, int to, off_t size) {
-  static unsigned char buffer[8192];
+  auto& buffer = booth.data_file.tail;
   off_t at = sizeof(poll_record);
   while (at < size) {
     ssize_t n = ::pread(from, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      note(data_path, "cannot be read", errno);
+      note(booth.data_file.path, "cannot be read", errno);
       return false;
     }
     if (n == 0) break;
     if (!write_all(to, buffer, static_cast<std::size_t>(n))) {
-      note(temp_name, "cannot be written", errno);
+      note(kTempName, "cannot be written", errno);
       return false;
     }
     at += n;
@@ -209,28 +200,28 @@ bool copy_tail(int from, int to, off_t size) {
 }  // namespace
 
 void find_name() {
-  std::memcpy(data_path, data_name, sizeof data_name);
+  std::memcpy(booth.data_file.path, kDataName, sizeof kDataName);
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
     std::size_t length = std::strlen(entry->d_name);
-    if (odt::same_nocase(entry->d_name, data_name) && length < sizeof data_path) {
-      std::memcpy(data_path, entry->d_name, length + 1);
+    if (odt::same_nocase(entry->d_name, kDataName) && length < sizeof booth.data_file.path) {
+      std::memcpy(booth.data_file.path, entry->d_name, length + 1);
       break;
     }
   }
   ::closedir(dir);
 }
 
-lock_state lock::try_take(lock_kind kind) {
-  if (fd_ >= 0) return lock_state::held;
+LockState Lock::try_take(LockKind kind) {
+  if (fd_ >= 0) return LockState::held;
   // A shared lock needs the file open for reading, an exclusive one for
   // writing; opening it for both serves either.
   for (int attempt = 0; attempt < 8; ++attempt) {
     int fd = open_lock_file();
-    if (fd < 0) return lock_state::failed;
+    if (fd < 0) return LockState::failed;
     struct flock range {};
-    range.l_type = kind == lock_kind::shared ? F_RDLCK : F_WRLCK;
+    range.l_type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
     range.l_whence = SEEK_SET;
     int result;
     while ((result = ::fcntl(fd, F_SETLK, &range)) != 0 && errno == EINTR) {
@@ -238,30 +229,30 @@ lock_state lock::try_take(lock_kind kind) {
     if (result != 0) {
       int error = errno;
       ::close(fd);
-      if (error == EAGAIN || error == EACCES) return lock_state::busy;
-      note(lock_name, "cannot be locked", error);
-      return lock_state::failed;
+      if (error == EAGAIN || error == EACCES) return LockState::busy;
+      note(kLockName, "cannot be locked", error);
+      return LockState::failed;
     }
     if (still_named(fd)) {
       fd_ = fd;
-      return lock_state::held;
+      return LockState::held;
     }
     ::close(fd);
   }
-  note(lock_name, "keeps being replaced", 0);
-  return lock_state::failed;
+  note(kLockName, "keeps being replaced", 0);
+  return LockState::failed;
 }
 
-lock::~lock() {
+Lock::~Lock() {
   // Closing the lock file lets go of the lock.
   if (fd_ >= 0) ::close(fd_);
 }
 
-read_result read(poll_record& record) {
+ReadResult read(poll_record& record) {
   record = poll_record{};
   struct stat st {};
   int fd = open_data(st);
-  if (fd < 0) return errno == ENOENT ? read_result::missing : read_result::failed;
+  if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
   auto* bytes = reinterpret_cast<unsigned char*>(&record);
   std::size_t done = 0;
   bool whole = true;
@@ -269,7 +260,7 @@ read_result read(poll_record& record) {
     ssize_t n = ::read(fd, bytes + done, sizeof record - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      note(data_path, "cannot be read", errno);
+      note(booth.data_file.path, "cannot be read", errno);
       whole = false;
     }
     if (n <= 0) break;
@@ -278,10 +269,10 @@ read_result read(poll_record& record) {
   ::close(fd);
   if (!whole) {
     record = poll_record{};
-    return read_result::failed;
+    return ReadResult::failed;
   }
   mend(record);
-  return read_result::read;
+  return ReadResult::read;
 }
 
 bool replace(const poll_record& record) {
@@ -300,23 +291,23 @@ bool replace(const poll_record& record) {
     (void)::fchmod(fd, old.st_mode & 07777);
   }
   bool written = write_all(fd, &record, sizeof record);
-  if (!written) note(temp_name, "cannot be written", errno);
+  if (!written) note(kTempName, "cannot be written", errno);
   if (written && from >= 0) written = copy_tail(from, fd, old.st_size);
   if (from >= 0) ::close(from);
   if (written && !sync(fd)) {
-    note(temp_name, "cannot be written to the disk", errno);
+    note(kTempName, "cannot be written to the disk", errno);
     written = false;
   }
   if (::close(fd) != 0 && written) {
-    note(temp_name, "cannot be written", errno);
+    note(kTempName, "cannot be written", errno);
     written = false;
   }
-  if (written && ::rename(temp_name, data_path) != 0) {
-    note(temp_name, "cannot be renamed over BALLOTRY.DAT", errno);
+  if (written && ::rename(kTempName, booth.data_file.path) != 0) {
+    note(kTempName, "cannot be renamed over BALLOTRY.DAT", errno);
     written = false;
   }
   if (!written) {
-    ::unlink(temp_name);
+    ::unlink(kTempName);
     return false;
   }
   // The rename itself reaches the disk with the directory. A file system
@@ -333,20 +324,23 @@ bool can_replace() {
   int fd = create_temp();
   if (fd < 0) return false;
   ::close(fd);
-  ::unlink(temp_name);
+  ::unlink(kTempName);
   return true;
 }
 
-void note_lock_busy() { note(lock_name, "stays locked by another node", 0); }
+void note_lock_busy() { note(kLockName, "stays locked by another node", 0); }
 
 void report(const char* consequence, bool once) {
+  poll::DataFileState& state = booth.data_file;
+  const poll::FileFault& last = state.last;
   if (last.name == nullptr) return;
-  if (once && last_reported.name == last.name && last_reported.what == last.what &&
-      last_reported.error == last.error && std::strcmp(last_consequence, consequence) == 0)
+  const poll::FileFault& before = state.last_reported;
+  if (once && before.name == last.name && before.what == last.what && before.error == last.error &&
+      std::strcmp(state.last_consequence, consequence) == 0)
     return;
-  last_reported = last;
-  last_consequence = consequence;
-  static char dir[4096];
+  state.last_reported = last;
+  state.last_consequence = consequence;
+  auto& dir = state.dir;
   if (::getcwd(dir, sizeof dir) == nullptr) std::memcpy(dir, ".", 2);
   if (last.error != 0)
     std::fprintf(stderr, "ballotry: %s/%s: %s: %s; %s\n", dir, last.name, last.what,
@@ -356,3 +350,5 @@ void report(const char* consequence, bool once) {
 }
 
 }  // namespace data_file
+
+}  // namespace poll

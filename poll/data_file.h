@@ -11,15 +11,17 @@
 
 #include "poll/record.h"
 
+namespace poll {
+
 namespace data_file {
 
 // Looks for BALLOTRY.DAT in the current directory without regard to case,
 // as DOS would find it; every later read and write uses the name found.
 void find_name();
 
-enum class lock_kind { shared, exclusive };
+enum class LockKind { shared, exclusive };
 
-enum class lock_state {
+enum class LockState {
   held,    // the lock is taken
   busy,    // another node holds a lock that keeps this one out
   failed,  // the lock file cannot be used (the fault is noted)
@@ -31,16 +33,16 @@ enum class lock_state {
 // A new lock file gets the permission bits (and, where allowed, the owner)
 // of BALLOTRY.DAT, so that every node that may write the one may lock the
 // other, whatever the umask.
-class lock {
+class Lock {
  public:
-  lock() = default;
+  Lock() = default;
   // Tries once to take the lock.
-  explicit lock(lock_kind kind) { (void)try_take(kind); }
-  ~lock();
-  lock(const lock&) = delete;
-  lock& operator=(const lock&) = delete;
+  explicit Lock(LockKind kind) { (void)try_take(kind); }
+  ~Lock();
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
   // One try, never waiting for another node.
-  [[nodiscard]] lock_state try_take(lock_kind kind);
+  [[nodiscard]] LockState try_take(LockKind kind);
   // False when no lock is held: nothing may then be written.
   [[nodiscard]] bool held() const { return fd_ >= 0; }
 
@@ -48,7 +50,7 @@ class lock {
   int fd_ = -1;
 };
 
-enum class read_result {
+enum class ReadResult {
   read,     // the record holds the file (a short file's rest stays zero)
   missing,  // there is no such file
   failed,   // the file is there but cannot be read (the fault is noted)
@@ -57,7 +59,7 @@ enum class read_result {
 // Reads the file into record, starting from an all-zero record. Counts out
 // of range are clamped and live texts lacking their NUL are cut at the last
 // byte of their field, so nothing reads outside the record.
-[[nodiscard]] read_result read(poll_record& record);
+[[nodiscard]] ReadResult read(poll_record& record);
 
 // Writes record to a new file beside the data file, followed by whatever
 // the old file held past the record, makes it durable and renames it over
@@ -80,3 +82,5 @@ void note_lock_busy();
 void report(const char* consequence, bool once = false);
 
 }  // namespace data_file
+
+}  // namespace poll

@@ -2,6 +2,7 @@
 #include "doorkit/od.h"
 #include "doorkit/text/copy.h"
 #include "poll/author.h"
+#include "poll/booth.h"
 #include "poll/menu.h"
 #include "poll/record.h"
 #include "poll/results.h"
@@ -11,7 +12,7 @@
 #include "poll/sysop.h"
 #include "poll/vote.h"
 
-bool sysop = false;
+namespace poll {
 
 namespace {
 
@@ -71,11 +72,8 @@ bool has_name(const char* name, std::size_t size) {
   }
 }
 
-}  // namespace
-
-int ballotry_main(int argc, char** argv) { return ballotry_main(argc, argv, nullptr); }
-
-int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
+int booth_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
+  fresh_booth();
   // The results for a bulletin or a web page: no session, no drop file.
   if (results_wanted(argc, argv)) return results_main(argc, argv);
   const od_cmd_line asked = od_parse_cmd_line(argc, argv);
@@ -94,9 +92,19 @@ int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_l
   od_control.od_before_exit = save_file;
   load_file();
   if (enter_caller(od_control.user_name) < 0 && !last_change_unsaved()) od_exit(12, FALSE);
-  sysop = has_name(od_control.user_name, sizeof od_control.user_name) &&
-          same_name(od_control.user_name, sizeof od_control.user_name, od_control.sysop_name,
-                    sizeof od_control.sysop_name);
+  booth.sysop = has_name(od_control.user_name, sizeof od_control.user_name) &&
+                same_name(od_control.user_name, sizeof od_control.user_name, od_control.sysop_name,
+                          sizeof od_control.sysop_name);
 
   command_loop();
+}
+
+}  // namespace
+
+}  // namespace poll
+
+int ballotry_main(int argc, char** argv) { return poll::booth_main(argc, argv, nullptr); }
+
+int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
+  return poll::booth_main(argc, argv, install_platform);
 }

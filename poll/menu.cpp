@@ -3,29 +3,31 @@
 #include <string_view>
 
 #include "doorkit/od.h"
+#include "poll/booth.h"
 #include "poll/output.h"
 #include "poll/record.h"
-#include "poll/session.h"
+
+namespace poll {
 
 namespace {
 
 // The title frame's credit lines, to the inner width of each frame.
-constexpr std::string_view box_credits[2] = {
+constexpr std::string_view kBoxCredits[2] = {
     "   Ask the board a question, vote on the others,   ",
     "   then see how every caller on the board voted.   ",
 };
-constexpr std::string_view ascii_credits[2] = {
+constexpr std::string_view kAsciiCredits[2] = {
     "    Ask the board, vote on the others,     ",
     "     then see how every caller voted.      ",
 };
-static_assert(box_credits[0].size() == 51 && box_credits[1].size() == 51);
-static_assert(ascii_credits[0].size() == 43 && ascii_credits[1].size() == 43);
+static_assert(kBoxCredits[0].size() == 51 && kBoxCredits[1].size() == 51);
+static_assert(kAsciiCredits[0].size() == 43 && kAsciiCredits[1].size() == 43);
 
 // One horizontal rule of the title frame: indent, corner, fill, corner.
 template <int Indent, int Inner>
-struct frame_rule {
+struct FrameRule {
   char text[Indent + Inner + 5] = {};
-  constexpr frame_rule(char left, char fill, char right) {
+  constexpr FrameRule(char left, char fill, char right) {
     int i = 0;
     while (i < Indent) text[i++] = ' ';
     text[i++] = left;
@@ -37,34 +39,34 @@ struct frame_rule {
 };
 
 // Box characters of code page 437.
-constexpr frame_rule<14, 51> box_top{'\xDA', '\xC4', '\xBF'};
-constexpr frame_rule<14, 51> box_bottom{'\xC0', '\xC4', '\xD9'};
-constexpr char box_left[] = "              \xB3";
-constexpr char box_right[] = "\xB3\n\r";
-constexpr frame_rule<16, 43> ascii_border{'+', '-', '+'};
+constexpr FrameRule<14, 51> kBoxTop{'\xDA', '\xC4', '\xBF'};
+constexpr FrameRule<14, 51> kBoxBottom{'\xC0', '\xC4', '\xD9'};
+constexpr char kBoxLeft[] = "              \xB3";
+constexpr char kBoxRight[] = "\xB3\n\r";
+constexpr FrameRule<16, 43> kAsciiBorder{'+', '-', '+'};
 
 void box_frame() {
-  put(11, box_top.text);
-  od_disp_str(box_left);
+  put(11, kBoxTop.text);
+  od_disp_str(kBoxLeft);
   od_disp_str("    ");
   put(15, "Ballotry 1.31 - The Voting Door for Users!     ");
-  put(11, box_right);
-  for (std::string_view credit : box_credits) {
-    put(11, box_left);
+  put(11, kBoxRight);
+  for (std::string_view credit : kBoxCredits) {
+    put(11, kBoxLeft);
     od_set_attrib(13);
     od_disp(credit.data(), static_cast<od_int>(credit.size()), TRUE);
-    put(11, box_right);
+    put(11, kBoxRight);
   }
-  put(11, box_bottom.text);
+  put(11, kBoxBottom.text);
 }
 
 // Written without colours, for callers whose terminals take no codes.
 void ascii_frame() {
-  od_disp_str(ascii_border.text);
+  od_disp_str(kAsciiBorder.text);
   od_disp_str("                | Ballotry 1.31 - The Voting Door for Users |\n\r");
-  for (std::string_view credit : ascii_credits)
+  for (std::string_view credit : kAsciiCredits)
     od_printf("                |%.*s|\n\r", static_cast<int>(credit.size()), credit.data());
-  od_disp_str(ascii_border.text);
+  od_disp_str(kAsciiBorder.text);
 }
 
 void sysop_block() {
@@ -84,20 +86,20 @@ void sysop_block() {
 
 }  // namespace
 
-caller_stats user_stats() {
-  caller_stats stats;
-  for (int q = 0; q < file.num_questions; ++q) {
-    if (same_name(file.quest_by[q], name_size, od_control.user_name,
+CallerStats user_stats() {
+  CallerStats stats;
+  for (int q = 0; q < booth.file.num_questions; ++q) {
+    if (same_name(booth.file.quest_by[q], kNameSize, od_control.user_name,
                   sizeof od_control.user_name)) {
       ++stats.posted;
-      stats.votes_rec += file.total_votes[q];
+      stats.votes_rec += booth.file.total_votes[q];
     }
     if (caller_voted(q)) ++stats.voted_on;
   }
   return stats;
 }
 
-void display_stats(const caller_stats& stats) {
+void display_stats(const CallerStats& stats) {
   put(11, "\n\r            You have posted ");
   od_set_attrib(14);
   od_printf("%d ", stats.posted);
@@ -114,13 +116,13 @@ void display_stats(const caller_stats& stats) {
   od_printf("%d ", stats.voted_on);
   put(11, "of ");
   od_set_attrib(14);
-  od_printf("%d ", file.num_questions);
+  od_printf("%d ", booth.file.num_questions);
   put(11, "Question");
-  if (file.num_questions != 1) od_disp_str("s");
+  if (booth.file.num_questions != 1) od_disp_str("s");
   od_disp_str(".\n\r\n\r");
 }
 
-void main_menu(const caller_stats& stats, bool cannot_save) {
+void main_menu(const CallerStats& stats, bool cannot_save) {
   od_clear_keybuffer();
   od_clr_scr();
   if (cannot_save) put(12, "Sorry, the booth cannot save today: nothing you change will be kept.\n\r");
@@ -130,9 +132,9 @@ void main_menu(const caller_stats& stats, bool cannot_save) {
     ascii_frame();
 
   od_set_attrib(10);
-  od_printf("\n\r                     %d ", file.num_users);
-  put(15, file.num_users == 1 ? "User has visited the Voting Booths.\n\r"
-                              : "Users have visited the Voting Booths.\n\r");
+  od_printf("\n\r                     %d ", booth.file.num_users);
+  put(15, booth.file.num_users == 1 ? "User has visited the Voting Booths.\n\r"
+                                    : "Users have visited the Voting Booths.\n\r");
   display_stats(stats);
 
   put(9, "     [V] Vote on a Question");
@@ -141,9 +143,11 @@ void main_menu(const caller_stats& stats, bool cannot_save) {
   put(13, "                 [I] About the Author\n\r");
   put(14, "     [D] Delete one of your Questions");
   put(15, "       [Q] Return to the BBS\n\r");
-  if (sysop) sysop_block();
+  if (booth.sysop) sysop_block();
 
   od_set_attrib(1);
   od_printf("\n\r     Time Remaining (%d mins)   ", od_control.caller_timelimit);
   put(9, "            Enter Command (?=help)> ");
 }
+
+}  // namespace poll

@@ -3,6 +3,8 @@
 
 #include "doorkit/od.h"
 
+namespace poll {
+
 // Text in a colour: the colour stays in force after it.
 inline void put(int attribute, const char* text) {
   od_set_attrib(attribute);
@@ -27,3 +29,5 @@ inline void not_saved() {
   put(12, "\n\r\n\rSorry, that was not saved. Press any key to continue...");
   wait_key();
 }
+
+}  // namespace poll

@@ -4,78 +4,64 @@
 
 #include "doorkit/od.h"
 #include "doorkit/text/copy.h"
+#include "poll/booth.h"
 #include "poll/data_file.h"
 
-poll_record file{};
+namespace poll {
 
 namespace {
 
 // A question as the caller saw it: where it was, who posted it, its text.
-struct question_ref {
+struct QuestionRef {
   int slot = -1;
-  char by[name_size] = {};
-  char text[text_size] = {};
+  char by[kNameSize] = {};
+  char text[kTextSize] = {};
 };
 
 // The contents of one question slot, as a draft carries them to Save.
-struct question_slot {
-  char by[name_size];
-  char text[text_size];
+struct QuestionSlot {
+  char by[kNameSize];
+  char text[kTextSize];
   std::int16_t num_ans;
-  char answers[maxvotes][text_size];
+  char answers[maxvotes][kTextSize];
   std::int16_t total_votes;
   std::int16_t votes[maxvotes];
 };
 
-enum class change_kind : std::uint8_t { none, enter, vote, other_vote, post, replace, remove };
+enum class ChangeKind : std::uint8_t { none, enter, vote, other_vote, post, replace, remove };
 
 // One change to the record, kept as what it means so that it can be made on
 // whatever record the file holds when it is committed.
-struct change {
-  change_kind kind = change_kind::none;
+struct Change {
+  ChangeKind kind = ChangeKind::none;
   bool has_caller = false;
-  char caller[name_size] = {};  // who makes it; entered when not in the table
-  question_ref question;        // vote, other_vote, replace, remove
+  char caller[kNameSize] = {};  // who makes it; entered when not in the table
+  QuestionRef question;         // vote, other_vote, replace, remove
   int number = 0;               // vote: the answer; replace: the line
-  char text[text_size] = {};    // other_vote: the answer; replace: the line's text
-  question_slot draft{};        // post
+  char text[kTextSize] = {};    // other_vote: the answer; replace: the line's text
+  QuestionSlot draft{};         // post
 };
 
 // What a change did to a record: the slot it was made on (the caller's
 // index for entering), or -1; and whether any byte changed.
-struct outcome {
+struct Outcome {
   int slot = -1;
   bool changed = false;
 };
-
-// The booth's caller, and their index in the record in memory.
-bool caller_set = false;
-char caller_name[name_size] = {};
-int caller_index = -1;
-
-// The slot of the open draft in the record in memory, or -1.
-int draft_slot = -1;
-
-// Whether the file took what start-up tried, and the last change.
-bool file_can_save = false;
-bool last_unsaved = false;
 
 // A node that holds the lock holds it for a moment only; one that holds it
 // longer is stopped or stuck. A change waits about five seconds for it, a
 // read for a list about one; each try is a tick of the kit's clock apart,
 // with the session watched meanwhile.
-constexpr int write_tries = 91;
-constexpr int read_tries = 18;
-constexpr od_long try_every_ms = 50;  // one tick
-
-// The record read afresh under the lock; static, as it is large.
-poll_record fresh{};
+constexpr int kWriteTries = 91;
+constexpr int kReadTries = 18;
+constexpr od_long kTryEveryMs = 50;  // one tick
 
 bool live(const poll_record& r, int topic) { return topic >= 0 && topic < r.num_questions; }
 
 int find_caller(const poll_record& r, const char* name) {
   for (int u = 0; u < r.num_users; ++u)
-    if (same_name(r.user[u], name_size, name, name_size)) return u;
+    if (same_name(r.user[u], kNameSize, name, kNameSize)) return u;
   return -1;
 }
 
@@ -83,9 +69,9 @@ int find_caller(const poll_record& r, const char* name) {
 // table is full.
 int enter(poll_record& r, const char* name, bool& changed) {
   int u = find_caller(r, name);
-  if (u >= 0 || r.num_users >= maxusers) return u;
+  if (u >= 0 || r.num_users >= kMaxUsers) return u;
   u = r.num_users;
-  odt::copy_text(r.user[u], name_size, name);
+  odt::copy_text(r.user[u], kNameSize, name);
   std::memset(r.voted[u], 0, sizeof r.voted[u]);
   r.num_users = static_cast<std::int16_t>(u + 1);
   changed = true;
@@ -94,11 +80,11 @@ int enter(poll_record& r, const char* name, bool& changed) {
 
 // The live slot of r that holds the question q names. A question moves only
 // down, so the search starts where the caller saw it and goes down.
-int find_question(const poll_record& r, const question_ref& q) {
+int find_question(const poll_record& r, const QuestionRef& q) {
   int from = q.slot < r.num_questions ? q.slot : r.num_questions - 1;
   for (int s = from; s >= 0; --s)
-    if (same_name(r.quest_by[s], name_size, q.by, name_size) &&
-        same_name(r.quest_text[s], text_size, q.text, text_size))
+    if (same_name(r.quest_by[s], kNameSize, q.by, kNameSize) &&
+        same_name(r.quest_text[s], kTextSize, q.text, kTextSize))
       return s;
   return -1;
 }
@@ -107,7 +93,7 @@ bool append_answer(poll_record& r, int slot, const char* text) {
   int n = r.quest_num_ans[slot];
   if (n >= maxvotes) return false;
   r.votes[slot][n] = 0;
-  odt::copy_text(r.quest_answers[slot][n], text_size, text);
+  odt::copy_text(r.quest_answers[slot][n], kTextSize, text);
   r.quest_num_ans[slot] = static_cast<std::int16_t>(n + 1);
   return true;
 }
@@ -115,11 +101,11 @@ bool append_answer(poll_record& r, int slot, const char* text) {
 // Line 1 is the question, line a + 2 its answer a.
 bool set_line(poll_record& r, int slot, int line, const char* text) {
   if (line == 1) {
-    odt::copy_text(r.quest_text[slot], text_size, text);
+    odt::copy_text(r.quest_text[slot], kTextSize, text);
     return true;
   }
   if (line < 2 || line > r.quest_num_ans[slot] + 1) return false;
-  odt::copy_text(r.quest_answers[slot][line - 2], text_size, text);
+  odt::copy_text(r.quest_answers[slot][line - 2], kTextSize, text);
   return true;
 }
 
@@ -137,8 +123,8 @@ void delete_question(poll_record& r, int q) {
   // Every slot behind q moves down, leftovers included; slot 19 keeps its
   // old content as a leftover.
   int moved = maxquest - 1 - q;
-  std::memmove(r.quest_by[q], r.quest_by[q + 1], moved * name_size);
-  std::memmove(r.quest_text[q], r.quest_text[q + 1], moved * text_size);
+  std::memmove(r.quest_by[q], r.quest_by[q + 1], moved * kNameSize);
+  std::memmove(r.quest_text[q], r.quest_text[q + 1], moved * kTextSize);
   std::memmove(r.quest_answers[q], r.quest_answers[q + 1], moved * sizeof r.quest_answers[0]);
   for (int s = q; s < maxquest - 1; ++s) {
     r.quest_num_ans[s] = r.quest_num_ans[s + 1];
@@ -151,7 +137,7 @@ void delete_question(poll_record& r, int q) {
   }
 }
 
-void post(poll_record& r, int n, const question_slot& draft) {
+void post(poll_record& r, int n, const QuestionSlot& draft) {
   std::memcpy(r.quest_by[n], draft.by, sizeof draft.by);
   std::memcpy(r.quest_text[n], draft.text, sizeof draft.text);
   r.quest_num_ans[n] = draft.num_ans;
@@ -165,38 +151,38 @@ void post(poll_record& r, int n, const question_slot& draft) {
 }
 
 // Makes change c on record r, as far as r still allows it.
-outcome apply(poll_record& r, const change& c) {
-  outcome out;
+Outcome apply(poll_record& r, const Change& c) {
+  Outcome out;
   int u = c.has_caller ? enter(r, c.caller, out.changed) : -1;
   int q = c.question.slot >= 0 ? find_question(r, c.question) : -1;
   switch (c.kind) {
-    case change_kind::none:
+    case ChangeKind::none:
       break;
-    case change_kind::enter:
+    case ChangeKind::enter:
       out.slot = u;
       break;
-    case change_kind::vote:
+    case ChangeKind::vote:
       if (q < 0 || u < 0 || r.voted[u][q] != 0) break;
       if (c.number < 0 || c.number >= r.quest_num_ans[q]) break;
       count_vote(r, u, q, c.number);
       out = {q, true};
       break;
-    case change_kind::other_vote:
+    case ChangeKind::other_vote:
       if (q < 0 || u < 0 || r.voted[u][q] != 0) break;
       if (!append_answer(r, q, c.text)) break;
       count_vote(r, u, q, r.quest_num_ans[q] - 1);
       out = {q, true};
       break;
-    case change_kind::post:
+    case ChangeKind::post:
       if (r.num_questions >= maxquest) break;
       post(r, r.num_questions, c.draft);
       out = {r.num_questions - 1, true};
       break;
-    case change_kind::replace:
+    case ChangeKind::replace:
       if (q < 0 || !set_line(r, q, c.number, c.text)) break;
       out = {q, true};
       break;
-    case change_kind::remove:
+    case ChangeKind::remove:
       if (q < 0) break;
       for (int v = 0; v < r.num_users; ++v) r.voted[v][q] = 0;
       delete_question(r, q);
@@ -208,31 +194,31 @@ outcome apply(poll_record& r, const change& c) {
 
 // Takes r as the record in memory. Any draft in the old one is gone.
 void take(const poll_record& r) {
-  if (&r != &file) file = r;
-  draft_slot = -1;
-  caller_index = caller_set ? find_caller(file, caller_name) : -1;
+  if (&r != &booth.file) booth.file = r;
+  booth.draft_slot = -1;
+  booth.caller.index = booth.caller.set ? find_caller(booth.file, booth.caller.name) : -1;
 }
 
 // Takes the lock, waiting a few seconds at most for another node to let go.
-bool take_lock(data_file::lock& held, data_file::lock_kind kind, int tries) {
+bool take_lock(data_file::Lock& held, data_file::LockKind kind, int tries) {
   for (int i = 1;; ++i) {
-    data_file::lock_state state = held.try_take(kind);
-    if (state == data_file::lock_state::held) return true;
-    if (state == data_file::lock_state::failed) return false;
+    data_file::LockState state = held.try_take(kind);
+    if (state == data_file::LockState::held) return true;
+    if (state == data_file::LockState::failed) return false;
     if (i >= tries) {
       data_file::note_lock_busy();
       return false;
     }
-    od_sleep(try_every_ms);
+    od_sleep(kTryEveryMs);
   }
 }
 
 // A change the file did not take is not made, in memory either: the caller
 // goes on seeing what the file held when it was last read.
-outcome refused(bool quiet) {
-  last_unsaved = true;
+Outcome refused(bool quiet) {
+  booth.save.last_unsaved = true;
   data_file::report("the change was not saved", quiet);
-  take(file);
+  take(booth.file);
   return {};
 }
 
@@ -240,28 +226,28 @@ outcome refused(bool quiet) {
 // anything changed, and takes it as the record. quiet leaves a fault
 // already written on standard error out of the log the next time; tries
 // bounds the wait for the lock.
-outcome commit(const change& c, bool quiet = false, int tries = write_tries) {
-  last_unsaved = false;
-  data_file::lock held;
-  if (!take_lock(held, data_file::lock_kind::exclusive, tries)) return refused(quiet);
-  data_file::read_result got = data_file::read(fresh);
-  if (got == data_file::read_result::failed) return refused(quiet);
+Outcome commit(const Change& c, bool quiet = false, int tries = kWriteTries) {
+  booth.save.last_unsaved = false;
+  data_file::Lock held;
+  if (!take_lock(held, data_file::LockKind::exclusive, tries)) return refused(quiet);
+  data_file::ReadResult got = data_file::read(booth.fresh);
+  if (got == data_file::ReadResult::failed) return refused(quiet);
 
   bool changed = false;
-  if (got == data_file::read_result::missing) {
+  if (got == data_file::ReadResult::missing) {
     // Made again from the record in memory.
-    fresh = file;
+    booth.fresh = booth.file;
     changed = true;
   }
-  outcome out = apply(fresh, c);
+  Outcome out = apply(booth.fresh, c);
   changed |= out.changed;
-  if (changed && !data_file::replace(fresh)) {
-    outcome none = refused(quiet);
+  if (changed && !data_file::replace(booth.fresh)) {
+    Outcome none = refused(quiet);
     // The caller is shown the file as it is, without the change.
-    if (data_file::read(fresh) == data_file::read_result::read) take(fresh);
+    if (data_file::read(booth.fresh) == data_file::ReadResult::read) take(booth.fresh);
     return none;
   }
-  take(fresh);
+  take(booth.fresh);
   return out;
 }
 
@@ -269,27 +255,27 @@ outcome commit(const change& c, bool quiet = false, int tries = write_tries) {
 // ever replaced whole, it is read even where no lock can be taken (in a
 // directory the door may not write to, or while a stuck node holds the
 // lock), and is still never seen half written.
-data_file::read_result read_shared() {
-  data_file::lock held;
-  (void)take_lock(held, data_file::lock_kind::shared, read_tries);
-  return data_file::read(fresh);
+data_file::ReadResult read_shared() {
+  data_file::Lock held;
+  (void)take_lock(held, data_file::LockKind::shared, kReadTries);
+  return data_file::read(booth.fresh);
 }
 
-change for_caller(change_kind kind) {
-  change c;
+Change for_caller(ChangeKind kind) {
+  Change c;
   c.kind = kind;
-  c.has_caller = caller_set;
-  std::memcpy(c.caller, caller_name, sizeof c.caller);
+  c.has_caller = booth.caller.set;
+  std::memcpy(c.caller, booth.caller.name, sizeof c.caller);
   return c;
 }
 
 // A change to live question topic of the record in memory, naming it as the
 // caller saw it there.
-change on_question(change_kind kind, int topic) {
-  change c = for_caller(kind);
+Change on_question(ChangeKind kind, int topic) {
+  Change c = for_caller(kind);
   c.question.slot = topic;
-  std::memcpy(c.question.by, file.quest_by[topic], name_size);
-  std::memcpy(c.question.text, file.quest_text[topic], text_size);
+  std::memcpy(c.question.by, booth.file.quest_by[topic], kNameSize);
+  std::memcpy(c.question.text, booth.file.quest_text[topic], kTextSize);
   return c;
 }
 
@@ -303,48 +289,50 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 
 void load_file() {
   data_file::find_name();
-  std::memset(&file, 0, sizeof file);
-  caller_set = false;
-  file_can_save = false;
-  last_unsaved = false;
-  constexpr const char* cannot = "the booth cannot save this session";
-  data_file::lock held;
-  bool locked = take_lock(held, data_file::lock_kind::exclusive, write_tries);
-  if (!locked) data_file::report(cannot, true);
-  data_file::read_result got = data_file::read(fresh);
-  if (got == data_file::read_result::failed) {
+  std::memset(&booth.file, 0, sizeof booth.file);
+  booth.caller.set = false;
+  booth.save.can_save = false;
+  booth.save.last_unsaved = false;
+  constexpr const char* kCannotSave = "the booth cannot save this session";
+  data_file::Lock held;
+  bool locked = take_lock(held, data_file::LockKind::exclusive, kWriteTries);
+  if (!locked) data_file::report(kCannotSave, true);
+  data_file::ReadResult got = data_file::read(booth.fresh);
+  if (got == data_file::ReadResult::failed) {
     // Its questions cannot be shown, and a file written from an empty
     // record would lose them.
-    data_file::report(cannot, true);
-    take(file);
+    data_file::report(kCannotSave, true);
+    take(booth.file);
     return;
   }
-  take(got == data_file::read_result::read ? fresh : file);
+  take(got == data_file::ReadResult::read ? booth.fresh : booth.file);
   if (!locked) return;
-  if (got == data_file::read_result::missing ? data_file::replace(file) : data_file::can_replace())
-    file_can_save = true;
+  if (got == data_file::ReadResult::missing ? data_file::replace(booth.file)
+                                            : data_file::can_replace())
+    booth.save.can_save = true;
   else
-    data_file::report(cannot, true);
+    data_file::report(kCannotSave, true);
 }
 
-bool booth_can_save() { return file_can_save; }
+bool booth_can_save() { return booth.save.can_save; }
 
-bool last_change_unsaved() { return last_unsaved; }
+bool last_change_unsaved() { return booth.save.last_unsaved; }
 
 void reload_record() {
-  data_file::read_result got = read_shared();
-  if (got != data_file::read_result::read) {
+  data_file::ReadResult got = read_shared();
+  if (got != data_file::ReadResult::read) {
     // A file removed meanwhile is made again by the next commit.
-    if (got == data_file::read_result::failed)
+    if (got == data_file::ReadResult::failed)
       data_file::report("the questions shown are as last read", true);
-    take(file);
+    take(booth.file);
     return;
   }
-  take(fresh);
+  take(booth.fresh);
   // Only a file replaced from elsewhere, or one that could not take the
   // caller's entry, lacks a caller who was entered. Trying again costs no
   // wait for a node that holds the lock.
-  if (caller_set && caller_index < 0) (void)commit(for_caller(change_kind::enter), true, 1);
+  if (booth.caller.set && booth.caller.index < 0)
+    (void)commit(for_caller(ChangeKind::enter), true, 1);
 }
 
 void save_file() {
@@ -352,82 +340,85 @@ void save_file() {
 }
 
 int enter_caller(const char* name) {
-  caller_set = true;
-  odt::copy_text(caller_name, name_size, name);
-  last_unsaved = false;
+  booth.caller.set = true;
+  odt::copy_text(booth.caller.name, kNameSize, name);
+  booth.save.last_unsaved = false;
   // A caller already in the record just read needs no commit; a booth that
   // found it cannot save does not wait for the lock once more.
-  caller_index = find_caller(file, caller_name);
-  if (caller_index < 0)
-    (void)commit(for_caller(change_kind::enter), true, file_can_save ? write_tries : 1);
-  return caller_index;
+  booth.caller.index = find_caller(booth.file, booth.caller.name);
+  if (booth.caller.index < 0)
+    (void)commit(for_caller(ChangeKind::enter), true, booth.save.can_save ? kWriteTries : 1);
+  return booth.caller.index;
 }
 
 bool caller_voted(int q) {
-  return caller_index >= 0 && q >= 0 && q < maxquest && file.voted[caller_index][q] != 0;
+  return booth.caller.index >= 0 && q >= 0 && q < maxquest &&
+         booth.file.voted[booth.caller.index][q] != 0;
 }
 
 int cast_vote(int topic, int choice) {
-  last_unsaved = false;
-  if (!live(file, topic)) return -1;
-  change c = on_question(change_kind::vote, topic);
+  booth.save.last_unsaved = false;
+  if (!live(booth.file, topic)) return -1;
+  Change c = on_question(ChangeKind::vote, topic);
   c.number = choice;
   return commit(c).slot;
 }
 
 int cast_other_vote(int topic, const char* text) {
-  last_unsaved = false;
-  if (!live(file, topic)) return -1;
-  change c = on_question(change_kind::other_vote, topic);
-  odt::copy_text(c.text, text_size, text);
+  booth.save.last_unsaved = false;
+  if (!live(booth.file, topic)) return -1;
+  Change c = on_question(ChangeKind::other_vote, topic);
+  odt::copy_text(c.text, kTextSize, text);
   return commit(c).slot;
 }
 
 int start_question(const char* author) {
-  int slot = file.num_questions;
+  int slot = booth.file.num_questions;
   if (slot >= maxquest) return -1;
-  odt::copy_text(file.quest_by[slot], name_size, author);
-  file.total_votes[slot] = 0;
-  draft_slot = slot;
+  odt::copy_text(booth.file.quest_by[slot], kNameSize, author);
+  booth.file.total_votes[slot] = 0;
+  booth.draft_slot = slot;
   return slot;
 }
 
 void set_question_text(int slot, const char* text) {
-  if (slot < 0 || slot != draft_slot) return;
-  odt::copy_text(file.quest_text[slot], text_size, text);
-  if (text[0] != '\0') file.quest_num_ans[slot] = 0;
+  if (slot < 0 || slot != booth.draft_slot) return;
+  odt::copy_text(booth.file.quest_text[slot], kTextSize, text);
+  if (text[0] != '\0') booth.file.quest_num_ans[slot] = 0;
 }
 
 bool add_answer_text(int slot, const char* text) {
-  return slot >= 0 && slot == draft_slot && append_answer(file, slot, text);
+  return slot >= 0 && slot == booth.draft_slot && append_answer(booth.file, slot, text);
 }
 
 int post_question(int slot) {
-  last_unsaved = false;
-  if (slot < 0 || slot != draft_slot) return -1;
-  change c = for_caller(change_kind::post);
-  question_slot& d = c.draft;
-  std::memcpy(d.by, file.quest_by[slot], sizeof d.by);
-  std::memcpy(d.text, file.quest_text[slot], sizeof d.text);
-  d.num_ans = file.quest_num_ans[slot];
-  std::memcpy(d.answers, file.quest_answers[slot], sizeof d.answers);
-  d.total_votes = file.total_votes[slot];
-  std::memcpy(d.votes, file.votes[slot], sizeof d.votes);
+  booth.save.last_unsaved = false;
+  if (slot < 0 || slot != booth.draft_slot) return -1;
+  Change c = for_caller(ChangeKind::post);
+  QuestionSlot& d = c.draft;
+  std::memcpy(d.by, booth.file.quest_by[slot], sizeof d.by);
+  std::memcpy(d.text, booth.file.quest_text[slot], sizeof d.text);
+  d.num_ans = booth.file.quest_num_ans[slot];
+  std::memcpy(d.answers, booth.file.quest_answers[slot], sizeof d.answers);
+  d.total_votes = booth.file.total_votes[slot];
+  std::memcpy(d.votes, booth.file.votes[slot], sizeof d.votes);
   return commit(c).slot;
 }
 
 bool replace_line(int topic, int line, const char* text) {
-  last_unsaved = false;
-  if (topic >= 0 && topic == draft_slot) return set_line(file, topic, line, text);
-  if (!live(file, topic)) return false;
-  change c = on_question(change_kind::replace, topic);
+  booth.save.last_unsaved = false;
+  if (topic >= 0 && topic == booth.draft_slot) return set_line(booth.file, topic, line, text);
+  if (!live(booth.file, topic)) return false;
+  Change c = on_question(ChangeKind::replace, topic);
   c.number = line;
-  odt::copy_text(c.text, text_size, text);
+  odt::copy_text(c.text, kTextSize, text);
   return commit(c).slot >= 0;
 }
 
 bool remove_question(int topic) {
-  last_unsaved = false;
-  if (!live(file, topic)) return false;
-  return commit(on_question(change_kind::remove, topic)).slot >= 0;
+  booth.save.last_unsaved = false;
+  if (!live(booth.file, topic)) return false;
+  return commit(on_question(ChangeKind::remove, topic)).slot >= 0;
 }
+
+}  // namespace poll

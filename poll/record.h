@@ -8,12 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace poll {
+
 constexpr int maxquest = 20;   // question slots
 constexpr int maxvotes = 15;   // answers per question
-constexpr int maxusers = 200;  // entries of the user table
+constexpr int kMaxUsers = 200;  // entries of the user table
 
-constexpr std::size_t name_size = 36;  // a caller's name: 35 characters and NUL
-constexpr std::size_t text_size = 60;  // a question or answer: 59 characters and NUL
+constexpr std::size_t kNameSize = 36;  // a caller's name: 35 characters and NUL
+constexpr std::size_t kTextSize = 60;  // a question or answer: 59 characters and NUL
 
 static_assert(std::endian::native == std::endian::little,
               "the record is the file's little-endian bytes as they lie in memory");
@@ -21,15 +23,15 @@ static_assert(std::endian::native == std::endian::little,
 #pragma pack(push, 1)
 struct poll_record {
   std::int16_t num_questions;
-  char quest_by[maxquest][name_size];
-  char quest_text[maxquest][text_size];
+  char quest_by[maxquest][kNameSize];
+  char quest_text[maxquest][kTextSize];
   std::int16_t quest_num_ans[maxquest];
-  char quest_answers[maxquest][maxvotes][text_size];
+  char quest_answers[maxquest][maxvotes][kTextSize];
   std::int16_t total_votes[maxquest];
   std::int16_t votes[maxquest][maxvotes];
   std::int16_t num_users;
-  char user[maxusers][name_size];
-  std::uint8_t voted[maxusers][maxquest];
+  char user[kMaxUsers][kNameSize];
+  std::uint8_t voted[kMaxUsers][maxquest];
   std::int16_t quest_life[maxquest];    // carried through, used by nothing
   std::uint8_t reserved_long[4];        // carried through, used by nothing
   std::uint8_t reserved_tail[30];       // carried through, used by nothing
@@ -51,9 +53,7 @@ static_assert(offsetof(poll_record, quest_life) == 31804);
 static_assert(offsetof(poll_record, reserved_long) == 31844);
 static_assert(offsetof(poll_record, reserved_tail) == 31848);
 
-// The one poll record of the process: the record as this node last read it
-// from BALLOTRY.DAT or wrote it there, which is what the caller is shown.
-extern poll_record file;
+// The record in memory is booth.file (poll/booth.h).
 
 // True when two texts of the given capacities hold the same characters up to
 // their NULs (or the end of the field, whichever comes first).
@@ -148,3 +148,5 @@ bool replace_line(int topic, int line, const char* text);
 // Removes live question topic: every caller's flag for it is cleared, then
 // the questions behind it move down one slot. False when the question went.
 bool remove_question(int topic);
+
+}  // namespace poll

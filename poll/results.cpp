@@ -1,15 +1,18 @@
 #include "poll/results.h"
 
 #include "doorkit/od.h"
+#include "poll/booth.h"
 #include "poll/output.h"
 #include "poll/record.h"
 #include "poll/results_table.h"
 #include "poll/vote.h"
 
+namespace poll {
+
 namespace {
 
 // The table on the caller's screen, through the kit.
-class screen_writer final : public table_writer {
+class ScreenWriter final : public TableWriter {
  public:
   void colour(int attribute) override { od_set_attrib(attribute); }
   void text(const char* text) override { od_disp_str(text); }
@@ -31,14 +34,14 @@ void plain_line() {
 
 void question_heading(const char* title, int topic) {
   od_clr_scr();
-  screen_writer out;
-  write_heading(file, title, topic, out);
+  ScreenWriter out;
+  write_heading(booth.file, title, topic, out);
 }
 
 void display_results(int topic) {
   od_clr_scr();
-  screen_writer out;
-  write_results(file, topic, out, true);
+  ScreenWriter out;
+  write_results(booth.file, topic, out, true);
 }
 
 void results_command() {
@@ -50,3 +53,5 @@ void results_command() {
     wait_key();
   }
 }
+
+}  // namespace poll

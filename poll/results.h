@@ -1,6 +1,8 @@
 // The results table of a question and the R command.
 #pragma once
 
+namespace poll {
+
 // The two 79-character separators of the booth's tables, each with its line
 // end: "-=-=...-" and "-----...-".
 void ruled_line();
@@ -16,3 +18,5 @@ void display_results(int topic);
 
 // The R command.
 void results_command();
+
+}  // namespace poll

@@ -6,17 +6,20 @@
 #include <cstring>
 
 #include "doorkit/platform/cp437.h"
+#include "poll/booth.h"
 #include "poll/data_file.h"
 #include "poll/results_table.h"
+
+namespace poll {
 
 namespace {
 
 bool is_control(unsigned char b) { return b < 32 || b == 127; }
 
 // Bytes to the output, code page 437 or its UTF-8.
-class byte_out {
+class ByteOut {
  public:
-  byte_out(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
+  ByteOut(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
   void raw(const char* text) { std::fputs(text, out_); }
   void raw(char c) { std::fputc(c, out_); }
   // A record byte of 128 and above, as the output's character set has it.
@@ -46,33 +49,33 @@ class byte_out {
 };
 
 // Plain text: no colours, line feeds.
-class text_writer : public table_writer {
+class TextWriter : public TableWriter {
  public:
-  text_writer(std::FILE* out, bool utf8) : out_(out, utf8) {}
+  TextWriter(std::FILE* out, bool utf8) : out_(out, utf8) {}
   void colour(int) override {}
   void text(const char* text) override { out_.raw(text); }
   void field(const char* text) override { out_.field(text); }
   void line_end() override { out_.raw('\n'); }
 
  protected:
-  byte_out out_;
+  ByteOut out_;
 };
 
 // An ANSI display file: each change of colour is a whole SGR code from a
 // reset, so the file shows the same wherever a board starts it; CR LF ends.
-class ans_writer final : public text_writer {
+class AnsWriter final : public TextWriter {
  public:
-  using text_writer::text_writer;
+  using TextWriter::TextWriter;
   void colour(int attribute) override {
     if (attribute == current_) return;
     current_ = attribute;
-    static constexpr char ansi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+    static constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
     char code[24] = "\x1b[0";
     std::size_t n = 3;
     if (attribute & 0x08) code[n++] = ';', code[n++] = '1';
     if (attribute & 0x80) code[n++] = ';', code[n++] = '5';
-    code[n++] = ';', code[n++] = '3', code[n++] = ansi[attribute & 7];
-    code[n++] = ';', code[n++] = '4', code[n++] = ansi[(attribute >> 4) & 7];
+    code[n++] = ';', code[n++] = '3', code[n++] = kAnsiColour[attribute & 7];
+    code[n++] = ';', code[n++] = '4', code[n++] = kAnsiColour[(attribute >> 4) & 7];
     code[n++] = 'm';
     code[n] = '\0';
     out_.raw(code);
@@ -86,7 +89,7 @@ class ans_writer final : public text_writer {
   int current_ = -1;
 };
 
-void write_table(const poll_record& r, table_writer& out) {
+void write_table(const poll_record& r, TableWriter& out) {
   out.colour(10);
   char line[80];
   std::snprintf(line, sizeof line, "%d ", r.num_users);
@@ -111,7 +114,7 @@ void write_table(const poll_record& r, table_writer& out) {
 // A JSON string: quote and backslash escaped, control bytes as \u00XX,
 // code page 437 as UTF-8, whatever the record holds.
 void json_string(std::FILE* out, const char* text) {
-  byte_out bytes(out, true);
+  ByteOut bytes(out, true);
   std::fputc('"', out);
   for (const char* p = text; *p; ++p) {
     auto b = static_cast<unsigned char>(*p);
@@ -158,36 +161,33 @@ int refuse(const char* what, const char* arg) {
 
 // BALLOTRY.DAT as the door finds it: read, missing, or failed with the
 // fault noted.
-data_file::read_result read_record(poll_record& r) {
+data_file::ReadResult read_record(poll_record& r) {
   data_file::find_name();
   // The file is only ever replaced whole, so a look without the lock tells
   // whether there is one at all, and leaves no lock file behind in a
   // directory that holds no polls.
-  data_file::read_result first = data_file::read(r);
-  if (first != data_file::read_result::read) return first;
-  data_file::lock held(data_file::lock_kind::shared);
+  data_file::ReadResult first = data_file::read(r);
+  if (first != data_file::ReadResult::read) return first;
+  data_file::Lock held(data_file::LockKind::shared);
   return data_file::read(r);
 }
 
-// The record is large; it lives in static storage.
-poll_record exported{};
-
 }  // namespace
 
-void write_export(const poll_record& r, export_form form, bool utf8, std::FILE* out) {
+void write_export(const poll_record& r, ExportForm form, bool utf8, std::FILE* out) {
   switch (form) {
-    case export_form::text: {
-      text_writer writer(out, utf8);
+    case ExportForm::text: {
+      TextWriter writer(out, utf8);
       write_table(r, writer);
       break;
     }
-    case export_form::ans: {
-      ans_writer writer(out, utf8);
+    case ExportForm::ans: {
+      AnsWriter writer(out, utf8);
       write_table(r, writer);
       writer.finish();
       break;
     }
-    case export_form::json:
+    case ExportForm::json:
       write_json(r, out);
       break;
   }
@@ -202,17 +202,17 @@ bool results_wanted(int argc, char** argv) {
 }
 
 int results_main(int argc, char** argv) {
-  export_form form = export_form::text;
+  ExportForm form = ExportForm::text;
   bool utf8 = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* v = nullptr;
     if (std::strcmp(arg, "--results") == 0) {
-      form = export_form::text;
+      form = ExportForm::text;
     } else if ((v = value_of(arg, "--results")) != nullptr) {
-      if (std::strcmp(v, "text") == 0) form = export_form::text;
-      else if (std::strcmp(v, "ans") == 0) form = export_form::ans;
-      else if (std::strcmp(v, "json") == 0) form = export_form::json;
+      if (std::strcmp(v, "text") == 0) form = ExportForm::text;
+      else if (std::strcmp(v, "ans") == 0) form = ExportForm::ans;
+      else if (std::strcmp(v, "json") == 0) form = ExportForm::json;
       else return refuse("bad results form", arg);
     } else if ((v = value_of(arg, "--charset")) != nullptr) {
       if (std::strcmp(v, "cp437") == 0) utf8 = false;
@@ -223,24 +223,26 @@ int results_main(int argc, char** argv) {
     }
   }
 
-  switch (read_record(exported)) {
-    case data_file::read_result::read:
+  switch (read_record(booth.exported)) {
+    case data_file::ReadResult::read:
       break;
-    case data_file::read_result::missing: {
+    case data_file::ReadResult::missing: {
       char here[256];
       const char* where = ::getcwd(here, sizeof here) != nullptr ? here : ".";
       std::fprintf(stderr, "ballotry: cannot read BALLOTRY.DAT in %s: %s\n", where,
                    std::strerror(ENOENT));
-      return export_no_data;
+      return kExportNoData;
     }
-    case data_file::read_result::failed:
+    case data_file::ReadResult::failed:
       data_file::report("no results were written");
-      return export_no_data;
+      return kExportNoData;
   }
-  write_export(exported, form, utf8, stdout);
+  write_export(booth.exported, form, utf8, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "ballotry: cannot write the results: %s\n", std::strerror(errno));
-    return export_not_written;
+    return kExportNotWritten;
   }
   return 0;
 }
+
+}  // namespace poll

@@ -2,19 +2,21 @@
 
 #include <cstdio>
 
+namespace poll {
+
 namespace {
 
-struct separator {
+struct Separator {
   char text[79 + 1] = {};
-  constexpr explicit separator(bool ruled) {
+  constexpr explicit Separator(bool ruled) {
     for (int i = 0; i < 79; ++i) text[i] = ruled && i % 2 == 1 ? '=' : '-';
   }
 };
 
-constexpr separator ruled{true};
-constexpr separator plain{false};
+constexpr Separator kRuled{true};
+constexpr Separator kPlain{false};
 
-void separator_line(table_writer& out, const char* text) {
+void separator_line(TableWriter& out, const char* text) {
   out.colour(13);
   out.text(text);
   out.line_end();
@@ -36,10 +38,10 @@ int vote_sum(const poll_record& r, int q) {
   return sum;
 }
 
-const char* ruled_text() { return ruled.text; }
-const char* plain_text() { return plain.text; }
+const char* ruled_text() { return kRuled.text; }
+const char* plain_text() { return kPlain.text; }
 
-void write_heading(const poll_record& r, const char* title, int q, table_writer& out) {
+void write_heading(const poll_record& r, const char* title, int q, TableWriter& out) {
   out.colour(15);
   out.text(title);
   out.line_end();
@@ -55,10 +57,10 @@ void write_heading(const poll_record& r, const char* title, int q, table_writer&
   out.colour(11);
   out.field(r.quest_by[q]);
   out.line_end();
-  separator_line(out, ruled.text);
+  separator_line(out, kRuled.text);
 }
 
-void write_results(const poll_record& r, int q, table_writer& out, bool trail) {
+void write_results(const poll_record& r, int q, TableWriter& out, bool trail) {
   write_heading(r, "Voting Results:", q, out);
   out.colour(10);
   out.text("Votes    ");
@@ -67,7 +69,7 @@ void write_results(const poll_record& r, int q, table_writer& out, bool trail) {
   out.colour(10);
   out.text("Answers");
   out.line_end();
-  separator_line(out, plain.text);
+  separator_line(out, kPlain.text);
 
   char number[16];
   for (int a = 0; a < r.quest_num_ans[q]; ++a) {
@@ -83,7 +85,7 @@ void write_results(const poll_record& r, int q, table_writer& out, bool trail) {
   }
 
   int sum = vote_sum(r, q);
-  separator_line(out, ruled.text);
+  separator_line(out, kRuled.text);
   out.colour(10);
   std::snprintf(number, sizeof number, "  %-3d  ", sum);
   out.text(number);
@@ -91,3 +93,5 @@ void write_results(const poll_record& r, int q, table_writer& out, bool trail) {
   out.text(sum == 1 ? "User has voted on this question." : "Users have voted on this question.");
   if (trail) out.text("   ");
 }
+
+}  // namespace poll

@@ -5,12 +5,14 @@
 
 #include "poll/record.h"
 
+namespace poll {
+
 // Where the table goes. Text from the record (a question, a name, an
 // answer) comes as a field, apart from the table's own text, so that a
 // writer outside the door can make a damaged file's bytes safe.
-class table_writer {
+class TableWriter {
  public:
-  virtual ~table_writer() = default;
+  virtual ~TableWriter() = default;
   virtual void colour(int attribute) = 0;
   virtual void text(const char* text) = 0;
   virtual void field(const char* text) = 0;
@@ -30,10 +32,12 @@ class table_writer {
 [[nodiscard]] const char* plain_text();
 
 // Title, question q, its poster and the ruled line below them.
-void write_heading(const poll_record& r, const char* title, int q, table_writer& out);
+void write_heading(const poll_record& r, const char* title, int q, TableWriter& out);
 
 // The whole results table of question q, from its title to the footer
 // "N Users have voted on this question.", which ends without a line end
 // and, when trail is set, with the blanks after which the booth's key
 // prompt follows.
-void write_results(const poll_record& r, int q, table_writer& out, bool trail);
+void write_results(const poll_record& r, int q, TableWriter& out, bool trail);
+
+}  // namespace poll

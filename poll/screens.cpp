@@ -3,14 +3,16 @@
 #include "doorkit/od.h"
 #include "poll/output.h"
 
+namespace poll {
+
 namespace {
 
-struct help_entry {
+struct HelpEntry {
   const char* label;
   const char* description;
 };
 
-constexpr help_entry help_entries[] = {
+constexpr HelpEntry kHelpEntries[] = {
     {" [ V ]", "         Vote on any question you have not previously voted on.\n\r\n\r"},
     {" [ R ]", "         View results of any question(s) you have voted on.\n\r\n\r"},
     {" [ A ]", "         Add a new question for users to vote on.\n\r\n\r"},
@@ -26,7 +28,7 @@ void helpme() {
   od_clr_scr();
   put(15, "Ballotry 1.31 - OnLine Instructions\n\r\n\r");
   put(11, "Commands       Description\n\r");
-  for (const help_entry& entry : help_entries) {
+  for (const HelpEntry& entry : kHelpEntries) {
     put(14, entry.label);
     put(9, entry.description);
   }
@@ -56,3 +58,5 @@ void author_info() {
 void closing_line() {
   od_printf("\n\rReturning you to %s...\n\r", od_control.system_name);
 }
+
+}  // namespace poll

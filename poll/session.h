@@ -1,12 +1,12 @@
-// Who is in the booth: set once at start-up, read by every command.
+// The booth's entry, called by the program's main, the tests and the fuzz
+// targets.
 #pragma once
-
-// True when the caller is the sysop.
-extern bool sysop;
 
 #include "doorkit/od.h"
 
-// Opens the session and runs the booth until the caller leaves. The
+// Opens the session and runs the booth until the caller leaves, starting
+// from a fresh booth, so that every run in one process starts as a new
+// process would. The
 // program's install_platform puts the door on its machine once the command
 // line has been read; without it the door runs on the platform already
 // installed (a test's fakes).

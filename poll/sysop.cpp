@@ -2,28 +2,30 @@
 
 #include "doorkit/od.h"
 #include "poll/author.h"
+#include "poll/booth.h"
 #include "poll/numbers.h"
 #include "poll/output.h"
 #include "poll/record.h"
-#include "poll/session.h"
+
+namespace poll {
 
 namespace {
 
-struct sysop_tool {
+struct SysopTool {
   const char* heading;
   const char* empty_list;
   const char* prompt;
   const char* confirmation;  // a format taking the question text
 };
 
-constexpr sysop_tool kill_tool{
+constexpr SysopTool kKillTool{
     "Sysop Question Purge:\n\r",
     "\n\rNo questions to delete.\n\r",
     "Please enter question number to delete: ",
     "\n\r\n\rDelete: %s\n\r\n\r",
 };
 
-constexpr sysop_tool edit_tool{
+constexpr SysopTool kEditTool{
     "Sysop -  Question Editor:\n\r",
     "No questions to edit.\n\r",
     "Enter the question # you wish to edit: ",
@@ -32,26 +34,26 @@ constexpr sysop_tool edit_tool{
 
 // Lists every live question and asks for one; returns its slot once the
 // sysop has confirmed it, or -1.
-int pick_question(const sysop_tool& tool) {
+int pick_question(const SysopTool& tool) {
   reload_record();
   od_clr_scr();
   put(15, tool.heading);
-  for (int q = 0; q < file.num_questions; ++q) {
+  for (int q = 0; q < booth.file.num_questions; ++q) {
     od_set_attrib(2);
     od_printf("%d ) ", q + 1);
     od_set_attrib(10);
-    od_printf("%s\n\r", file.quest_text[q]);
+    od_printf("%s\n\r", booth.file.quest_text[q]);
   }
-  if (file.num_questions == 0) put(11, tool.empty_list);
+  if (booth.file.num_questions == 0) put(11, tool.empty_list);
   put(13, tool.prompt);
   od_set_attrib(15);
   char number[80];
   od_input_str(number, 2, '0', '9');
   int topic = parse_number(number) - 1;
   od_set_attrib(9);
-  if (topic < 0 || topic >= file.num_questions) return -1;
+  if (topic < 0 || topic >= booth.file.num_questions) return -1;
 
-  od_printf(tool.confirmation, file.quest_text[topic]);
+  od_printf(tool.confirmation, booth.file.quest_text[topic]);
   put(14, "Are You Sure? (Y/N)\n\r");
   od_set_attrib(9);
   return ask_yes_no() ? topic : -1;
@@ -60,13 +62,15 @@ int pick_question(const sysop_tool& tool) {
 }  // namespace
 
 void kill_command() {
-  if (!sysop) return;
-  int topic = pick_question(kill_tool);
+  if (!booth.sysop) return;
+  int topic = pick_question(kKillTool);
   if (topic >= 0 && !remove_question(topic) && last_change_unsaved()) not_saved();
 }
 
 void sysop_edit_command() {
-  if (!sysop) return;
-  int topic = pick_question(edit_tool);
+  if (!booth.sysop) return;
+  int topic = pick_question(kEditTool);
   if (topic >= 0) edit_question(topic);
 }
+
+}  // namespace poll

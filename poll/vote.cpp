@@ -1,17 +1,20 @@
 #include "poll/vote.h"
 
 #include "doorkit/od.h"
+#include "poll/booth.h"
 #include "poll/numbers.h"
 #include "poll/output.h"
 #include "poll/record.h"
 #include "poll/results.h"
+
+namespace poll {
 
 namespace {
 
 // Prompts for the next answer of question topic into line. False when the
 // question already has all its answers or the line is empty.
 bool read_answer(int topic, char* line) {
-  int n = file.quest_num_ans[topic];
+  int n = booth.file.quest_num_ans[topic];
   if (n >= maxvotes) return false;
   od_set_attrib(9);
   od_printf(" %2d) ", n + 1);
@@ -31,18 +34,18 @@ void show_question(int topic) {
   put(14, "\n\r");
   od_clr_scr();
   put(3, "Question is \"");
-  put(11, file.quest_text[topic]);
+  put(11, booth.file.quest_text[topic]);
   put(3, "\"");
   od_disp_str("\n\r");
   put(5, "Posted by : ");
   od_set_attrib(13);
-  od_printf("%s\n\r", file.quest_by[topic]);
+  od_printf("%s\n\r", booth.file.quest_by[topic]);
   put(10, "Possible answers are: \n\r");
-  for (int a = 0; a < file.quest_num_ans[topic]; ++a) {
+  for (int a = 0; a < booth.file.quest_num_ans[topic]; ++a) {
     od_set_attrib(10);
     od_printf("%2d ) ", a + 1);
     od_set_attrib(2);
-    od_printf("%s\n\r", file.quest_answers[topic][a]);
+    od_printf("%s\n\r", booth.file.quest_answers[topic][a]);
   }
 }
 
@@ -50,7 +53,7 @@ void show_question(int topic) {
 // When another node took the question away meanwhile, nothing is shown and
 // the chooser follows.
 void vote_other(int topic) {
-  if (file.quest_num_ans[topic] >= maxvotes) {
+  if (booth.file.quest_num_ans[topic] >= maxvotes) {
     od_printf("\n\r\n\rThis question already has %d answers!\n\r", maxvotes);
     od_disp_str("Press any key to continue...\n\r");
     wait_key();
@@ -76,12 +79,12 @@ int choose_topic(int voted) {
     od_clr_scr();
     od_disp_str("Choose A Question: \n\r");
     od_set_attrib(11);
-    for (int q = 0; q < file.num_questions; ++q) {
+    for (int q = 0; q < booth.file.num_questions; ++q) {
       if (caller_voted(q) != (voted == 1)) continue;
       od_set_attrib(11);
       od_printf("    %d.  ", q + 1);
       od_set_attrib(3);
-      od_printf("%s\n\r", file.quest_text[q]);
+      od_printf("%s\n\r", booth.file.quest_text[q]);
       listed = true;
     }
     if (!listed) od_disp_str("    No Questions to choose from.\n\r");
@@ -91,7 +94,7 @@ int choose_topic(int voted) {
     od_input_str(line, 2, '0', '9');
     int topic = parse_number(line) - 1;
     if (topic == -1) return -1;
-    if (topic >= 0 && topic < file.num_questions && caller_voted(topic) == (voted == 1))
+    if (topic >= 0 && topic < booth.file.num_questions && caller_voted(topic) == (voted == 1))
       return topic;
   }
 }
@@ -122,7 +125,9 @@ void vote_command() {
     int choice = parse_number(line) - 1;
     if (line[0] == 'o' || line[0] == 'O')
       vote_other(topic);
-    else if (choice >= 0 && choice < file.quest_num_ans[topic])
+    else if (choice >= 0 && choice < booth.file.quest_num_ans[topic])
       vote(topic, choice);
   }
 }
+
+}  // namespace poll

@@ -1,6 +1,8 @@
 // Voting: the question chooser, answers of the caller's own, and the vote.
 #pragma once
 
+namespace poll {
+
 // Lists the live questions whose flag for the caller equals voted (0 or 1)
 // and reads a choice until it names one of them. Returns its slot, or -1
 // when the caller goes back.
@@ -16,3 +18,5 @@ void vote(int topic, int choice);
 
 // The V command.
 void vote_command();
+
+}  // namespace poll

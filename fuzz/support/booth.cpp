@@ -8,6 +8,8 @@
 
 namespace fuzz_support {
 
+using namespace poll;
+
 namespace {
 
 void put_text(char* field, std::size_t size, const char* text) {
@@ -23,9 +25,7 @@ bool terminated(const char (&field)[N]) {
 }  // namespace
 
 int run_booth(odp::fake::World& world) {
-  // Loading the file puts the rest of the booth's state back.
-  sysop = false;
-  file = poll_record{};
+  // The entry starts from a fresh booth.
   return run_session(world, [] {
     static char name[] = "ballotry";
     char* argv[] = {name, nullptr};
@@ -47,13 +47,13 @@ std::string sample_poll() {
   };
   for (const Question& q : questions) {
     int n = r.num_questions++;
-    put_text(r.quest_by[n], name_size, q.by);
-    put_text(r.quest_text[n], text_size, q.text);
+    put_text(r.quest_by[n], kNameSize, q.by);
+    put_text(r.quest_text[n], kTextSize, q.text);
     for (const char* a : q.answers)
-      if (a != nullptr) put_text(r.quest_answers[n][r.quest_num_ans[n]++], text_size, a);
+      if (a != nullptr) put_text(r.quest_answers[n][r.quest_num_ans[n]++], kTextSize, a);
   }
-  put_text(r.user[r.num_users++], name_size, "John Smith");
-  put_text(r.user[r.num_users++], name_size, "Sam Sysop");
+  put_text(r.user[r.num_users++], kNameSize, "John Smith");
+  put_text(r.user[r.num_users++], kNameSize, "Sam Sysop");
   // Sam voted for answer 2 of question 1 and answer 1 of question 3.
   r.voted[1][0] = 1, r.total_votes[0] = 1, r.votes[0][1] = 1;
   r.voted[1][2] = 1, r.total_votes[2] = 1, r.votes[2][0] = 1;
@@ -65,7 +65,7 @@ const char* poll_file_fault(const std::string& bytes) {
   poll_record r;
   std::memcpy(&r, bytes.data(), sizeof r);
   if (r.num_questions < 0 || r.num_questions > maxquest) return "question count out of range";
-  if (r.num_users < 0 || r.num_users > maxusers) return "user count out of range";
+  if (r.num_users < 0 || r.num_users > kMaxUsers) return "user count out of range";
   for (int q = 0; q < r.num_questions; ++q) {
     if (r.quest_num_ans[q] < 0 || r.quest_num_ans[q] > maxvotes) return "answer count out of range";
     if (!terminated(r.quest_by[q])) return "a poster's name without its end";

@@ -1,5 +1,5 @@
-// The voting booth run as a fuzzing session: its own globals put back as at
-// process start, and a small poll file to start from.
+// The voting booth run as a fuzzing session, and a small poll file to start
+// from.
 #pragma once
 
 #include <string>

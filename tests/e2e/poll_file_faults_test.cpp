@@ -2,6 +2,7 @@
 // which a neighbour planted names or holds the lock: the caller is never
 // told a change was saved when it was not, the sysop's log says why, nothing
 // outside the directory is touched and no node is held.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -21,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "poll/data_file.h"
 #include "tests/e2e/line_door.h"
 #include "tests/poll/booth_session.h"
 #include "tests/poll/door_steps.h"
@@ -422,8 +422,12 @@ class StoppedHolder {
       // It holds nothing of the test's: the caller's end of a line among them.
       for (int fd = 3; fd < 1024; ++fd) ::close(fd);
       if (::chdir(dir.c_str()) != 0) ::_exit(1);
-      data_file::lock held(data_file::lock_kind::exclusive);
-      if (!held.held()) ::_exit(2);
+      // The lock as every node takes it: a write lock on all of BALLOTRY.LCK.
+      int held = ::open("BALLOTRY.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      if (held < 0 || ::fcntl(held, F_SETLK, &range) != 0) ::_exit(2);
       ::raise(SIGSTOP);
       ::_exit(0);
     }

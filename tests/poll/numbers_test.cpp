@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace poll;
+
 TEST(Numbers, Numbers_ReadTheLeadingNumberOfAnInput) {
   struct Case {
     const char* text;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "poll/booth.h"
 #include "poll/record.h"
 #include "tests/poll/poll_image.h"
 #include "tests/support/door_run.h"
@@ -21,7 +22,7 @@ class RecordTest : public ::testing::Test {
   void SetUp() override {
     old_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
-    file = poll_record{};
+    poll::fresh_booth();
   }
   void TearDown() override { std::filesystem::current_path(old_dir_); }
 
@@ -29,13 +30,14 @@ class RecordTest : public ::testing::Test {
   void put_file(const Image& image) { dir_.write("BALLOTRY.DAT", image.bytes); }
   // What the file holds after the exit hook.
   Image saved() {
-    save_file();
+    poll::save_file();
     return on_disk();
   }
   [[nodiscard]] Image on_disk() const { return Image(dir_.read("BALLOTRY.DAT")); }
   // The record in memory, as the caller is shown it.
   [[nodiscard]] static Image in_memory() {
-    return Image(std::string(reinterpret_cast<const char*>(&file), sizeof file));
+    return Image(
+        std::string(reinterpret_cast<const char*>(&poll::booth.file), sizeof poll::booth.file));
   }
 
   testing_support::TempDir dir_;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "poll/booth.h"
 #include "tests/poll/record_fixture.h"
 
 namespace {
 
+using namespace poll;
 using namespace poll_image;
 using record_fixture::RecordTest;
 
@@ -39,20 +42,20 @@ TEST_F(RecordTest, Record_EveryFieldLiesAtItsOffsetAndIsWrittenBackUnchanged) {
   Image im = full_image();
   put_file(im);
   load_file();
-  EXPECT_EQ(file.num_questions, 20);
-  EXPECT_STREQ(file.quest_by[19], "Poster 19");
-  EXPECT_STREQ(file.quest_text[7], "Question 7");
-  EXPECT_EQ(file.quest_num_ans[19], 3);
-  EXPECT_STREQ(file.quest_answers[19][14], "Answer 19.14");
-  EXPECT_EQ(file.total_votes[19], 119);
-  EXPECT_EQ(file.votes[19][14], 19 * 16 + 14);
-  EXPECT_EQ(file.num_users, 3);
-  EXPECT_STREQ(file.user[2], "Caller 2");
-  EXPECT_EQ(file.voted[2][19], 1);
-  EXPECT_EQ(file.voted[2][18], 0);
-  EXPECT_EQ(file.quest_life[19], 7019);
-  EXPECT_EQ(file.reserved_long[0], 0xA0);
-  EXPECT_EQ(file.reserved_tail[29], 0xA0 + 33);
+  EXPECT_EQ(booth.file.num_questions, 20);
+  EXPECT_STREQ(booth.file.quest_by[19], "Poster 19");
+  EXPECT_STREQ(booth.file.quest_text[7], "Question 7");
+  EXPECT_EQ(booth.file.quest_num_ans[19], 3);
+  EXPECT_STREQ(booth.file.quest_answers[19][14], "Answer 19.14");
+  EXPECT_EQ(booth.file.total_votes[19], 119);
+  EXPECT_EQ(booth.file.votes[19][14], 19 * 16 + 14);
+  EXPECT_EQ(booth.file.num_users, 3);
+  EXPECT_STREQ(booth.file.user[2], "Caller 2");
+  EXPECT_EQ(booth.file.voted[2][19], 1);
+  EXPECT_EQ(booth.file.voted[2][18], 0);
+  EXPECT_EQ(booth.file.quest_life[19], 7019);
+  EXPECT_EQ(booth.file.reserved_long[0], 0xA0);
+  EXPECT_EQ(booth.file.reserved_tail[29], 0xA0 + 33);
   // A vote writes the record back with every other byte as it was.
   ASSERT_EQ(enter_caller("Caller 0"), 0);
   EXPECT_EQ(cast_vote(0, 1), 0);
@@ -72,11 +75,11 @@ TEST_F(RecordTest, Record_ShortFileIsReadAsFarAsItGoesAndWrittenBackWhole) {
   Image im;
   im.add_question("Ann Author", "Tea or coffee?", {"Tea", "Coffee"});
   dir_.write("BALLOTRY.DAT", im.bytes.substr(0, 800));
-  file.num_users = 55;  // must not survive the load
+  booth.file.num_users = 55;  // must not survive the load
   load_file();
-  EXPECT_EQ(file.num_questions, 1);
-  EXPECT_STREQ(file.quest_text[0], "Tea or coffee?");
-  EXPECT_EQ(file.num_users, 0);
+  EXPECT_EQ(booth.file.num_questions, 1);
+  EXPECT_STREQ(booth.file.quest_text[0], "Tea or coffee?");
+  EXPECT_EQ(booth.file.num_users, 0);
   ASSERT_EQ(enter_caller("John"), 0);
   Image expected = Image(im.bytes.substr(0, 800) + std::string(kSize - 800, '\0'));
   expected.add_user("John");
@@ -88,7 +91,7 @@ TEST_F(RecordTest, Record_FileIsFoundWithoutRegardToCaseAndKeepsItsName) {
   im.add_user("Old Caller");
   dir_.write("Ballotry.dat", im.bytes);
   load_file();
-  EXPECT_EQ(file.num_users, 1);
+  EXPECT_EQ(booth.file.num_users, 1);
   EXPECT_GE(enter_caller("New Caller"), 0);
   save_file();
   EXPECT_FALSE(dir_.exists("BALLOTRY.DAT"));
@@ -104,6 +107,44 @@ TEST_F(RecordTest, Record_FileThatCannotBeReadIsNeverOverwritten) {
   EXPECT_TRUE(last_change_unsaved());
   save_file();
   EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "BALLOTRY.DAT"));
+}
+
+// Each run of the door in one process starts from a fresh booth: nothing of
+// the last run's caller, record, draft or faults is left over.
+TEST_F(RecordTest, Record_FreshBoothKeepsNothingOfTheLastRun) {
+  std::filesystem::create_directory(dir_.path() / "BALLOTRY.DAT");
+  testing::internal::CaptureStderr();
+  load_file();
+  load_file();
+  std::string first = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1)
+      << "the same fault is written once a run:\n"
+      << first;
+  fresh_booth();
+  testing::internal::CaptureStderr();
+  load_file();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), first) << "a new run writes it again";
+  std::filesystem::remove(dir_.path() / "BALLOTRY.DAT");
+
+  Image im;
+  im.add_question("Ann Author", "Tea or coffee?", {"Tea", "Coffee"});
+  im.add_user("John Smith");
+  im.add_vote(0, 0, 1);
+  dir_.write("ballotry.dat", im.bytes);
+  fresh_booth();
+  load_file();
+  ASSERT_EQ(enter_caller("John Smith"), 0);
+  EXPECT_TRUE(caller_voted(0));
+  int slot = start_question("John Smith");
+  ASSERT_EQ(slot, 1);
+  std::filesystem::remove(dir_.path() / "ballotry.dat");
+
+  fresh_booth();
+  EXPECT_TRUE(in_memory().bytes == Image().bytes) << "the record in memory is empty";
+  EXPECT_FALSE(caller_voted(0)) << "no caller is left entered";
+  EXPECT_FALSE(booth_can_save());
+  EXPECT_EQ(post_question(slot), -1) << "no draft is left open";
+  EXPECT_FALSE(dir_.exists("ballotry.dat"));
 }
 
 TEST_F(RecordTest, Record_OutOfRangeCountsAreClampedOnLoad) {
@@ -152,10 +193,10 @@ TEST_F(RecordTest, Record_LiveNamesWithoutTheirNulAreCutAtTheFieldEnd) {
   im.bytes.replace(quest_text(5), 60, std::string(60, 'L'));
   put_file(im);
   load_file();
-  EXPECT_EQ(std::string(file.quest_by[0]), std::string(35, 'B'));
-  EXPECT_EQ(std::string(file.quest_text[0]), std::string(59, 'T'));
-  EXPECT_EQ(std::string(file.quest_answers[0][0]), std::string(59, 'A'));
-  EXPECT_EQ(std::string(file.user[0]), std::string(35, 'U'));
+  EXPECT_EQ(std::string(booth.file.quest_by[0]), std::string(35, 'B'));
+  EXPECT_EQ(std::string(booth.file.quest_text[0]), std::string(59, 'T'));
+  EXPECT_EQ(std::string(booth.file.quest_answers[0][0]), std::string(59, 'A'));
+  EXPECT_EQ(std::string(booth.file.user[0]), std::string(35, 'U'));
   // A caller whose name is the 35 kept bytes is the same caller.
   EXPECT_EQ(enter_caller(std::string(35, 'U').c_str()), 0);
   ASSERT_EQ(enter_caller("New"), 1);
@@ -170,8 +211,8 @@ TEST_F(RecordTest, Record_EnteringCallers) {
   EXPECT_EQ(enter_caller("John Smith"), 0);
   EXPECT_EQ(enter_caller("john smith"), 2) << "names are compared with case";
   EXPECT_EQ(enter_caller("John Smith "), 3) << "names are compared with their blanks";
-  EXPECT_EQ(file.num_users, 4);
-  EXPECT_STREQ(file.user[3], "John Smith ");
+  EXPECT_EQ(booth.file.num_users, 4);
+  EXPECT_STREQ(booth.file.user[3], "John Smith ");
 }
 
 TEST_F(RecordTest, Record_NewCallerStartsWithNoFlagsEvenOverLeftovers) {
@@ -181,7 +222,7 @@ TEST_F(RecordTest, Record_NewCallerStartsWithNoFlagsEvenOverLeftovers) {
   put_file(im);
   load_file();
   ASSERT_EQ(enter_caller("John Smith"), 1);
-  for (int q = 0; q < 20; ++q) EXPECT_EQ(file.voted[1][q], 0) << q;
+  for (int q = 0; q < 20; ++q) EXPECT_EQ(booth.file.voted[1][q], 0) << q;
 }
 
 TEST_F(RecordTest, Record_FullUserTableTakesKnownCallersOnly) {
@@ -191,7 +232,7 @@ TEST_F(RecordTest, Record_FullUserTableTakesKnownCallersOnly) {
   load_file();
   EXPECT_EQ(enter_caller("Caller 199"), 199);
   EXPECT_EQ(enter_caller("Caller 200"), -1);
-  EXPECT_EQ(file.num_users, 200);
+  EXPECT_EQ(booth.file.num_users, 200);
   EXPECT_EQ(saved().bytes, im.bytes);
 }
 
@@ -204,9 +245,9 @@ TEST_F(RecordTest, Record_VoteRaisesTheFlagAndBothCountsTogether) {
   EXPECT_FALSE(caller_voted(0));
   EXPECT_EQ(cast_vote(0, 2), 0);
   EXPECT_TRUE(caller_voted(0));
-  EXPECT_EQ(file.voted[u][0], 1);
-  EXPECT_EQ(file.total_votes[0], 1);
-  EXPECT_EQ(file.votes[0][2], 1);
+  EXPECT_EQ(booth.file.voted[u][0], 1);
+  EXPECT_EQ(booth.file.total_votes[0], 1);
+  EXPECT_EQ(booth.file.votes[0][2], 1);
   // Nothing is counted for an answer or a question that does not exist, nor
   // a second time for the same caller.
   EXPECT_EQ(cast_vote(0, 3), -1);
@@ -214,10 +255,10 @@ TEST_F(RecordTest, Record_VoteRaisesTheFlagAndBothCountsTogether) {
   EXPECT_EQ(cast_vote(-1, 0), -1);
   EXPECT_EQ(cast_vote(0, 1), -1);
   EXPECT_EQ(cast_other_vote(0, "again"), -1);
-  EXPECT_EQ(file.total_votes[0], 1);
-  EXPECT_EQ(file.quest_num_ans[0], 3);
-  EXPECT_EQ(file.total_votes[1], 0);
-  EXPECT_EQ(file.voted[u][1], 0);
+  EXPECT_EQ(booth.file.total_votes[0], 1);
+  EXPECT_EQ(booth.file.quest_num_ans[0], 3);
+  EXPECT_EQ(booth.file.total_votes[1], 0);
+  EXPECT_EQ(booth.file.voted[u][1], 0);
   EXPECT_EQ(on_disk().bytes, in_memory().bytes);
 }
 
@@ -229,15 +270,15 @@ TEST_F(RecordTest, Record_OtherAnswerIsAddedAndVotedForInOneStep) {
   load_file();
   int u = enter_caller("John");
   ASSERT_EQ(cast_other_vote(0, "mine"), 0);
-  EXPECT_EQ(file.quest_num_ans[0], 2);
-  EXPECT_STREQ(file.quest_answers[0][1], "mine");
-  EXPECT_EQ(file.votes[0][1], 1);
-  EXPECT_EQ(file.total_votes[0], 1);
-  EXPECT_EQ(file.voted[u][0], 1);
+  EXPECT_EQ(booth.file.quest_num_ans[0], 2);
+  EXPECT_STREQ(booth.file.quest_answers[0][1], "mine");
+  EXPECT_EQ(booth.file.votes[0][1], 1);
+  EXPECT_EQ(booth.file.total_votes[0], 1);
+  EXPECT_EQ(booth.file.voted[u][0], 1);
   EXPECT_EQ(on_disk().bytes, in_memory().bytes);
   // A live question takes answers only with a vote.
   EXPECT_FALSE(add_answer_text(0, "unvoted"));
-  EXPECT_EQ(file.quest_num_ans[0], 2);
+  EXPECT_EQ(booth.file.quest_num_ans[0], 2);
 }
 
 TEST_F(RecordTest, Record_OtherAnswerOnAFullQuestionIsNotMade) {
@@ -267,22 +308,22 @@ TEST_F(RecordTest, Record_DraftInTheFreeSlotIsLiveOnlyWhenPosted) {
   int slot = start_question("John Smith");
   ASSERT_EQ(slot, 1);
   set_question_text(slot, "Cats or dogs?");
-  EXPECT_EQ(file.quest_num_ans[1], 0);
-  EXPECT_EQ(file.total_votes[1], 0);
+  EXPECT_EQ(booth.file.quest_num_ans[1], 0);
+  EXPECT_EQ(booth.file.total_votes[1], 0);
   ASSERT_TRUE(add_answer_text(slot, "Cats"));
-  EXPECT_EQ(file.num_questions, 1);
+  EXPECT_EQ(booth.file.num_questions, 1);
   // Nothing of the draft is in the file before Save.
   EXPECT_EQ(on_disk().bytes, im.bytes);
   EXPECT_EQ(post_question(0), -1);
   EXPECT_EQ(post_question(2), -1);
   ASSERT_EQ(post_question(slot), 1);
-  EXPECT_EQ(file.num_questions, 2);
-  EXPECT_STREQ(file.quest_by[1], "John Smith");
-  EXPECT_STREQ(file.quest_answers[1][0], "Cats");
+  EXPECT_EQ(booth.file.num_questions, 2);
+  EXPECT_STREQ(booth.file.quest_by[1], "John Smith");
+  EXPECT_STREQ(booth.file.quest_answers[1][0], "Cats");
   EXPECT_EQ(on_disk().bytes, in_memory().bytes);
   // The draft is done: it is not posted twice.
   EXPECT_EQ(post_question(slot), -1);
-  EXPECT_EQ(file.num_questions, 2);
+  EXPECT_EQ(booth.file.num_questions, 2);
 }
 
 TEST_F(RecordTest, Record_NoDraftWhenEverySlotIsLive) {
@@ -305,11 +346,11 @@ TEST_F(RecordTest, Record_ReplacingALineKeepsItsCounts) {
   EXPECT_TRUE(replace_line(0, 3, "deux"));
   EXPECT_FALSE(replace_line(0, 0, "x"));
   EXPECT_FALSE(replace_line(0, 4, "x"));
-  EXPECT_STREQ(file.quest_text[0], "New");
-  EXPECT_STREQ(file.quest_answers[0][1], "deux");
-  EXPECT_STREQ(file.quest_answers[0][0], "one");
-  EXPECT_EQ(file.votes[0][1], 1);
-  EXPECT_EQ(file.total_votes[0], 1);
+  EXPECT_STREQ(booth.file.quest_text[0], "New");
+  EXPECT_STREQ(booth.file.quest_answers[0][1], "deux");
+  EXPECT_STREQ(booth.file.quest_answers[0][0], "one");
+  EXPECT_EQ(booth.file.votes[0][1], 1);
+  EXPECT_EQ(booth.file.total_votes[0], 1);
   // The bytes after the new NUL keep what was there.
   EXPECT_EQ(saved().bytes.substr(quest_text(0), 13), std::string("New\0question\0", 13));
 }

@@ -1,5 +1,7 @@
 // The results written outside the door: the same table the booth's results
 // screen shows, for a table of poll files, in plain text, ANSI and JSON.
+#include "poll/results_export.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,14 +10,21 @@
 #include <vector>
 
 #include "doorkit/od.h"
+#include "poll/booth.h"
 #include "poll/data_file.h"
 #include "poll/record.h"
 #include "poll/results.h"
-#include "poll/results_export.h"
 #include "tests/poll/booth_session.h"
 
 namespace {
 
+namespace data_file = poll::data_file;
+using poll::booth;
+using poll::display_results;
+using poll::ExportForm;
+using poll::load_file;
+using poll::poll_record;
+using poll::write_export;
 using namespace booth_session;
 using namespace poll_image;
 using testing_support::visible;
@@ -90,12 +99,12 @@ std::vector<PollFile> poll_files() {
 }
 
 // The export of the poll file in dir, as the door's command would write it.
-std::string exported(const std::filesystem::path& dir, export_form form, bool utf8 = false) {
+std::string exported(const std::filesystem::path& dir, ExportForm form, bool utf8 = false) {
   auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   data_file::find_name();
   static poll_record r;
-  EXPECT_EQ(data_file::read(r), data_file::read_result::read);
+  EXPECT_EQ(data_file::read(r), data_file::ReadResult::read);
   std::filesystem::current_path(old);
   char* buf = nullptr;
   std::size_t size = 0;
@@ -113,7 +122,7 @@ std::string door_screens(const Booth& b) {
   odp::fake::World w;
   DoorRun run = testing_support::run_in_child(b.dir.path(), w, [] {
     load_file();
-    for (int q = 0; q < file.num_questions; ++q) {
+    for (int q = 0; q < booth.file.num_questions; ++q) {
       display_results(q);
       od_disp_str("\n\r");
     }
@@ -164,7 +173,7 @@ TEST(ResultsExport_Text, ShowsWhatTheResultsScreenShowsForEachFile) {
       if (line == "Voting Results:") want.push_back("");
       want.push_back(shown(line));
     }
-    std::vector<std::string> got = lines_of(exported(b.dir.path(), export_form::text));
+    std::vector<std::string> got = lines_of(exported(b.dir.path(), ExportForm::text));
     EXPECT_EQ(got, want) << f.what;
     for (const std::string& line : got) EXPECT_LE(line.size(), 79u) << f.what << ": " << visible(line);
   }
@@ -173,7 +182,7 @@ TEST(ResultsExport_Text, ShowsWhatTheResultsScreenShowsForEachFile) {
 TEST(ResultsExport_Text, HostileFileIsCutToTheDoorsLimits) {
   Booth b;
   b.store(hostile());
-  std::string text = exported(b.dir.path(), export_form::text);
+  std::string text = exported(b.dir.path(), ExportForm::text);
   // Counts clamped: 25 questions are the 20 slots, the second question's
   // 99 answers its fifteen.
   EXPECT_EQ(count(text, "Voting Results:"), 20) << visible(text);
@@ -190,7 +199,7 @@ TEST(ResultsExport_Text, HostileFileIsCutToTheDoorsLimits) {
 TEST(ResultsExport_Text, Utf8TurnsCodePage437IntoUnicode) {
   Booth b;
   b.store(hostile());
-  std::string text = exported(b.dir.path(), export_form::text, true);
+  std::string text = exported(b.dir.path(), ExportForm::text, true);
   EXPECT_NE(text.find("Boxes \u2554\u2550\u2557 or ?x? ???"), std::string::npos) << visible(text);
   EXPECT_NE(text.find("\u2591\u2592\u2593"), std::string::npos);
   EXPECT_EQ(text.find('\xb0'), std::string::npos);
@@ -199,8 +208,8 @@ TEST(ResultsExport_Text, Utf8TurnsCodePage437IntoUnicode) {
 TEST(ResultsExport_Ans, IsTheTextInTheBoothsColoursWithCrLfAndNoClear) {
   Booth b;
   b.store(one_question());
-  std::string ans = exported(b.dir.path(), export_form::ans);
-  std::string text = exported(b.dir.path(), export_form::text);
+  std::string ans = exported(b.dir.path(), ExportForm::ans);
+  std::string text = exported(b.dir.path(), ExportForm::text);
   // Without its colour codes and with line feeds for CR LF, the text itself.
   std::string plain = text_of(ans);
   std::string lf;

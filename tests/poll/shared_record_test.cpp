@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "poll/booth.h"
 #include "poll/data_file.h"
 #include "poll/record.h"
 #include "tests/poll/record_fixture.h"
 
 namespace {
 
+using namespace poll;
 using namespace poll_image;
 using record_fixture::RecordTest;
 
@@ -220,7 +222,7 @@ TEST_F(SharedRecordTest, SharedRecord_ListsShowWhatOtherNodesDid) {
   other.add_vote(1, 0, 0);
   other.add_vote(0, 1, 1);  // John, on another line at the same time
   put_file(other);
-  EXPECT_EQ(file.total_votes[0], 0);
+  EXPECT_EQ(booth.file.total_votes[0], 0);
   EXPECT_FALSE(caller_voted(1));
   reload_record();
   EXPECT_EQ(in_memory().bytes, other.bytes);
@@ -339,7 +341,7 @@ TEST_F(SharedRecordTest, SharedRecord_LockOrdersTheNodes) {
   other.add_user("Ann Author");
   other.add_vote(1, 0, 0);
 
-  for (data_file::lock_kind kind : {data_file::lock_kind::shared, data_file::lock_kind::exclusive}) {
+  for (data_file::LockKind kind : {data_file::LockKind::shared, data_file::LockKind::exclusive}) {
     put_file(im);
     load_file();
     ASSERT_EQ(enter_caller("John Smith"), 0);
@@ -347,11 +349,11 @@ TEST_F(SharedRecordTest, SharedRecord_LockOrdersTheNodes) {
     ASSERT_EQ(::pipe(ready), 0);
     pid_t child = ::fork();
     if (child == 0) {
-      data_file::lock held(kind);
+      data_file::Lock held(kind);
       char b = held.held() ? 1 : 0;
       if (::write(ready[1], &b, 1) != 1) ::_exit(1);
       ::usleep(800 * 1000);
-      if (kind == data_file::lock_kind::exclusive) dir_.write("BALLOTRY.DAT", other.bytes);
+      if (kind == data_file::LockKind::exclusive) dir_.write("BALLOTRY.DAT", other.bytes);
       ::_exit(0);
     }
     ::close(ready[1]);
@@ -369,7 +371,7 @@ TEST_F(SharedRecordTest, SharedRecord_LockOrdersTheNodes) {
     int status = 0;
     ::waitpid(child, &status, 0);
 
-    if (kind == data_file::lock_kind::shared) {
+    if (kind == data_file::LockKind::shared) {
       EXPECT_LT(read_took, std::chrono::milliseconds(400)) << "a reader waited for a reader";
       EXPECT_GE(commit_took, std::chrono::milliseconds(500)) << "a writer did not wait";
       Image expected = im;
