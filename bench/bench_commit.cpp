@@ -18,7 +18,7 @@
 #include "poll/booth.h"
 #include "poll/record.h"
 
-using namespace poll;
+using namespace ballotry;
 
 namespace {
 

@@ -55,11 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string given(reinterpret_cast<const char*>(data), size);
   // Whatever the file held past the record is still there after it.
   const std::string tail =
-      size > sizeof(poll::poll_record) ? given.substr(sizeof(poll::poll_record)) : "";
+      size > sizeof(ballotry::poll_record) ? given.substr(sizeof(ballotry::poll_record)) : "";
   auto check = [&] {
     if (saved == given) return;
     if (const char* fault = fuzz_support::poll_file_fault(saved)) fail(fault);
-    if (saved.substr(sizeof(poll::poll_record)) != tail) fail("the bytes past the record changed");
+    if (saved.substr(sizeof(ballotry::poll_record)) != tail) fail("the bytes past the record changed");
   };
   check();
   if (code == 12) return 0;

@@ -9,7 +9,7 @@
 #include "poll/results.h"
 #include "poll/vote.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace {
 
@@ -180,4 +180,4 @@ void delete_command() {
   if (ask_yes_no() && !remove_question(topic) && last_change_unsaved()) not_saved();
 }
 
-}  // namespace poll
+}  // namespace ballotry

@@ -2,7 +2,7 @@
 // routines the sysop's tools share with them.
 #pragma once
 
-namespace poll {
+namespace ballotry {
 
 // Shows question topic with its answers and waits for a key.
 void display_question(int topic);
@@ -20,4 +20,4 @@ void add_command();
 // The D command.
 void delete_command();
 
-}  // namespace poll
+}  // namespace ballotry

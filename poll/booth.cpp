@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace poll {
+namespace ballotry {
 
 constinit Booth booth;
 
@@ -12,4 +12,4 @@ void fresh_booth() {
   std::construct_at(&booth);
 }
 
-}  // namespace poll
+}  // namespace ballotry

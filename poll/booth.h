@@ -6,13 +6,13 @@
 // timers, the drop file's fields) lives in the kit's session,
 // doorkit/session.h, behind the od_* functions and od_control.
 //
-// The booth of the process is poll::booth. ballotry_main starts with a
+// The booth of the process is ballotry::booth. ballotry_main starts with a
 // fresh one, so each run in one process starts as a new process would.
 #pragma once
 
 #include "poll/record.h"
 
-namespace poll {
+namespace ballotry {
 
 // The caller the booth serves, and their index in the record in memory
 // (poll/record.cpp).
@@ -76,4 +76,4 @@ extern Booth booth;
 // Puts booth back as at process start, in place.
 void fresh_booth();
 
-}  // namespace poll
+}  // namespace ballotry

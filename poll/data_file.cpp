@@ -12,7 +12,7 @@
 #include "doorkit/text/nocase.h"
 #include "poll/booth.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace data_file {
 
@@ -331,10 +331,10 @@ bool can_replace() {
 void note_lock_busy() { note(kLockName, "stays locked by another node", 0); }
 
 void report(const char* consequence, bool once) {
-  poll::DataFileState& state = booth.data_file;
-  const poll::FileFault& last = state.last;
+  ballotry::DataFileState& state = booth.data_file;
+  const ballotry::FileFault& last = state.last;
   if (last.name == nullptr) return;
-  const poll::FileFault& before = state.last_reported;
+  const ballotry::FileFault& before = state.last_reported;
   if (once && before.name == last.name && before.what == last.what && before.error == last.error &&
       std::strcmp(state.last_consequence, consequence) == 0)
     return;
@@ -351,4 +351,4 @@ void report(const char* consequence, bool once) {
 
 }  // namespace data_file
 
-}  // namespace poll
+}  // namespace ballotry

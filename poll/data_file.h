@@ -11,7 +11,7 @@
 
 #include "poll/record.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace data_file {
 
@@ -83,4 +83,4 @@ void report(const char* consequence, bool once = false);
 
 }  // namespace data_file
 
-}  // namespace poll
+}  // namespace ballotry

@@ -12,7 +12,7 @@
 #include "poll/sysop.h"
 #include "poll/vote.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace {
 
@@ -101,10 +101,10 @@ int booth_main(int argc, char** argv, void (*install_platform)(const od_cmd_line
 
 }  // namespace
 
-}  // namespace poll
+}  // namespace ballotry
 
-int ballotry_main(int argc, char** argv) { return poll::booth_main(argc, argv, nullptr); }
+int ballotry_main(int argc, char** argv) { return ballotry::booth_main(argc, argv, nullptr); }
 
 int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
-  return poll::booth_main(argc, argv, install_platform);
+  return ballotry::booth_main(argc, argv, install_platform);
 }

@@ -7,7 +7,7 @@
 #include "poll/output.h"
 #include "poll/record.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace {
 
@@ -150,4 +150,4 @@ void main_menu(const CallerStats& stats, bool cannot_save) {
   put(9, "            Enter Command (?=help)> ");
 }
 
-}  // namespace poll
+}  // namespace ballotry

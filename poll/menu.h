@@ -1,7 +1,7 @@
 // The main menu and the caller's statistics shown in it.
 #pragma once
 
-namespace poll {
+namespace ballotry {
 
 struct CallerStats {
   int posted = 0;     // live questions the caller posted
@@ -16,4 +16,4 @@ void display_stats(const CallerStats& stats);
 // change can be saved.
 void main_menu(const CallerStats& stats, bool cannot_save = false);
 
-}  // namespace poll
+}  // namespace ballotry

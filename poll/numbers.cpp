@@ -2,7 +2,7 @@
 
 #include "doorkit/text/number.h"
 
-namespace poll {
+namespace ballotry {
 
 int parse_number(const char* text) {
   // Far beyond any number the booth asks for, and far enough from int's
@@ -12,4 +12,4 @@ int parse_number(const char* text) {
   return static_cast<int>(value < -kCeiling ? -kCeiling : (value > kCeiling ? kCeiling : value));
 }
 
-}  // namespace poll
+}  // namespace ballotry

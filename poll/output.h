@@ -3,7 +3,7 @@
 
 #include "doorkit/od.h"
 
-namespace poll {
+namespace ballotry {
 
 // Text in a colour: the colour stays in force after it.
 inline void put(int attribute, const char* text) {
@@ -30,4 +30,4 @@ inline void not_saved() {
   wait_key();
 }
 
-}  // namespace poll
+}  // namespace ballotry

@@ -7,7 +7,7 @@
 #include "poll/booth.h"
 #include "poll/data_file.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace {
 
@@ -421,4 +421,4 @@ bool remove_question(int topic) {
   return commit(on_question(ChangeKind::remove, topic)).slot >= 0;
 }
 
-}  // namespace poll
+}  // namespace ballotry

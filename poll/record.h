@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace poll {
+namespace ballotry {
 
 constexpr int maxquest = 20;   // question slots
 constexpr int maxvotes = 15;   // answers per question
@@ -149,4 +149,4 @@ bool replace_line(int topic, int line, const char* text);
 // the questions behind it move down one slot. False when the question went.
 bool remove_question(int topic);
 
-}  // namespace poll
+}  // namespace ballotry

@@ -7,7 +7,7 @@
 #include "poll/results_table.h"
 #include "poll/vote.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace {
 
@@ -54,4 +54,4 @@ void results_command() {
   }
 }
 
-}  // namespace poll
+}  // namespace ballotry

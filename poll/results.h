@@ -1,7 +1,7 @@
 // The results table of a question and the R command.
 #pragma once
 
-namespace poll {
+namespace ballotry {
 
 // The two 79-character separators of the booth's tables, each with its line
 // end: "-=-=...-" and "-----...-".
@@ -19,4 +19,4 @@ void display_results(int topic);
 // The R command.
 void results_command();
 
-}  // namespace poll
+}  // namespace ballotry

@@ -10,7 +10,7 @@
 #include "poll/data_file.h"
 #include "poll/results_table.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace {
 
@@ -245,4 +245,4 @@ int results_main(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace poll
+}  // namespace ballotry

@@ -8,7 +8,7 @@
 
 #include "poll/record.h"
 
-namespace poll {
+namespace ballotry {
 
 enum class ExportForm {
   text,  // plain text, 79 columns at most
@@ -34,4 +34,4 @@ void write_export(const poll_record& r, ExportForm form, bool utf8, std::FILE* o
 // standard error, or 2 for an option it does not know.
 [[nodiscard]] int results_main(int argc, char** argv);
 
-}  // namespace poll
+}  // namespace ballotry

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace poll {
+namespace ballotry {
 
 namespace {
 
@@ -94,4 +94,4 @@ void write_results(const poll_record& r, int q, TableWriter& out, bool trail) {
   if (trail) out.text("   ");
 }
 
-}  // namespace poll
+}  // namespace ballotry

@@ -5,7 +5,7 @@
 
 #include "poll/record.h"
 
-namespace poll {
+namespace ballotry {
 
 // Where the table goes. Text from the record (a question, a name, an
 // answer) comes as a field, apart from the table's own text, so that a
@@ -40,4 +40,4 @@ void write_heading(const poll_record& r, const char* title, int q, TableWriter& 
 // prompt follows.
 void write_results(const poll_record& r, int q, TableWriter& out, bool trail);
 
-}  // namespace poll
+}  // namespace ballotry

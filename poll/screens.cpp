@@ -3,7 +3,7 @@
 #include "doorkit/od.h"
 #include "poll/output.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace {
 
@@ -59,4 +59,4 @@ void closing_line() {
   od_printf("\n\rReturning you to %s...\n\r", od_control.system_name);
 }
 
-}  // namespace poll
+}  // namespace ballotry

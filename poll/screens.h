@@ -1,7 +1,7 @@
 // The booth's fixed screens: help, information, and the closing line.
 #pragma once
 
-namespace poll {
+namespace ballotry {
 
 // The help screen of "?"; waits for a key.
 void helpme();
@@ -10,4 +10,4 @@ void author_info();
 // The line printed as the caller leaves for the board.
 void closing_line();
 
-}  // namespace poll
+}  // namespace ballotry

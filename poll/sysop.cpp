@@ -7,7 +7,7 @@
 #include "poll/output.h"
 #include "poll/record.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace {
 
@@ -73,4 +73,4 @@ void sysop_edit_command() {
   if (topic >= 0) edit_question(topic);
 }
 
-}  // namespace poll
+}  // namespace ballotry

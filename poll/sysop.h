@@ -2,9 +2,9 @@
 // For every other caller both do nothing.
 #pragma once
 
-namespace poll {
+namespace ballotry {
 
 void kill_command();
 void sysop_edit_command();
 
-}  // namespace poll
+}  // namespace ballotry

@@ -7,7 +7,7 @@
 #include "poll/record.h"
 #include "poll/results.h"
 
-namespace poll {
+namespace ballotry {
 
 namespace {
 
@@ -130,4 +130,4 @@ void vote_command() {
   }
 }
 
-}  // namespace poll
+}  // namespace ballotry

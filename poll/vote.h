@@ -1,7 +1,7 @@
 // Voting: the question chooser, answers of the caller's own, and the vote.
 #pragma once
 
-namespace poll {
+namespace ballotry {
 
 // Lists the live questions whose flag for the caller equals voted (0 or 1)
 // and reads a choice until it names one of them. Returns its slot, or -1
@@ -19,4 +19,4 @@ void vote(int topic, int choice);
 // The V command.
 void vote_command();
 
-}  // namespace poll
+}  // namespace ballotry

@@ -8,7 +8,7 @@
 
 namespace fuzz_support {
 
-using namespace poll;
+using namespace ballotry;
 
 namespace {
 

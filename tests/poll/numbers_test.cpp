@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace poll;
+using namespace ballotry;
 
 TEST(Numbers, Numbers_ReadTheLeadingNumberOfAnInput) {
   struct Case {

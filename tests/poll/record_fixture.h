@@ -22,7 +22,7 @@ class RecordTest : public ::testing::Test {
   void SetUp() override {
     old_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
-    poll::fresh_booth();
+    ballotry::fresh_booth();
   }
   void TearDown() override { std::filesystem::current_path(old_dir_); }
 
@@ -30,14 +30,14 @@ class RecordTest : public ::testing::Test {
   void put_file(const Image& image) { dir_.write("BALLOTRY.DAT", image.bytes); }
   // What the file holds after the exit hook.
   Image saved() {
-    poll::save_file();
+    ballotry::save_file();
     return on_disk();
   }
   [[nodiscard]] Image on_disk() const { return Image(dir_.read("BALLOTRY.DAT")); }
   // The record in memory, as the caller is shown it.
   [[nodiscard]] static Image in_memory() {
     return Image(
-        std::string(reinterpret_cast<const char*>(&poll::booth.file), sizeof poll::booth.file));
+        std::string(reinterpret_cast<const char*>(&ballotry::booth.file), sizeof ballotry::booth.file));
   }
 
   testing_support::TempDir dir_;

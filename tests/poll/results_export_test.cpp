@@ -18,13 +18,13 @@
 
 namespace {
 
-namespace data_file = poll::data_file;
-using poll::booth;
-using poll::display_results;
-using poll::ExportForm;
-using poll::load_file;
-using poll::poll_record;
-using poll::write_export;
+namespace data_file = ballotry::data_file;
+using ballotry::booth;
+using ballotry::display_results;
+using ballotry::ExportForm;
+using ballotry::load_file;
+using ballotry::poll_record;
+using ballotry::write_export;
 using namespace booth_session;
 using namespace poll_image;
 using testing_support::visible;

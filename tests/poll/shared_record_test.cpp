@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace poll;
+using namespace ballotry;
 using namespace poll_image;
 using record_fixture::RecordTest;
 
