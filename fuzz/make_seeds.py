@@ -133,12 +133,12 @@ def drop_files():
     write("dorinfo", "local", text_file(local))
     write("dorinfo", "short", text_file(dorinfo[:11]))
 
-    tables = [("chaintxt", "tests/dropfiles/chaintxt_test.cpp", "kChain"),
-              ("sfdoors", "tests/dropfiles/sfdoors_test.cpp", "kSfdoors"),
-              ("doorsys", "tests/dropfiles/doorsys_test.cpp", "kDoorSys"),
-              ("doorsys", "tests/dropfiles/doorsys_test.cpp", "kShort"),
-              ("callinfo", "tests/dropfiles/callinfo_test.cpp", "kCallinfo"),
-              ("door32", "tests/dropfiles/door32_test.cpp", "kDoor32")]
+    tables = [("chaintxt", "tests/doorkit/dropfiles/chaintxt_test.cpp", "kChain"),
+              ("sfdoors", "tests/doorkit/dropfiles/sfdoors_test.cpp", "kSfdoors"),
+              ("doorsys", "tests/doorkit/dropfiles/doorsys_test.cpp", "kDoorSys"),
+              ("doorsys", "tests/doorkit/dropfiles/doorsys_test.cpp", "kShort"),
+              ("callinfo", "tests/doorkit/dropfiles/callinfo_test.cpp", "kCallinfo"),
+              ("door32", "tests/doorkit/dropfiles/door32_test.cpp", "kDoor32")]
     for target, path, name in tables:
         rows = lines_table(path, name)
         write(target, name + "-crlf", text_file(rows))
@@ -232,8 +232,8 @@ def display_files():
         base = os.path.basename(path)
         for mode in (0x00, 0x03, 0x07, 0x1B, 0x2F, 0x33, 0x43, 0x47):
             write("display_file", "%s-%02x" % (base, mode), bytes([mode]) + data)
-    cases = (field_inputs("tests/emulator/emulator_test.cpp", "input") +
-             field_inputs("tests/emulator/emulator_test.cpp", "setup"))
+    cases = (field_inputs("tests/doorkit/emulator/emulator_test.cpp", "input") +
+             field_inputs("tests/doorkit/emulator/emulator_test.cpp", "setup"))
     for i, data in enumerate(cases):
         write("display_file", "emulator-%03d" % i, bytes([i & 0x3F]) + data)
     codes = b"".join(b"\x06" + bytes([c]) for c in b"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:;")
@@ -249,8 +249,8 @@ def emulator_runs():
             data = open(os.path.join(ROOT, "examples", name), "rb").read()
             for cuts in (0x00, 0x5A):
                 write("emulator_runs", "%s-%02x" % (name, cuts), bytes([cuts]) + data)
-    cases = (field_inputs("tests/emulator/emulator_test.cpp", "setup") +
-             field_inputs("tests/emulator/emulator_test.cpp", "input"))
+    cases = (field_inputs("tests/doorkit/emulator/emulator_test.cpp", "setup") +
+             field_inputs("tests/doorkit/emulator/emulator_test.cpp", "input"))
     write("emulator_runs", "emulator-cases", b"\x07" + b"".join(cases))
 
 
@@ -291,10 +291,10 @@ def caller_input():
 
 
 def line_input():
-    for i, data in enumerate(table_inputs("tests/platform/key_decoder_test.cpp")):
+    for i, data in enumerate(table_inputs("tests/doorkit/platform/linux/key_decoder_test.cpp")):
         write("key_decoder", "case-%03d" % i, data)
     write("key_decoder", "pause-after-escape", b"\x1b\x00h\x1b[1\x00A")
-    for i, data in enumerate(table_inputs("tests/platform/telnet_test.cpp")):
+    for i, data in enumerate(table_inputs("tests/doorkit/platform/linux/telnet_test.cpp")):
         write("telnet", "case-%03d" % i, data)
     write("telnet", "utf8", "Grüße ░▒▓ \r\n".encode("utf-8") + b"\xff\xfd\x01\xff\xfb\x03")
     # The door's output: the example screens and the clears, in every mode

@@ -6,7 +6,7 @@
 
 #include <sys/socket.h>
 
-#include "tests/dropfiles/board_files.h"
+#include "tests/doorkit/dropfiles/board_files.h"
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
 

@@ -3,8 +3,8 @@
 // when the session left them alone.
 #include <gtest/gtest.h>
 
-#include "tests/dropfiles/board_files.h"
-#include "tests/dropfiles/drop_fixture.h"
+#include "tests/doorkit/dropfiles/board_files.h"
+#include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using board_files::with_lines;
 using testing_support::DoorRun;

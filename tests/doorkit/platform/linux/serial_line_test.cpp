@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/fd_helpers.h"
+#include "tests/doorkit/platform/linux/fd_helpers.h"
 
 // A pseudo-terminal stands in for the serial port: it takes the port's
 // settings, but it has no modem lines, so carrier from DCD and hang-up by

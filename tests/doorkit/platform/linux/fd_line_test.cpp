@@ -12,7 +12,7 @@
 #include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/platform.h"
-#include "tests/platform/fd_helpers.h"
+#include "tests/doorkit/platform/linux/fd_helpers.h"
 #include "tests/support/door_run.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // or without a colon), the short form, and what comes back at shutdown.
 #include <gtest/gtest.h>
 
-#include "tests/dropfiles/drop_fixture.h"
+#include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using drop_test::join;
 using drop_test::Lines;

@@ -10,7 +10,7 @@
 #include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/terminal_probe.h"
 #include "doorkit/platform/platform.h"
-#include "tests/platform/fd_helpers.h"
+#include "tests/doorkit/platform/linux/fd_helpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "doorkit/platform/screen.h"
-#include "tests/platform/fd_helpers.h"
+#include "tests/doorkit/platform/linux/fd_helpers.h"
 #include "tests/support/terminal_model.h"
 
 namespace {

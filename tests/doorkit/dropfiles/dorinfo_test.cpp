@@ -2,8 +2,8 @@
 // the readers the other formats share.
 #include <gtest/gtest.h>
 
-#include "tests/dropfiles/board_files.h"
-#include "tests/dropfiles/drop_fixture.h"
+#include "tests/doorkit/dropfiles/board_files.h"
+#include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using board_files::with_lines;
 using testing_support::dorinfo;

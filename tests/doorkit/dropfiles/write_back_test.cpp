@@ -3,9 +3,9 @@
 // the shape the board gave them.
 #include <gtest/gtest.h>
 
-#include "tests/dropfiles/board_files.h"
+#include "tests/doorkit/dropfiles/board_files.h"
 #include "doorkit/dropfiles/fields.h"
-#include "tests/dropfiles/drop_fixture.h"
+#include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using board_files::BoardFile;
 using board_files::with_lines;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "doorkit/dropfiles/dropfile.h"
-#include "tests/dropfiles/board_files.h"
-#include "tests/dropfiles/drop_fixture.h"
+#include "tests/doorkit/dropfiles/board_files.h"
+#include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using drop_test::read_bytes;
 

@@ -11,7 +11,7 @@
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/linux/terminal_keyboard.h"
 #include "doorkit/platform/platform.h"
-#include "tests/platform/fd_helpers.h"
+#include "tests/doorkit/platform/linux/fd_helpers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // a file that is left as it was.
 #include <gtest/gtest.h>
 
-#include "tests/dropfiles/drop_fixture.h"
+#include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using drop_test::info_type_of;
 using drop_test::join;

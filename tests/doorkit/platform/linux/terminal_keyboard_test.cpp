@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/platform/fd_helpers.h"
+#include "tests/doorkit/platform/linux/fd_helpers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SFDOORS.DAT: its lines read, and written back with the kept ones as they came.
 #include <gtest/gtest.h>
 
-#include "tests/dropfiles/drop_fixture.h"
+#include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using drop_test::join;
 using drop_test::Lines;

@@ -1,7 +1,7 @@
 // CALLINFO.BBS: read at start-up, never written.
 #include <gtest/gtest.h>
 
-#include "tests/dropfiles/drop_fixture.h"
+#include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using drop_test::join;
 using drop_test::Lines;

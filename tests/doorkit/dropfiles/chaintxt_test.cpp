@@ -2,7 +2,7 @@
 // at shutdown as the board wrote it, but for the lines the session changed.
 #include <gtest/gtest.h>
 
-#include "tests/dropfiles/drop_fixture.h"
+#include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using drop_test::join;
 using drop_test::Lines;

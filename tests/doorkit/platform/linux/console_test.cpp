@@ -9,7 +9,7 @@
 #include "doorkit/platform/linux/linux_platform.h"
 #include "doorkit/platform/linux/shell.h"
 #include "doorkit/platform/platform.h"
-#include "tests/platform/fd_helpers.h"
+#include "tests/doorkit/platform/linux/fd_helpers.h"
 
 namespace {
 
