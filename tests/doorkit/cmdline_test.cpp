@@ -48,7 +48,7 @@ Parsed parse(std::vector<std::string> args, int (*check)(const od_cmd_line&) = n
   return p;
 }
 
-TEST(CommandLine, HelpAndVersionEndWithZero) {
+TEST(CommandLine_Parse, HelpAndVersionEndWithZero) {
   for (const char* arg : {"--help", "-h"}) {
     Parsed help = parse({"--telnet", arg, "/bbs"});
     EXPECT_EQ(help.code, 0) << arg;
@@ -63,7 +63,7 @@ TEST(CommandLine, HelpAndVersionEndWithZero) {
   }
 }
 
-TEST(CommandLine, BadOptionsGiveOneLineAndUsageAndTwo) {
+TEST(CommandLine_Parse, BadOptionsGiveOneLineAndUsageAndTwo) {
   struct Case {
     const char* arg;
     const char* line;
@@ -92,7 +92,7 @@ TEST(CommandLine, BadOptionsGiveOneLineAndUsageAndTwo) {
   }
 }
 
-TEST(CommandLine, OptionsStopAtTheDirectory) {
+TEST(CommandLine_Parse, OptionsStopAtTheDirectory) {
   struct Case {
     std::vector<std::string> args;
     int first;
@@ -110,7 +110,7 @@ TEST(CommandLine, OptionsStopAtTheDirectory) {
   for (const auto& c : cases) EXPECT_EQ(parse(c.args).code, 100 + c.first);
 }
 
-TEST(CommandLine, OptionsReachTheLineConsoleAndNode) {
+TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
   using Line = od_cmd_line::line_kind;
   using Console = od_cmd_line::console_kind;
   using Set = od_cmd_line::charset_kind;

@@ -177,7 +177,7 @@ TEST(InfoCodes_K, HangUpCodeEndsTheCallWithCodeTwo) {
   EXPECT_EQ(r.caller.find("never"), std::string::npos);
 }
 
-TEST(InfoCodes, UnknownCodesDoNothingAndTheNextByteIsText) {
+TEST(InfoCodes_Basics, UnknownCodesDoNothingAndTheNextByteIsText) {
   odp::fake::World w;
   DoorRun r = session(w, [] {
     fill_record();
@@ -187,7 +187,7 @@ TEST(InfoCodes, UnknownCodesDoNothingAndTheNextByteIsText) {
   EXPECT_EQ(trimmed_row(r, 1), "abcde");
 }
 
-TEST(InfoCodes, LocalSessionShowsTheSameAndSendsNothing) {
+TEST(InfoCodes_Basics, LocalSessionShowsTheSameAndSendsNothing) {
   odp::fake::World w;
   DoorRun r = session(
       w,

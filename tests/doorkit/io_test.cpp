@@ -50,7 +50,7 @@ std::string noted() {
 
 }  // namespace
 
-TEST(KeyBuffer, HoldsSixtyThreeKeysAndTheLineKeepsTheRest) {
+TEST(Io_KeyBuffer, HoldsSixtyThreeKeysAndTheLineKeepsTheRest) {
   // A pasted burst longer than the key buffer: what does not fit waits in
   // the line and comes in order as keys are taken.
   std::string burst;
@@ -67,7 +67,7 @@ TEST(KeyBuffer, HoldsSixtyThreeKeysAndTheLineKeepsTheRest) {
   EXPECT_EQ(noted(), "63 " + burst);
 }
 
-TEST(KeyBuffer, HighCodesComeBackNegativeAndNoKeyIsZero) {
+TEST(Io_KeyBuffer, HighCodesComeBackNegativeAndNoKeyIsZero) {
   odp::fake::World w;
   w.caller("\xc8");
   DoorRun r = remote(w, [] {
@@ -78,7 +78,7 @@ TEST(KeyBuffer, HighCodesComeBackNegativeAndNoKeyIsZero) {
   EXPECT_EQ(noted(), "0 -56");
 }
 
-TEST(KeyBuffer, ClearingDiscardsTypedAheadKeysAndPurgesTheLine) {
+TEST(Io_KeyBuffer, ClearingDiscardsTypedAheadKeysAndPurgesTheLine) {
   odp::fake::World w;
   w.caller("abc").caller("d", 10);
   DoorRun r = remote(w, [] {
@@ -90,7 +90,7 @@ TEST(KeyBuffer, ClearingDiscardsTypedAheadKeysAndPurgesTheLine) {
   EXPECT_NE(r.services.find("purge"), std::string::npos);
 }
 
-TEST(InputStr, KeepsToItsLengthAndRange) {
+TEST(Io_InputStr, KeepsToItsLengthAndRange) {
   struct Case {
     const char* keys;
     int max;
@@ -118,7 +118,7 @@ TEST(InputStr, KeepsToItsLengthAndRange) {
   }
 }
 
-TEST(ClearScreen, FollowsTheCallersSettings) {
+TEST(Io_ClearScreen, FollowsTheCallersSettings) {
   struct Case {
     const char* name;
     bool avatar;
@@ -147,7 +147,7 @@ TEST(ClearScreen, FollowsTheCallersSettings) {
   }
 }
 
-TEST(Disp, LocalEchoAndTransmissionAreSeparate) {
+TEST(Io_Disp, LocalEchoAndTransmissionAreSeparate) {
   odp::fake::World w;
   DoorRun r = remote(w, [] {
     od_disp("abcde", 5, FALSE);
@@ -159,7 +159,7 @@ TEST(Disp, LocalEchoAndTransmissionAreSeparate) {
   EXPECT_EQ(r.row(1).substr(0, 5), "\x1b[1mX");
 }
 
-TEST(Printf, CutsLongTextAt254Characters) {
+TEST(Io_Printf, CutsLongTextAt254Characters) {
   odp::fake::World w;
   DoorRun r = remote(w, [] { od_printf("%s", std::string(300, 'z').c_str()); });
   EXPECT_EQ(r.caller.size(), 254u);

@@ -244,7 +244,7 @@ TEST(SendFile_Bytes, ACommandSplitByALineFeedGoesOnInTheNextLine) {
   EXPECT_EQ(r.caller, "\x16\x08\x0a\x28X");
 }
 
-TEST(Emulate_Calls, SequencesSplitAcrossCallsResume) {
+TEST(SendFile_Emulate, SequencesSplitAcrossCallsResume) {
   odp::fake::World w;
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true));
@@ -298,7 +298,7 @@ TEST(SendFile_Bytes, LocalSessionSendsNothingAndShowsTheSame) {
   EXPECT_EQ(local.screen.at(1, 1).attr, 0x0C);
 }
 
-TEST(SendFile, MissingFileSendsNothingAndReturnsZero) {
+TEST(SendFile_Missing, MissingFileSendsNothingAndReturnsZero) {
   odp::fake::World w;
   DoorRun r = send(w, {});
   EXPECT_EQ(r.exit_code, 100);

@@ -26,7 +26,7 @@ std::string chain_txt() {
 
 }  // namespace
 
-TEST(ChaincvtE2E, DoorOpensOnTheDorinfoThatChaincvtWrote) {
+TEST(ChaincvtE2E_Dorinfo, DoorOpensOnTheDorinfoThatChaincvtWrote) {
   TempDir dir;
   dir.write("CHAIN.TXT", chain_txt());
   {

@@ -16,7 +16,7 @@ using line_e2e::Peer;
 using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 
-TEST(Door32E2E, InheritedSocketNamedByTheDropFile) {
+TEST(Door32E2E_Line, InheritedSocketNamedByTheDropFile) {
   TempDir dir;
   dir.write("DOOR32.SYS", "0\r\n3\r\n38400\r\nTest BBS 1.0\r\n4\r\nSOCK ETT\r\nSock\r\n20\r\n"
                           "30\r\n1\r\n1\r\n");
@@ -36,7 +36,7 @@ TEST(Door32E2E, InheritedSocketNamedByTheDropFile) {
   EXPECT_EQ(dat.substr(20604, 9), std::string("Sock Ett\0", 9));
 }
 
-TEST(Door32E2E, DoorSysWithStdioLineTalksToTheCallerOnItsTerminal) {
+TEST(Door32E2E_Line, DoorSysWithStdioLineTalksToTheCallerOnItsTerminal) {
   TempDir dir;
   std::string doorsys = "COM0:STDIO\r\n";
   const char* rest[] = {"Y", "Y", "1", "0", "Y", "Y", "Y", "Y", "PAT STDIO", "Nowhere",

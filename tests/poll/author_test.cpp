@@ -12,7 +12,7 @@ using testing_support::visible;
 const std::string kSavePrompt =
     "Do you wish to (S)ave, (E)dit, (D)isplay, or (A)bort this question?\n\r";
 
-TEST(Author, Author_PostsAQuestionWithItsAnswers) {
+TEST(Poll_Author, PostsAQuestionWithItsAnswers) {
   Booth b;
   DoorRun r = b.run({"A", "Cats or dogs?\r", "Cats\r", "Dogs\r", "\r", "S", "Q"});
   EXPECT_EQ(r.exit_code, 10);
@@ -33,7 +33,7 @@ TEST(Author, Author_PostsAQuestionWithItsAnswers) {
             std::string::npos);
 }
 
-TEST(Author, Author_FifteenAnswersEndTheListByThemselves) {
+TEST(Poll_Author, FifteenAnswersEndTheListByThemselves) {
   Booth b;
   DoorRun r = b.run({"A", "Many?\r", "a1\r", "a2\r", "a3\r", "a4\r", "a5\r", "a6\r", "a7\r",
                      "a8\r", "a9\r", "a10\r", "a11\r", "a12\r", "a13\r", "a14\r", "a15\r", "S",
@@ -46,7 +46,7 @@ TEST(Author, Author_FifteenAnswersEndTheListByThemselves) {
   EXPECT_EQ(out.text(quest_answer(0, 14)), "a15");
 }
 
-TEST(Author, Author_EmptyFirstAnswerPostsAQuestionWithoutAnswers) {
+TEST(Poll_Author, EmptyFirstAnswerPostsAQuestionWithoutAnswers) {
   Booth b;
   b.run({"A", "Ideas?\r", "\r", "s", "Q"});
   Image out = b.stored();
@@ -55,7 +55,7 @@ TEST(Author, Author_EmptyFirstAnswerPostsAQuestionWithoutAnswers) {
   EXPECT_EQ(out.text(quest_text(0)), "Ideas?");
 }
 
-TEST(Author, Author_EmptyQuestionPostsNothing) {
+TEST(Poll_Author, EmptyQuestionPostsNothing) {
   Booth b;
   DoorRun r = b.run({"A", "\r", "Q"});
   EXPECT_EQ(r.exit_code, 10);
@@ -64,7 +64,7 @@ TEST(Author, Author_EmptyQuestionPostsNothing) {
   EXPECT_EQ(count(r.caller, kPrompt), 2);
 }
 
-TEST(Author, Author_TextsKeepToFiftyNineCharacters) {
+TEST(Poll_Author, TextsKeepToFiftyNineCharacters) {
   Booth b;
   // Typed in pieces the key buffer can hold.
   std::string half(35, 'q');
@@ -74,7 +74,7 @@ TEST(Author, Author_TextsKeepToFiftyNineCharacters) {
   EXPECT_EQ(out.text(quest_answer(0, 0)), std::string(59, 'q'));
 }
 
-TEST(Author, Author_AbortLeavesTheSlotFreeForTheNextQuestion) {
+TEST(Poll_Author, AbortLeavesTheSlotFreeForTheNextQuestion) {
   Booth b;
   DoorRun r = b.run({"A", "First?\r", "x\r", "y\r", "\r", "a", "A", "Second?\r", "z\r", "\r",
                      "S", "Q"});
@@ -86,14 +86,14 @@ TEST(Author, Author_AbortLeavesTheSlotFreeForTheNextQuestion) {
   EXPECT_EQ(out.text(quest_answer(0, 0)), "z");
 }
 
-TEST(Author, Author_OtherKeysAtTheSavePromptAskAgain) {
+TEST(Poll_Author, OtherKeysAtTheSavePromptAskAgain) {
   Booth b;
   DoorRun r = b.run({"A", "Q?\r", "\r", "x", "\r", "S", "Q"});
   EXPECT_EQ(count(r.caller, kSavePrompt), 3);
   EXPECT_EQ(b.stored().i16(num_questions()), 1);
 }
 
-TEST(Author, Author_TwentyQuestionsAreTheLimit) {
+TEST(Poll_Author, TwentyQuestionsAreTheLimit) {
   Image im;
   for (int q = 0; q < 20; ++q) im.add_question("Ann Author", "Q" + std::to_string(q), {"a"});
   im.add_user("John Smith");
@@ -108,7 +108,7 @@ TEST(Author, Author_TwentyQuestionsAreTheLimit) {
   EXPECT_EQ(b.stored().bytes, im.bytes);
 }
 
-TEST(Author, Author_DisplayWhilePosting) {
+TEST(Poll_Author, DisplayWhilePosting) {
   Booth b;
   DoorRun r = b.run({"A", "Cats or dogs?\r", "Cats\r", "Dogs\r", "\r", "D", " ", "S", "Q"});
   std::string ruled;
@@ -127,7 +127,7 @@ TEST(Author, Author_DisplayWhilePosting) {
   EXPECT_NE(r.caller.find("continue..." + kSavePrompt), std::string::npos);
 }
 
-TEST(Author, Author_EditWhilePostingChangesOneLineAtATime) {
+TEST(Poll_Author, EditWhilePostingChangesOneLineAtATime) {
   Booth b;
   DoorRun r = b.run({"A", "Cats or dogs?\r", "Cats\r", "Dogs\r", "\r",
                      "E", "3\r", "Hamsters\r",   // answer 2 replaced
@@ -161,7 +161,7 @@ TEST(Author, Author_EditWhilePostingChangesOneLineAtATime) {
   EXPECT_EQ(b.stored().bytes, expected.bytes);
 }
 
-TEST(Author, Author_HangUpWhileTypingAnswersPostsNothing) {
+TEST(Poll_Author, HangUpWhileTypingAnswersPostsNothing) {
   Booth b;
   DoorRun r = b.run({"A", "Unfinished?\r", "one\r"});
   EXPECT_EQ(r.exit_code, 1);
@@ -187,7 +187,7 @@ Image shared_booth() {
   return im;
 }
 
-TEST(Delete, Delete_OwnQuestionAfterConfirmationTakesItsVotesWithIt) {
+TEST(Poll_Delete, OwnQuestionAfterConfirmationTakesItsVotesWithIt) {
   Booth b;
   b.store(shared_booth());
   DoorRun r = b.run({"D", "2\r", "x", "Y", "Q"});
@@ -215,7 +215,7 @@ TEST(Delete, Delete_OwnQuestionAfterConfirmationTakesItsVotesWithIt) {
   EXPECT_EQ(b.stored().bytes, expected.bytes);
 }
 
-TEST(Delete, Delete_NoKeepsTheQuestion) {
+TEST(Poll_Delete, NoKeepsTheQuestion) {
   Booth b;
   Image im = shared_booth();
   b.store(im);
@@ -225,7 +225,7 @@ TEST(Delete, Delete_NoKeepsTheQuestion) {
   EXPECT_EQ(b.stored().bytes, im.bytes);
 }
 
-TEST(Delete, Delete_AnotherCallersOrNoQuestionReturnsSilently) {
+TEST(Poll_Delete, AnotherCallersOrNoQuestionReturnsSilently) {
   for (const char* number : {"1\r", "3\r", "5\r", "0\r", "\r", "99\r"}) {
     Booth b;
     Image im = shared_booth();
@@ -237,7 +237,7 @@ TEST(Delete, Delete_AnotherCallersOrNoQuestionReturnsSilently) {
   }
 }
 
-TEST(Delete, Delete_CallerWithoutQuestionsIsToldSo) {
+TEST(Poll_Delete, CallerWithoutQuestionsIsToldSo) {
   Booth b;
   DoorRun r = b.run({"D", " ", "Q"});
   EXPECT_EQ(r.exit_code, 10);
@@ -271,7 +271,7 @@ void expect_consistent(const Image& im, const std::string& what) {
 
 // The caller hangs up inside each prompt in turn; whatever the door was
 // doing, the record it saves keeps its rules, and nothing half-done is in it.
-TEST(Author, Author_HangUpInsideAnyPromptSavesAConsistentRecord) {
+TEST(Poll_Author, HangUpInsideAnyPromptSavesAConsistentRecord) {
   struct Case {
     const char* what;
     std::initializer_list<std::string> steps;

@@ -18,7 +18,7 @@ std::string rule(char left, char fill, char right, int indent, int inner) {
   return std::string(indent, ' ') + left + std::string(inner, fill) + right + "\n\r";
 }
 
-TEST(Menu, Menu_AnsiCallerSeesTheBoxFrameInColourAndQuits) {
+TEST(Poll_Menu, AnsiCallerSeesTheBoxFrameInColourAndQuits) {
   Booth b("John", "Smith", true);
   DoorRun r = b.run({"Q"});
   EXPECT_EQ(r.exit_code, 10);
@@ -55,7 +55,7 @@ TEST(Menu, Menu_AnsiCallerSeesTheBoxFrameInColourAndQuits) {
   EXPECT_EQ(b.stored().bytes, expected.bytes);
 }
 
-TEST(Menu, Menu_PlainCallerSeesTheAsciiFrameWithoutCodes) {
+TEST(Poll_Menu, PlainCallerSeesTheAsciiFrameWithoutCodes) {
   Booth b("John", "Smith", false);
   DoorRun r = b.run({"q"});
   EXPECT_EQ(r.exit_code, 10);
@@ -77,7 +77,7 @@ TEST(Menu, Menu_PlainCallerSeesTheAsciiFrameWithoutCodes) {
   EXPECT_EQ(visible(r.caller), visible(menu + "\n\rReturning you to Test Bbs...\n\r"));
 }
 
-TEST(Menu, Menu_StatisticsTakeSingularAndPluralForms) {
+TEST(Poll_Menu, StatisticsTakeSingularAndPluralForms) {
   struct Case {
     const char* what;
     Image image;
@@ -122,7 +122,7 @@ TEST(Menu, Menu_StatisticsTakeSingularAndPluralForms) {
   }
 }
 
-TEST(Menu, Menu_OnlyTheSysopSeesTheSysopBlock) {
+TEST(Poll_Menu, OnlyTheSysopSeesTheSysopBlock) {
   const std::string block =
       "\n\r                             [Sysop Functions]\n\r"
       "                  [K] Kill Question     [E] Edit Question"
@@ -133,7 +133,7 @@ TEST(Menu, Menu_OnlyTheSysopSeesTheSysopBlock) {
   EXPECT_EQ(caller.run({"Q"}).caller.find("Sysop Functions"), std::string::npos);
 }
 
-TEST(Menu, Menu_SysopBlockColours) {
+TEST(Poll_Menu, SysopBlockColours) {
   Booth b("Sam", "Sysop", true);
   std::string c = b.run({"Q"}).caller;
   std::string expected = sgr("35") + "\n\r                             [" + sgr("0;35;40") +
@@ -146,7 +146,7 @@ TEST(Menu, Menu_SysopBlockColours) {
 }
 
 // EXITINFO.BBS overrides the drop file's name with its own, unchanged in case.
-TEST(Menu, Menu_NameEqualToTheSysopsButForCaseIsNotTheSysop) {
+TEST(Poll_Menu, NameEqualToTheSysopsButForCaseIsNotTheSysop) {
   Booth b("Sam", "Sysop");
   std::string exitinfo(476, '\0');
   const std::string name = "sam sysop";
@@ -165,7 +165,7 @@ TEST(Menu, Menu_NameEqualToTheSysopsButForCaseIsNotTheSysop) {
 
 // Each key, in either case, leads to its command; every other key only
 // redraws the menu.
-TEST(Menu, Menu_CommandKeys) {
+TEST(Poll_Menu, CommandKeys) {
   struct Case {
     std::string key;
     std::string shows;  // empty: the menu again and nothing else
@@ -197,7 +197,7 @@ TEST(Menu, Menu_CommandKeys) {
   }
 }
 
-TEST(Menu, Menu_HelpScreenThenTheMenuAgain) {
+TEST(Poll_Menu, HelpScreenThenTheMenuAgain) {
   Booth b;
   DoorRun r = b.run({"?", " ", "Q"});
   EXPECT_EQ(r.exit_code, 10);
@@ -217,7 +217,7 @@ TEST(Menu, Menu_HelpScreenThenTheMenuAgain) {
   EXPECT_EQ(count(r.caller, kPrompt), 2);
 }
 
-TEST(Menu, Menu_HelpAndInformationColours) {
+TEST(Poll_Menu, HelpAndInformationColours) {
   Booth b("John", "Smith", true);
   std::string c = b.run({"?", " ", "I", " ", "Q"}).caller;
   EXPECT_NE(c.find(sgr("33") + " [ V ]" + sgr("34") + "         Vote on any"), std::string::npos)
@@ -230,7 +230,7 @@ TEST(Menu, Menu_HelpAndInformationColours) {
     EXPECT_NE(info.find(sgr(colour)), std::string::npos) << colour << visible(info);
 }
 
-TEST(Menu, Menu_ClosingLineWithAnEmptySystemName) {
+TEST(Poll_Menu, ClosingLineWithAnEmptySystemName) {
   Booth b;
   b.dir.write("DORINFO1.DEF", dorinfo("John", "Smith", 2400, false, 60, ""));
   DoorRun r = b.run({"Q"});
@@ -240,7 +240,7 @@ TEST(Menu, Menu_ClosingLineWithAnEmptySystemName) {
   EXPECT_EQ(r.caller.substr(r.caller.size() - tail.size()), tail);
 }
 
-TEST(Menu, Menu_FullUserTableEndsANewCallersSessionWithCode12) {
+TEST(Poll_Menu, FullUserTableEndsANewCallersSessionWithCode12) {
   Image full;
   for (int u = 0; u < 200; ++u) full.add_user("Caller " + std::to_string(u));
   Booth newcomer;
@@ -256,7 +256,7 @@ TEST(Menu, Menu_FullUserTableEndsANewCallersSessionWithCode12) {
   EXPECT_EQ(known.stored().bytes, full.bytes);
 }
 
-TEST(Menu, Menu_KnownCallerKeepsTheirEntry) {
+TEST(Poll_Menu, KnownCallerKeepsTheirEntry) {
   Image im;
   im.add_user("Ann Jones");
   im.add_user("John Smith");
@@ -269,14 +269,14 @@ TEST(Menu, Menu_KnownCallerKeepsTheirEntry) {
   EXPECT_EQ(b.stored().bytes, im.bytes);
 }
 
-TEST(Menu, Menu_HangUpAtTheMenuSavesTheRecord) {
+TEST(Poll_Menu, HangUpAtTheMenuSavesTheRecord) {
   Booth b;
   DoorRun r = b.run({});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(b.stored().text(user(0)), "John Smith");
 }
 
-TEST(Menu, Menu_HangUpAtTheOpeningScreenLeavesNoFile) {
+TEST(Poll_Menu, HangUpAtTheOpeningScreenLeavesNoFile) {
   Booth b;
   b.dir.write("BALLOTRY.ASC", "Welcome to the booth!\r\n");
   odp::fake::World w;  // no key at all: the caller hangs up at once
@@ -285,7 +285,7 @@ TEST(Menu, Menu_HangUpAtTheOpeningScreenLeavesNoFile) {
   EXPECT_FALSE(b.dir.exists("BALLOTRY.DAT"));
 }
 
-TEST(Menu, Menu_FirstArgumentNamesTheDropFileDirectoryInFull) {
+TEST(Poll_Menu, FirstArgumentNamesTheDropFileDirectoryInFull) {
   Booth b;
   // node1 and node10 side by side, in a directory long enough that cutting
   // the argument at 59 characters would turn node10 into node1.
@@ -306,7 +306,7 @@ TEST(Menu, Menu_FirstArgumentNamesTheDropFileDirectoryInFull) {
   EXPECT_FALSE(std::filesystem::exists(path + "/BALLOTRY.DAT"));
 }
 
-TEST(Menu, Menu_OpeningScreenIsShownFirst) {
+TEST(Poll_Menu, OpeningScreenIsShownFirst) {
   Booth b;
   b.dir.write("BALLOTRY.ASC", "Welcome to the booth!\r\n");
   DoorRun r = b.run({"Q"});
@@ -315,7 +315,7 @@ TEST(Menu, Menu_OpeningScreenIsShownFirst) {
   EXPECT_LT(welcome, r.caller.find(kPrompt));
 }
 
-TEST(Menu, Menu_LocalSessionRunsOnTheSysopsKeys) {
+TEST(Poll_Menu, LocalSessionRunsOnTheSysopsKeys) {
   Booth b;
   b.dir.write("DORINFO1.DEF", dorinfo("Sam", "Sysop", 0));
   odp::fake::World w;
@@ -326,7 +326,7 @@ TEST(Menu, Menu_LocalSessionRunsOnTheSysopsKeys) {
   EXPECT_EQ(b.stored().text(user(0)), "Sam Sysop");
 }
 
-TEST(Menu, Menu_KeysTypedBeforeTheMenuAreDropped) {
+TEST(Poll_Menu, KeysTypedBeforeTheMenuAreDropped) {
   Booth b;
   // The V arrives with the key that ends the help screen, before the menu.
   DoorRun r = b.run({"?", " V", "Q"});
@@ -338,7 +338,7 @@ TEST(Menu, Menu_KeysTypedBeforeTheMenuAreDropped) {
 
 // Output waits for the moment the door waits for the caller: a screen leaves
 // in one write, and nothing shown is still held back when a wait begins.
-TEST(Menu_Line, EachScreenLeavesInOneWriteBeforeTheDoorWaits) {
+TEST(Poll_MenuLine, EachScreenLeavesInOneWriteBeforeTheDoorWaits) {
   Booth b("John", "Smith", true);
   b.dir.write("ballotry.ANS", "\x1b[2J\x1b[1;33mWelcome to the booth\r\n\x1b[0mPress a key\r\n");
   DoorRun r = b.run({"Q"});

@@ -26,7 +26,7 @@ Image two_questions() {
   return im;
 }
 
-TEST(NotSaved, Booth_EveryChangeTheFileCannotTakeIsAnsweredOnce) {
+TEST(Poll_NotSaved, EveryChangeTheFileCannotTakeIsAnsweredOnce) {
   struct Case {
     const char* what;
     bool sysop;
@@ -56,7 +56,7 @@ TEST(NotSaved, Booth_EveryChangeTheFileCannotTakeIsAnsweredOnce) {
   }
 }
 
-TEST(NotSaved, Booth_CannotSaveIsToldAboveTheFirstMenuOnly) {
+TEST(Poll_NotSaved, CannotSaveIsToldAboveTheFirstMenuOnly) {
   Booth b;
   // A directory in the data file's place cannot be read.
   std::filesystem::create_directory(b.dir.path() / "BALLOTRY.DAT");

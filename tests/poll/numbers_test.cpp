@@ -6,7 +6,7 @@ namespace {
 
 using namespace ballotry;
 
-TEST(Numbers, Numbers_ReadTheLeadingNumberOfAnInput) {
+TEST(Poll_Numbers, ReadTheLeadingNumberOfAnInput) {
   struct Case {
     const char* text;
     int value;

@@ -17,7 +17,7 @@ namespace record_fixture {
 
 using poll_image::Image;
 
-class RecordTest : public ::testing::Test {
+class RecordFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = std::filesystem::current_path();

@@ -14,7 +14,7 @@ namespace {
 
 using namespace ballotry;
 using namespace poll_image;
-using record_fixture::RecordTest;
+using Poll_Record = record_fixture::RecordFixture;
 
 // A record with every field holding something, at the layout's offsets.
 Image full_image() {
@@ -38,7 +38,7 @@ Image full_image() {
   return im;
 }
 
-TEST_F(RecordTest, Record_EveryFieldLiesAtItsOffsetAndIsWrittenBackUnchanged) {
+TEST_F(Poll_Record, EveryFieldLiesAtItsOffsetAndIsWrittenBackUnchanged) {
   Image im = full_image();
   put_file(im);
   load_file();
@@ -65,13 +65,13 @@ TEST_F(RecordTest, Record_EveryFieldLiesAtItsOffsetAndIsWrittenBackUnchanged) {
   EXPECT_EQ(saved().bytes, expected.bytes);
 }
 
-TEST_F(RecordTest, Record_MissingFileIsCreatedAllZero) {
+TEST_F(Poll_Record, MissingFileIsCreatedAllZero) {
   load_file();
   ASSERT_TRUE(dir_.exists("BALLOTRY.DAT"));
   EXPECT_EQ(dir_.read("BALLOTRY.DAT"), std::string(kSize, '\0'));
 }
 
-TEST_F(RecordTest, Record_ShortFileIsReadAsFarAsItGoesAndWrittenBackWhole) {
+TEST_F(Poll_Record, ShortFileIsReadAsFarAsItGoesAndWrittenBackWhole) {
   Image im;
   im.add_question("Ann Author", "Tea or coffee?", {"Tea", "Coffee"});
   dir_.write("BALLOTRY.DAT", im.bytes.substr(0, 800));
@@ -86,7 +86,7 @@ TEST_F(RecordTest, Record_ShortFileIsReadAsFarAsItGoesAndWrittenBackWhole) {
   EXPECT_EQ(on_disk().bytes, expected.bytes);
 }
 
-TEST_F(RecordTest, Record_FileIsFoundWithoutRegardToCaseAndKeepsItsName) {
+TEST_F(Poll_Record, FileIsFoundWithoutRegardToCaseAndKeepsItsName) {
   Image im;
   im.add_user("Old Caller");
   dir_.write("Ballotry.dat", im.bytes);
@@ -98,7 +98,7 @@ TEST_F(RecordTest, Record_FileIsFoundWithoutRegardToCaseAndKeepsItsName) {
   EXPECT_EQ(Image(dir_.read("Ballotry.dat")).text(user(1)), "New Caller");
 }
 
-TEST_F(RecordTest, Record_FileThatCannotBeReadIsNeverOverwritten) {
+TEST_F(Poll_Record, FileThatCannotBeReadIsNeverOverwritten) {
   // A directory of that name opens but cannot be read or written.
   std::filesystem::create_directory(dir_.path() / "BALLOTRY.DAT");
   load_file();
@@ -111,7 +111,7 @@ TEST_F(RecordTest, Record_FileThatCannotBeReadIsNeverOverwritten) {
 
 // Each run of the door in one process starts from a fresh booth: nothing of
 // the last run's caller, record, draft or faults is left over.
-TEST_F(RecordTest, Record_FreshBoothKeepsNothingOfTheLastRun) {
+TEST_F(Poll_Record, FreshBoothKeepsNothingOfTheLastRun) {
   std::filesystem::create_directory(dir_.path() / "BALLOTRY.DAT");
   testing::internal::CaptureStderr();
   load_file();
@@ -147,7 +147,7 @@ TEST_F(RecordTest, Record_FreshBoothKeepsNothingOfTheLastRun) {
   EXPECT_FALSE(dir_.exists("ballotry.dat"));
 }
 
-TEST_F(RecordTest, Record_OutOfRangeCountsAreClampedOnLoad) {
+TEST_F(Poll_Record, OutOfRangeCountsAreClampedOnLoad) {
   struct Case {
     std::size_t at;
     int stored;
@@ -181,7 +181,7 @@ TEST_F(RecordTest, Record_OutOfRangeCountsAreClampedOnLoad) {
   EXPECT_EQ(on_disk().i16(num_questions()), 20);
 }
 
-TEST_F(RecordTest, Record_LiveNamesWithoutTheirNulAreCutAtTheFieldEnd) {
+TEST_F(Poll_Record, LiveNamesWithoutTheirNulAreCutAtTheFieldEnd) {
   Image im;
   im.add_question("x", "y", {"z"});
   im.add_user("u");
@@ -204,7 +204,7 @@ TEST_F(RecordTest, Record_LiveNamesWithoutTheirNulAreCutAtTheFieldEnd) {
   EXPECT_EQ(on_disk().bytes.substr(user(0), 36), std::string(35, 'U') + '\0');
 }
 
-TEST_F(RecordTest, Record_EnteringCallers) {
+TEST_F(Poll_Record, EnteringCallers) {
   load_file();
   EXPECT_EQ(enter_caller("John Smith"), 0);
   EXPECT_EQ(enter_caller("Ann Jones"), 1);
@@ -215,7 +215,7 @@ TEST_F(RecordTest, Record_EnteringCallers) {
   EXPECT_STREQ(booth.file.user[3], "John Smith ");
 }
 
-TEST_F(RecordTest, Record_NewCallerStartsWithNoFlagsEvenOverLeftovers) {
+TEST_F(Poll_Record, NewCallerStartsWithNoFlagsEvenOverLeftovers) {
   Image im;
   im.add_user("Ann Jones");
   for (int q = 0; q < 20; ++q) im.byte(voted(1, q), 1);  // leftover of slot 1
@@ -225,7 +225,7 @@ TEST_F(RecordTest, Record_NewCallerStartsWithNoFlagsEvenOverLeftovers) {
   for (int q = 0; q < 20; ++q) EXPECT_EQ(booth.file.voted[1][q], 0) << q;
 }
 
-TEST_F(RecordTest, Record_FullUserTableTakesKnownCallersOnly) {
+TEST_F(Poll_Record, FullUserTableTakesKnownCallersOnly) {
   Image im;
   for (int u = 0; u < 200; ++u) im.add_user("Caller " + std::to_string(u));
   put_file(im);
@@ -236,7 +236,7 @@ TEST_F(RecordTest, Record_FullUserTableTakesKnownCallersOnly) {
   EXPECT_EQ(saved().bytes, im.bytes);
 }
 
-TEST_F(RecordTest, Record_VoteRaisesTheFlagAndBothCountsTogether) {
+TEST_F(Poll_Record, VoteRaisesTheFlagAndBothCountsTogether) {
   Image im;
   im.add_question("Ann", "Q", {"a", "b", "c"});
   put_file(im);
@@ -262,7 +262,7 @@ TEST_F(RecordTest, Record_VoteRaisesTheFlagAndBothCountsTogether) {
   EXPECT_EQ(on_disk().bytes, in_memory().bytes);
 }
 
-TEST_F(RecordTest, Record_OtherAnswerIsAddedAndVotedForInOneStep) {
+TEST_F(Poll_Record, OtherAnswerIsAddedAndVotedForInOneStep) {
   Image im;
   im.add_question("Ann", "Q", {"a"});
   im.i16(votes(0, 1), 77);  // leftover count in the next answer slot
@@ -281,7 +281,7 @@ TEST_F(RecordTest, Record_OtherAnswerIsAddedAndVotedForInOneStep) {
   EXPECT_EQ(booth.file.quest_num_ans[0], 2);
 }
 
-TEST_F(RecordTest, Record_OtherAnswerOnAFullQuestionIsNotMade) {
+TEST_F(Poll_Record, OtherAnswerOnAFullQuestionIsNotMade) {
   Image im;
   im.add_question("Ann", "Q", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12",
                                "13", "14"});
@@ -298,7 +298,7 @@ TEST_F(RecordTest, Record_OtherAnswerOnAFullQuestionIsNotMade) {
   EXPECT_EQ(out.text(quest_answer(0, 14)), "fifteenth");
 }
 
-TEST_F(RecordTest, Record_DraftInTheFreeSlotIsLiveOnlyWhenPosted) {
+TEST_F(Poll_Record, DraftInTheFreeSlotIsLiveOnlyWhenPosted) {
   Image im;
   im.add_question("Ann", "First", {"a"});
   im.i16(quest_num_ans(1), 9);   // leftovers of an abandoned draft
@@ -326,7 +326,7 @@ TEST_F(RecordTest, Record_DraftInTheFreeSlotIsLiveOnlyWhenPosted) {
   EXPECT_EQ(booth.file.num_questions, 2);
 }
 
-TEST_F(RecordTest, Record_NoDraftWhenEverySlotIsLive) {
+TEST_F(Poll_Record, NoDraftWhenEverySlotIsLive) {
   Image im;
   for (int q = 0; q < 20; ++q) im.add_question("Ann", "Q", {});
   put_file(im);
@@ -335,7 +335,7 @@ TEST_F(RecordTest, Record_NoDraftWhenEverySlotIsLive) {
   EXPECT_EQ(saved().bytes, im.bytes);
 }
 
-TEST_F(RecordTest, Record_ReplacingALineKeepsItsCounts) {
+TEST_F(Poll_Record, ReplacingALineKeepsItsCounts) {
   Image im;
   im.add_question("Ann", "Old question", {"one", "two"});
   im.add_vote(0, 0, 1);
@@ -356,7 +356,7 @@ TEST_F(RecordTest, Record_ReplacingALineKeepsItsCounts) {
 }
 
 // Twenty questions, three callers with different flags; slot 0 goes.
-TEST_F(RecordTest, Record_RemovingSlotZeroOfTwentyMovesEverySlotDown) {
+TEST_F(Poll_Record, RemovingSlotZeroOfTwentyMovesEverySlotDown) {
   Image im;
   for (int q = 0; q < 20; ++q) {
     im.add_question("Poster " + std::to_string(q), "Question " + std::to_string(q),
@@ -403,7 +403,7 @@ TEST_F(RecordTest, Record_RemovingSlotZeroOfTwentyMovesEverySlotDown) {
   EXPECT_EQ(slot, 19);
 }
 
-TEST_F(RecordTest, Record_RemovingTheLastLiveQuestionMovesNothing) {
+TEST_F(Poll_Record, RemovingTheLastLiveQuestionMovesNothing) {
   Image im;
   im.add_question("Ann", "One", {"a"});
   im.add_question("Bob", "Two", {"b"});
@@ -422,7 +422,7 @@ TEST_F(RecordTest, Record_RemovingTheLastLiveQuestionMovesNothing) {
   EXPECT_EQ(saved().bytes, expected.bytes);
 }
 
-TEST_F(RecordTest, Record_RemovingANonLiveSlotChangesNothing) {
+TEST_F(Poll_Record, RemovingANonLiveSlotChangesNothing) {
   Image im;
   im.add_question("Ann", "One", {"a"});
   im.add_user("Ann");

@@ -20,7 +20,7 @@ namespace {
 
 using namespace ballotry;
 using namespace poll_image;
-using record_fixture::RecordTest;
+using record_fixture::RecordFixture;
 
 // John is in the table; Ann's and Bob's questions are live.
 Image two_questions() {
@@ -31,7 +31,7 @@ Image two_questions() {
   return im;
 }
 
-class SharedRecordTest : public RecordTest {
+class Poll_SharedRecord : public RecordFixture {
  protected:
   // John's session starts on image.
   void start(const Image& image) {
@@ -41,7 +41,7 @@ class SharedRecordTest : public RecordTest {
   }
 };
 
-TEST_F(SharedRecordTest, SharedRecord_EveryChangeIsInTheFileAsSoonAsItIsMade) {
+TEST_F(Poll_SharedRecord, EveryChangeIsInTheFileAsSoonAsItIsMade) {
   Image im = two_questions();
   put_file(im);
   load_file();
@@ -79,7 +79,7 @@ TEST_F(SharedRecordTest, SharedRecord_EveryChangeIsInTheFileAsSoonAsItIsMade) {
   EXPECT_EQ(saved().bytes, expected.bytes) << "the exit hook made a change again";
 }
 
-TEST_F(SharedRecordTest, SharedRecord_AChangeIsMadeOnWhatOtherNodesWroteMeanwhile) {
+TEST_F(Poll_SharedRecord, AChangeIsMadeOnWhatOtherNodesWroteMeanwhile) {
   start(two_questions());
   Image other = two_questions();
   other.add_user("Ann Author");
@@ -97,7 +97,7 @@ TEST_F(SharedRecordTest, SharedRecord_AChangeIsMadeOnWhatOtherNodesWroteMeanwhil
 
 // John saw Bob's question in slot 1; another node did something to it
 // before John's change reached the file.
-TEST_F(SharedRecordTest, SharedRecord_ChangeToAQuestionTakenAwayIsNotMade) {
+TEST_F(Poll_SharedRecord, ChangeToAQuestionTakenAwayIsNotMade) {
   Image removed = two_questions();
   removed.i16(num_questions(), 1);
   Image edited = two_questions();
@@ -144,7 +144,7 @@ TEST_F(SharedRecordTest, SharedRecord_ChangeToAQuestionTakenAwayIsNotMade) {
   }
 }
 
-TEST_F(SharedRecordTest, SharedRecord_DraftIsSavedIntoTheFreeSlotOfTheFileAsItIsThen) {
+TEST_F(Poll_SharedRecord, DraftIsSavedIntoTheFreeSlotOfTheFileAsItIsThen) {
   Image im;
   im.add_user("John Smith");
   im.add_question("Ann Author", "First?", {"a"});
@@ -173,7 +173,7 @@ TEST_F(SharedRecordTest, SharedRecord_DraftIsSavedIntoTheFreeSlotOfTheFileAsItIs
   EXPECT_EQ(on_disk().bytes, full.bytes);
 }
 
-TEST_F(SharedRecordTest, SharedRecord_CallerIsLookedUpByNameInTheFileAsItIsThen) {
+TEST_F(Poll_SharedRecord, CallerIsLookedUpByNameInTheFileAsItIsThen) {
   Image im;
   im.add_user("John Smith");
   im.add_question("Ann Author", "First?", {"a", "b"});
@@ -214,7 +214,7 @@ TEST_F(SharedRecordTest, SharedRecord_CallerIsLookedUpByNameInTheFileAsItIsThen)
   EXPECT_FALSE(caller_voted(0));
 }
 
-TEST_F(SharedRecordTest, SharedRecord_ListsShowWhatOtherNodesDid) {
+TEST_F(Poll_SharedRecord, ListsShowWhatOtherNodesDid) {
   Image im = two_questions();
   im.add_user("Ann Author");
   start(im);
@@ -233,7 +233,7 @@ TEST_F(SharedRecordTest, SharedRecord_ListsShowWhatOtherNodesDid) {
   EXPECT_EQ(on_disk().bytes, other.bytes);
 }
 
-TEST_F(SharedRecordTest, SharedRecord_FileRemovedDuringTheSessionIsMadeAgainAtTheNextCommit) {
+TEST_F(Poll_SharedRecord, FileRemovedDuringTheSessionIsMadeAgainAtTheNextCommit) {
   Image im = two_questions();
   start(im);
   ASSERT_EQ(cast_vote(0, 0), 0);
@@ -249,7 +249,7 @@ TEST_F(SharedRecordTest, SharedRecord_FileRemovedDuringTheSessionIsMadeAgainAtTh
 
 // A directory where the new file would be written keeps the file from being
 // replaced, as a full disk would.
-TEST_F(SharedRecordTest, SharedRecord_ChangeTheFileCannotTakeIsNotMadeNorTriedAgain) {
+TEST_F(Poll_SharedRecord, ChangeTheFileCannotTakeIsNotMadeNorTriedAgain) {
   Image im = two_questions();
   im.add_user("Ann Author");
   start(im);
@@ -294,7 +294,7 @@ TEST_F(SharedRecordTest, SharedRecord_ChangeTheFileCannotTakeIsNotMadeNorTriedAg
 
 // A directory in the lock file's place keeps any lock from being taken, as
 // a lock file the door may not write would.
-TEST_F(SharedRecordTest, SharedRecord_WithoutALockTheFileIsReadButNeverWritten) {
+TEST_F(Poll_SharedRecord, WithoutALockTheFileIsReadButNeverWritten) {
   Image im = two_questions();
   std::filesystem::create_directory(dir_.path() / "BALLOTRY.LCK");
   put_file(im);
@@ -309,7 +309,7 @@ TEST_F(SharedRecordTest, SharedRecord_WithoutALockTheFileIsReadButNeverWritten) 
   EXPECT_EQ(saved().bytes, im.bytes);
 }
 
-TEST_F(SharedRecordTest, SharedRecord_ReplacedFileKeepsItsModeAndNoTemporaryFileStays) {
+TEST_F(Poll_SharedRecord, ReplacedFileKeepsItsModeAndNoTemporaryFileStays) {
   Image im = two_questions();
   put_file(im);
   std::filesystem::permissions(dir_.path() / "BALLOTRY.DAT",
@@ -333,7 +333,7 @@ TEST_F(SharedRecordTest, SharedRecord_ReplacedFileKeepsItsModeAndNoTemporaryFile
 // A child process holds the lock for a while and writes the file as a node
 // would; John's commit waits for it and is made on what it wrote, while
 // reading for a list only waits for a writer.
-TEST_F(SharedRecordTest, SharedRecord_LockOrdersTheNodes) {
+TEST_F(Poll_SharedRecord, LockOrdersTheNodes) {
   using clock = std::chrono::steady_clock;
   Image im = two_questions();
   start(im);

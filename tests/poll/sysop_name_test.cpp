@@ -20,7 +20,7 @@ std::string doorsys(const std::string& name) {
   return s;
 }
 
-TEST(Booth_Sysop, TheCallersNameMustMatchANonEmptySysopName) {
+TEST(Poll_SysopName, TheCallersNameMustMatchANonEmptySysopName) {
   struct Case {
     const char* what;
     const char* file;
@@ -51,7 +51,7 @@ TEST(Booth_Sysop, TheCallersNameMustMatchANonEmptySysopName) {
   }
 }
 
-TEST(Booth_Sysop, SysopGivenOnTheCommandLineMayKillQuestions) {
+TEST(Poll_SysopName, SysopGivenOnTheCommandLineMayKillQuestions) {
   Booth b;
   std::filesystem::remove(b.dir.path() / "DORINFO1.DEF");
   b.dir.write("DOOR.SYS", doorsys("PAT BOARD"));

@@ -22,7 +22,7 @@ Image two_questions() {
   return im;
 }
 
-TEST(Sysop, Sysop_KAndEFromAnyoneElseOnlyRedrawTheMenu) {
+TEST(Poll_Sysop, KAndEFromAnyoneElseOnlyRedrawTheMenu) {
   Booth b;
   Image im = two_questions();
   b.store(im);
@@ -37,7 +37,7 @@ TEST(Sysop, Sysop_KAndEFromAnyoneElseOnlyRedrawTheMenu) {
   EXPECT_EQ(b.stored().bytes, expected.bytes);
 }
 
-TEST(Sysop, Sysop_KillsAnyQuestionAndEveryVoteOnIt) {
+TEST(Poll_Sysop, KillsAnyQuestionAndEveryVoteOnIt) {
   Booth b("Sam", "Sysop");
   b.store(two_questions());
   DoorRun r = b.run({"K", "1\r", "?", "Y", "Q"});
@@ -59,7 +59,7 @@ TEST(Sysop, Sysop_KillsAnyQuestionAndEveryVoteOnIt) {
   EXPECT_EQ(b.stored().bytes, expected.bytes);
 }
 
-TEST(Sysop, Sysop_NoKeepsTheQuestion) {
+TEST(Poll_Sysop, NoKeepsTheQuestion) {
   Booth b("Sam", "Sysop");
   Image im = two_questions();
   b.store(im);
@@ -68,7 +68,7 @@ TEST(Sysop, Sysop_NoKeepsTheQuestion) {
   EXPECT_EQ(b.stored().bytes, im.bytes);
 }
 
-TEST(Sysop, Sysop_NumbersOutOfRangeReturnWithoutConfirmation) {
+TEST(Poll_Sysop, NumbersOutOfRangeReturnWithoutConfirmation) {
   for (const char* number : {"0\r", "3\r", "\r", "99\r"}) {
     for (const char* command : {"K", "E"}) {
       Booth b("Sam", "Sysop");
@@ -83,7 +83,7 @@ TEST(Sysop, Sysop_NumbersOutOfRangeReturnWithoutConfirmation) {
   }
 }
 
-TEST(Sysop, Sysop_EmptyListTexts) {
+TEST(Poll_Sysop, EmptyListTexts) {
   Booth kill("Sam", "Sysop");
   EXPECT_NE(kill.run({"K", "1\r", "Q"})
                 .caller.find("\x0C" "Sysop Question Purge:\n\r\n\rNo questions to delete.\n\r"
@@ -96,7 +96,7 @@ TEST(Sysop, Sysop_EmptyListTexts) {
             std::string::npos);
 }
 
-TEST(Sysop, Sysop_EditsOneLineOfAnyQuestionKeepingItsVotes) {
+TEST(Poll_Sysop, EditsOneLineOfAnyQuestionKeepingItsVotes) {
   Booth b("Sam", "Sysop");
   b.store(two_questions());
   DoorRun r = b.run({"E", "1\r", "Y", "3\r", "Espresso\r",   // an answer
@@ -122,7 +122,7 @@ TEST(Sysop, Sysop_EditsOneLineOfAnyQuestionKeepingItsVotes) {
   EXPECT_EQ(b.stored().bytes, expected.bytes);
 }
 
-TEST(Sysop, Sysop_HeadingColours) {
+TEST(Poll_Sysop, HeadingColours) {
   Booth b("Sam", "Sysop", true);
   b.store(two_questions());
   DoorRun r = b.run({"K", "\r", "Q"});

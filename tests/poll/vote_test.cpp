@@ -31,7 +31,7 @@ std::string row(int votes, int percent, const std::string& answer) {
   return buf;
 }
 
-TEST(Vote, Vote_ResultsShowWholePercentsWithTheFractionDropped) {
+TEST(Poll_Vote, ResultsShowWholePercentsWithTheFractionDropped) {
   struct Case {
     const char* what;
     std::initializer_list<int> others;
@@ -80,7 +80,7 @@ TEST(Vote, Vote_ResultsShowWholePercentsWithTheFractionDropped) {
   }
 }
 
-TEST(Vote, Vote_QuestionScreenAndTheChooserAfterTheVote) {
+TEST(Poll_Vote, QuestionScreenAndTheChooserAfterTheVote) {
   Booth b;
   b.store(colours());
   DoorRun r = b.run({"V", "1\r", "2\r", " ", "\r", "Q"});
@@ -102,7 +102,7 @@ TEST(Vote, Vote_QuestionScreenAndTheChooserAfterTheVote) {
       << visible(after);
 }
 
-TEST(Vote, Vote_InputsThatNameNoAnswerPass) {
+TEST(Poll_Vote, InputsThatNameNoAnswerPass) {
   for (const char* input : {"\r", "0\r", "4\r", "99\r", "-1\r", "x\r", " \r"}) {
     Booth b;
     Image im = colours();
@@ -117,7 +117,7 @@ TEST(Vote, Vote_InputsThatNameNoAnswerPass) {
   }
 }
 
-TEST(Vote, Vote_ADigitBeforeOtherCharactersSelectsThatAnswer) {
+TEST(Poll_Vote, ADigitBeforeOtherCharactersSelectsThatAnswer) {
   Booth b;
   b.store(colours());
   DoorRun r = b.run({"V", "1\r", "2x", "\r", " ", "\r", "Q"});
@@ -125,7 +125,7 @@ TEST(Vote, Vote_ADigitBeforeOtherCharactersSelectsThatAnswer) {
   EXPECT_EQ(b.stored().i16(votes(0, 1)), 1);
 }
 
-TEST(Vote, Vote_AnswerInputKeepsToTwoCharacters) {
+TEST(Poll_Vote, AnswerInputKeepsToTwoCharacters) {
   Booth b;
   b.store(colours());
   // The third key is neither echoed nor taken: "12" names no answer.
@@ -134,7 +134,7 @@ TEST(Vote, Vote_AnswerInputKeepsToTwoCharacters) {
   EXPECT_EQ(b.stored().i16(total_votes(0)), 0);
 }
 
-TEST(Vote, Vote_ChooserListsOnlyQuestionsNotVotedOnWithTheirSlotNumbers) {
+TEST(Poll_Vote, ChooserListsOnlyQuestionsNotVotedOnWithTheirSlotNumbers) {
   Image im;
   im.add_user("John Smith");
   im.add_question("Ann Author", "First?", {"a"});
@@ -153,7 +153,7 @@ TEST(Vote, Vote_ChooserListsOnlyQuestionsNotVotedOnWithTheirSlotNumbers) {
   EXPECT_NE(r.caller.find("Question is \"Second?\""), std::string::npos);
 }
 
-TEST(Vote, Vote_AllVotedOnLeavesOnlyTheWayBack) {
+TEST(Poll_Vote, AllVotedOnLeavesOnlyTheWayBack) {
   Image im = colours();
   im.add_user("John Smith");
   im.add_vote(3, 0, 0);
@@ -165,7 +165,7 @@ TEST(Vote, Vote_AllVotedOnLeavesOnlyTheWayBack) {
   EXPECT_EQ(b.stored().bytes, im.bytes);
 }
 
-TEST(Vote, Vote_CallerMayVoteOnTheirOwnQuestion) {
+TEST(Poll_Vote, CallerMayVoteOnTheirOwnQuestion) {
   Image im;
   im.add_question("John Smith", "Mine?", {"yes", "no"});
   Booth b;
@@ -175,7 +175,7 @@ TEST(Vote, Vote_CallerMayVoteOnTheirOwnQuestion) {
   EXPECT_EQ(b.stored().byte(voted(0, 0)), 1);
 }
 
-TEST(Vote, Vote_OtherAnswerIsAddedForEveryoneAndVotedFor) {
+TEST(Poll_Vote, OtherAnswerIsAddedForEveryoneAndVotedFor) {
   Booth b;
   b.store(colours({1}));
   DoorRun r = b.run({"V", "1\r", "o", "\r", "Purple\r", " ", "\r", "Q"});
@@ -200,7 +200,7 @@ TEST(Vote, Vote_OtherAnswerIsAddedForEveryoneAndVotedFor) {
   EXPECT_NE(r2.caller.find(" 3 ) Blue\n\r 4 ) Purple\n\r"), std::string::npos);
 }
 
-TEST(Vote, Vote_OtherWithAnEmptyLineRecordsNothing) {
+TEST(Poll_Vote, OtherWithAnEmptyLineRecordsNothing) {
   Booth b;
   Image im = colours();
   b.store(im);
@@ -213,7 +213,7 @@ TEST(Vote, Vote_OtherWithAnEmptyLineRecordsNothing) {
   EXPECT_EQ(b.stored().bytes, expected.bytes);
 }
 
-TEST(Vote, Vote_OtherOnAFullQuestionGivesTheLimitThenTheChooser) {
+TEST(Poll_Vote, OtherOnAFullQuestionGivesTheLimitThenTheChooser) {
   Image im;
   std::initializer_list<std::string> fifteen = {"a1", "a2", "a3",  "a4",  "a5",
                                                 "a6", "a7", "a8",  "a9",  "a10",
@@ -233,7 +233,7 @@ TEST(Vote, Vote_OtherOnAFullQuestionGivesTheLimitThenTheChooser) {
   EXPECT_EQ(out.i16(total_votes(0)), 1);
 }
 
-TEST(Vote, Vote_QuestionWithoutAnswersTakesOnlyAnOtherVote) {
+TEST(Poll_Vote, QuestionWithoutAnswersTakesOnlyAnOtherVote) {
   Image im;
   im.add_question("Ann Author", "Suggestions?", {});
   Booth b;
@@ -247,7 +247,7 @@ TEST(Vote, Vote_QuestionWithoutAnswersTakesOnlyAnOtherVote) {
   EXPECT_EQ(out.i16(total_votes(0)), 1);
 }
 
-TEST(Vote, Vote_ColoursOfTheQuestionScreen) {
+TEST(Poll_Vote, ColoursOfTheQuestionScreen) {
   Booth b("John", "Smith", true);
   b.store(colours());
   DoorRun r = b.run({"V", "1\r", "\r", "\r", "Q"});
@@ -262,7 +262,7 @@ TEST(Vote, Vote_ColoursOfTheQuestionScreen) {
   EXPECT_NE(r.caller.find(expected), std::string::npos) << visible(r.caller);
 }
 
-TEST(Results, Results_OffersOnlyQuestionsVotedOnAndWaitsAfterTheTable) {
+TEST(Poll_Results, OffersOnlyQuestionsVotedOnAndWaitsAfterTheTable) {
   Image im;
   im.add_user("John Smith");
   im.add_user("Ann Author");
@@ -283,7 +283,7 @@ TEST(Results, Results_OffersOnlyQuestionsVotedOnAndWaitsAfterTheTable) {
   EXPECT_EQ(b.stored().bytes, im.bytes);
 }
 
-TEST(Results, Results_NothingVotedOnOffersNothing) {
+TEST(Poll_Results, NothingVotedOnOffersNothing) {
   Booth b;
   b.store(colours({1}));
   DoorRun r = b.run({"R", "1\r", "\r", "Q"});
@@ -293,7 +293,7 @@ TEST(Results, Results_NothingVotedOnOffersNothing) {
 }
 
 // A damaged file may mark a vote that was never counted.
-TEST(Results, Results_FlagWithoutAnyVoteShowsNoShareInsteadOfFailing) {
+TEST(Poll_Results, FlagWithoutAnyVoteShowsNoShareInsteadOfFailing) {
   Image im;
   im.add_user("John Smith");
   im.add_question("Ann Author", "Broken?", {"a"});

@@ -31,7 +31,7 @@ const Lines kDoor32 = {
 
 }  // namespace
 
-TEST(Door32, ReadsTheCallerAndTheirTerminal) {
+TEST(Door32_Read, ReadsTheCallerAndTheirTerminal) {
   ASSERT_TRUE(read_bytes(odk::door32_read, join(kDoor32, "\n")));
   const auto& c = od_control;
   EXPECT_STREQ(c.user_name, "John Smith");
@@ -44,7 +44,7 @@ TEST(Door32, ReadsTheCallerAndTheirTerminal) {
   EXPECT_EQ(c.od_avatar, 0);
 }
 
-TEST(Door32, EmulationLine) {
+TEST(Door32_Read, EmulationLine) {
   struct Case {
     const char* line;
     int ansi, avatar;
@@ -59,7 +59,7 @@ TEST(Door32, EmulationLine) {
   }
 }
 
-TEST(Door32, TheLineItNames) {
+TEST(Door32_Read, TheLineItNames) {
   struct Case {
     const char* what;
     const char* type;
@@ -90,7 +90,7 @@ TEST(Door32, TheLineItNames) {
   }
 }
 
-TEST(Door32, ComesAfterTheOtherFormatsAndUnderExitInfo) {
+TEST(Door32_Read, ComesAfterTheOtherFormatsAndUnderExitInfo) {
   TempDir dir;
   dir.write("DOOR32.SYS", join(kDoor32));
   dir.write("CALLINFO.BBS", std::string());  // an empty CALLINFO.BBS is found first: invalid
@@ -107,7 +107,7 @@ TEST(Door32, ComesAfterTheOtherFormatsAndUnderExitInfo) {
   EXPECT_EQ(only.read("DOOR32.SYS"), join(kDoor32));
 }
 
-TEST(Door32, ShortOrUnknownKindIsInvalid) {
+TEST(Door32_Read, ShortOrUnknownKindIsInvalid) {
   const Lines cases[] = {
       Lines(kDoor32.begin(), kDoor32.begin() + 10),
       with(kDoor32, {{1, "3"}}),

@@ -24,7 +24,7 @@ std::string door32() { return "0\r\n0\r\n0\r\nBBS\r\n1\r\nANN LEE\r\nAnn\r\n10\r
 
 }  // namespace
 
-TEST(HeldNumbers, EachFormatHoldsItsNumbersAtTheFieldsRange) {
+TEST(DropFile_HeldNumbers, EachFormatHoldsItsNumbersAtTheFieldsRange) {
   struct Case {
     const char* what;
     odk::DropReader reader;
@@ -94,7 +94,7 @@ TEST(HeldNumbers, EachFormatHoldsItsNumbersAtTheFieldsRange) {
   }
 }
 
-TEST(HeldNumbers, UnchangedNumbersGoBackAsTheBoardWroteThem) {
+TEST(DropFile_HeldNumbers, UnchangedNumbersGoBackAsTheBoardWroteThem) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -113,7 +113,7 @@ TEST(HeldNumbers, UnchangedNumbersGoBackAsTheBoardWroteThem) {
   }
 }
 
-TEST(HeldNumbers, ALongTimeLimitDoesNotEndTheSessionAtOnce) {
+TEST(DropFile_HeldNumbers, ALongTimeLimitDoesNotEndTheSessionAtOnce) {
   // 40000 minutes once wrapped round to a negative time, used up at once.
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0, true, 40000));

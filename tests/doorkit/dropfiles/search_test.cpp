@@ -40,7 +40,7 @@ struct File {
 
 }  // namespace
 
-TEST(DropFileSearch, FirstFormatInOrderWins) {
+TEST(DropFile_Search, FirstFormatInOrderWins) {
   struct Case {
     const char* what;
     std::vector<File> files;
@@ -70,7 +70,7 @@ TEST(DropFileSearch, FirstFormatInOrderWins) {
   }
 }
 
-TEST(DropFileSearch, MissingNodeFileLeadsToChainTxtNotDorinfo1) {
+TEST(DropFile_Search, MissingNodeFileLeadsToChainTxtNotDorinfo1) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
   dir.write("CHAIN.TXT", chain_txt());
@@ -82,7 +82,7 @@ TEST(DropFileSearch, MissingNodeFileLeadsToChainTxtNotDorinfo1) {
   EXPECT_EQ(r.exit_code, 100 + OD_INFO_DORINFO);
 }
 
-TEST(DropFileSearch, FileEndingTooSoonStopsStartUp) {
+TEST(DropFile_Search, FileEndingTooSoonStopsStartUp) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -104,7 +104,7 @@ TEST(DropFileSearch, FileEndingTooSoonStopsStartUp) {
   }
 }
 
-TEST(DropFileSearch, WriteBackKeepsTheNameOnDisk) {
+TEST(DropFile_Search, WriteBackKeepsTheNameOnDisk) {
   TempDir dir;
   dir.write("Chain.TXT", chain_txt());
   DoorRun r = session(dir);

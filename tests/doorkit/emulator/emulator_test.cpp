@@ -195,9 +195,9 @@ const Case kCases[] = {
     {.name = "UnknownCommandIsIgnored", .input = "\x16\x00Z\x16\x1aY\x16\xffX"s, .rows = {"ZYX"}},
 };
 
-class EmulatorCase : public ::testing::TestWithParam<Case> {};
+class Emulator_Table : public ::testing::TestWithParam<Case> {};
 
-TEST_P(EmulatorCase, Screen) {
+TEST_P(Emulator_Table, Screen) {
   const Case& c = GetParam();
   Term t;
   t.write(c.setup);
@@ -212,7 +212,7 @@ TEST_P(EmulatorCase, Screen) {
   EXPECT_TRUE(t.status_intact());
 }
 
-INSTANTIATE_TEST_SUITE_P(Emulator, EmulatorCase, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Emulator, Emulator_Table, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every byte of a display file reaches the caller, information codes aside.

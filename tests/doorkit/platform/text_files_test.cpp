@@ -23,8 +23,8 @@ struct OnDisk : ::testing::Test {
   void SetUp() override { odp::platform.files = &odp::linux_file_system(); }
   void TearDown() override { odp::platform.files = nullptr; }
 };
-struct Platform_TextIn : OnDisk {};
-struct Platform_TextOut : OnDisk {};
+struct TextFiles_In : OnDisk {};
+struct TextFiles_Out : OnDisk {};
 
 // Every line of bytes read into a buffer of cap bytes.
 std::vector<std::string> lines_of(const TempDir& dir, const std::string& bytes, std::size_t cap,
@@ -40,7 +40,7 @@ std::vector<std::string> lines_of(const TempDir& dir, const std::string& bytes, 
   return lines;
 }
 
-TEST_F(Platform_TextIn, CutsEachLineToTheBufferAndKeepsItsEnd) {
+TEST_F(TextFiles_In, CutsEachLineToTheBufferAndKeepsItsEnd) {
   struct Case {
     std::string bytes;
     std::size_t cap;
@@ -64,7 +64,7 @@ TEST_F(Platform_TextIn, CutsEachLineToTheBufferAndKeepsItsEnd) {
     EXPECT_EQ(lines_of(dir, c.bytes, c.cap), c.lines) << testing::PrintToString(c.bytes);
 }
 
-TEST_F(Platform_TextIn, RemembersTheFirstLineEndItSaw) {
+TEST_F(TextFiles_In, RemembersTheFirstLineEndItSaw) {
   struct Case {
     std::string bytes;
     odp::LineEnd end;
@@ -83,7 +83,7 @@ TEST_F(Platform_TextIn, RemembersTheFirstLineEndItSaw) {
   }
 }
 
-TEST_F(Platform_TextOut, WritesTheChosenLineEnd) {
+TEST_F(TextFiles_Out, WritesTheChosenLineEnd) {
   TempDir dir;
   for (odp::LineEnd end : {odp::LineEnd::crlf, odp::LineEnd::lf}) {
     std::string path = (dir.path() / "OUT.TXT").string();

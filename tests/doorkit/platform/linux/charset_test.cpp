@@ -27,7 +27,7 @@ std::string from_utf8(const std::string& utf8) {
   return from_utf8(utf8, d);
 }
 
-TEST(Cp437, HighBytesGoOutAsUnicode) {
+TEST(Charset_Cp437, HighBytesGoOutAsUnicode) {
   struct Case {
     std::string cp437, utf8;
   } const cases[] = {
@@ -41,14 +41,14 @@ TEST(Cp437, HighBytesGoOutAsUnicode) {
   for (const auto& c : cases) EXPECT_EQ(to_utf8(c.cp437), c.utf8);
 }
 
-TEST(Cp437, EveryHighByteRoundTrips) {
+TEST(Charset_Cp437, EveryHighByteRoundTrips) {
   for (int b = 128; b < 256; ++b) {
     std::string one(1, static_cast<char>(b));
     EXPECT_EQ(from_utf8(to_utf8(one)), one) << b;
   }
 }
 
-TEST(Cp437, UnicodeInputBecomesCp437OrIsDropped) {
+TEST(Charset_Cp437, UnicodeInputBecomesCp437OrIsDropped) {
   struct Case {
     const char* name;
     std::string utf8, cp437;
@@ -66,7 +66,7 @@ TEST(Cp437, UnicodeInputBecomesCp437OrIsDropped) {
   for (const auto& c : cases) EXPECT_EQ(from_utf8(c.utf8), c.cp437) << c.name;
 }
 
-TEST(Cp437, SplitUtf8Completes) {
+TEST(Charset_Cp437, SplitUtf8Completes) {
   const std::string in = "\u00e9\u2554\u00fc";
   for (std::size_t cut = 1; cut < in.size(); ++cut) {
     odp::Utf8Decoder d;
@@ -76,7 +76,7 @@ TEST(Cp437, SplitUtf8Completes) {
   }
 }
 
-TEST(Cp437, GlyphTableHasTheScreenGlyphs) {
+TEST(Charset_Cp437, GlyphTableHasTheScreenGlyphs) {
   EXPECT_EQ(odp::kCp437Glyphs[0], u' ');
   EXPECT_EQ(odp::kCp437Glyphs[1], u'\u263A');
   EXPECT_EQ(odp::kCp437Glyphs['A'], u'A');

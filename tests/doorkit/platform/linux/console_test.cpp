@@ -42,7 +42,7 @@ int console_with(int in, int out, bool local, odp::ConsoleKind kind, const char*
   });
 }
 
-TEST(LinuxConsole, WhereTheConsoleGoes) {
+TEST(Console_Linux, WhereTheConsoleGoes) {
   Pty tty, other;
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -72,7 +72,7 @@ TEST(LinuxConsole, WhereTheConsoleGoes) {
   ::close(pipe_fds[1]);
 }
 
-TEST(LinuxConsole, TtyConsoleBesideAnFdLine) {
+TEST(Console_Linux, TtyConsoleBesideAnFdLine) {
   Pty tty;
   int bits = in_child([&] {
     ::dup2(tty.slave, 0);
@@ -88,7 +88,7 @@ TEST(LinuxConsole, TtyConsoleBesideAnFdLine) {
   EXPECT_EQ(bits, kPresenter | kKeyboard);
 }
 
-TEST(LinuxConsole, FakesAreLeftAlone) {
+TEST(Console_Linux, FakesAreLeftAlone) {
   int code = in_child([] {
     odp::Keyboard* fake = reinterpret_cast<odp::Keyboard*>(&odp::platform);  // any non-null
     odp::platform.keyboard = fake;
@@ -130,7 +130,7 @@ Ended run_console(void (*end)()) {
   return e;
 }
 
-TEST(LinuxConsole, EveryWayOutRestoresTheTerminal) {
+TEST(Console_Linux, EveryWayOutRestoresTheTerminal) {
   Ended normal = run_console([] { odp::platform.end_process(10); });
   EXPECT_EQ(normal.code, 10);
   EXPECT_NE(normal.shown.find("Ballotry"), std::string::npos);
@@ -149,7 +149,7 @@ TEST(LinuxConsole, EveryWayOutRestoresTheTerminal) {
   EXPECT_TRUE(exited.echo_back);
 }
 
-TEST(LinuxShell, InterpreterIsComspecThenShell) {
+TEST(Shell_Linux, InterpreterIsComspecThenShell) {
   EXPECT_EQ(in_child([] {
               ::setenv("COMSPEC", "/bin/dash", 1);
               ::setenv("SHELL", "/bin/bash", 1);
@@ -170,7 +170,7 @@ TEST(LinuxShell, InterpreterIsComspecThenShell) {
             0);
 }
 
-TEST(LinuxShell, RunsInTheNormalModeAndRedrawsAfter) {
+TEST(Shell_Linux, RunsInTheNormalModeAndRedrawsAfter) {
   Pty t;
   char script[] = "/tmp/ballotry-shell-XXXXXX";
   int fd = ::mkstemp(script);
@@ -202,7 +202,7 @@ TEST(LinuxShell, RunsInTheNormalModeAndRedrawsAfter) {
   EXPECT_NE(shown.find("Door", ran), std::string::npos);
 }
 
-TEST(LinuxShell, NoShellWhenHeadlessOrUnnamed) {
+TEST(Shell_Linux, NoShellWhenHeadlessOrUnnamed) {
   EXPECT_EQ(in_child([] {
               ::setenv("COMSPEC", "/bin/sh", 1);
               odp::LinuxOptions o;

@@ -32,7 +32,7 @@ std::string receive_all(odp::FdLine& line) {
   return out;
 }
 
-TEST(FdLine, OutputWaitsForFlushOrAFullBuffer) {
+TEST(FdLine_Basics, OutputWaitsForFlushOrAFullBuffer) {
   Pair p;
   odp::FdLine line;
   line.configure(p.a, p.a, false, odp::Charset::cp437);
@@ -48,7 +48,7 @@ TEST(FdLine, OutputWaitsForFlushOrAFullBuffer) {
   EXPECT_EQ(drain(p.b), std::string(10, 'y'));
 }
 
-TEST(FdLine, LargeOutputArrivesWholeOnANonBlockingSocket) {
+TEST(FdLine_Basics, LargeOutputArrivesWholeOnANonBlockingSocket) {
   Pair p;
   // Inherited non-blocking: writes meet EAGAIN and must wait for room.
   ::fcntl(p.a, F_SETFL, ::fcntl(p.a, F_GETFL) | O_NONBLOCK);
@@ -73,7 +73,7 @@ TEST(FdLine, LargeOutputArrivesWholeOnANonBlockingSocket) {
   EXPECT_TRUE(line.status().carrier);
 }
 
-TEST(FdLine, InputIsBufferedAndCarrierIsTheOpenConnection) {
+TEST(FdLine_Basics, InputIsBufferedAndCarrierIsTheOpenConnection) {
   Pair p;
   odp::FdLine line;
   line.configure(p.a, p.a, false, odp::Charset::cp437);
@@ -93,13 +93,13 @@ TEST(FdLine, InputIsBufferedAndCarrierIsTheOpenConnection) {
   EXPECT_FALSE(line.status().carrier);  // nothing left to wait on
 }
 
-TEST(FdLine, ClosedDescriptorFailsInit) {
+TEST(FdLine_Basics, ClosedDescriptorFailsInit) {
   odp::FdLine line;
   line.configure(250, 250, false, odp::Charset::cp437);
   EXPECT_FALSE(line.init(0));
 }
 
-TEST(FdLine, WritingToAGoneCallerIsCarrierLossNotDeath) {
+TEST(FdLine_Basics, WritingToAGoneCallerIsCarrierLossNotDeath) {
   int code = platform_test::in_child([] {
     odp::install_signal_handlers();  // SIGPIPE ignored
     Pair p;
@@ -114,7 +114,7 @@ TEST(FdLine, WritingToAGoneCallerIsCarrierLossNotDeath) {
   EXPECT_EQ(code, 0);
 }
 
-TEST(FdLine, PipePairReadsOneWritesTheOther) {
+TEST(FdLine_Basics, PipePairReadsOneWritesTheOther) {
   int in[2], out[2];
   ASSERT_EQ(::pipe(in), 0);
   ASSERT_EQ(::pipe(out), 0);
@@ -131,7 +131,7 @@ TEST(FdLine, PipePairReadsOneWritesTheOther) {
   for (int fd : {in[0], out[0], out[1]}) ::close(fd);
 }
 
-TEST(FdLine, TelnetNegotiatesStripsAndEscapes) {
+TEST(FdLine_Basics, TelnetNegotiatesStripsAndEscapes) {
   Pair p;
   odp::FdLine line;
   line.configure(p.a, p.a, true, odp::Charset::cp437);
@@ -148,7 +148,7 @@ TEST(FdLine, TelnetNegotiatesStripsAndEscapes) {
   EXPECT_EQ(drain(p.b), "x\xff\xffy");
 }
 
-TEST(FdLine, Utf8CharsetTranslatesBothWaysUnlessTurnedOff) {
+TEST(FdLine_Basics, Utf8CharsetTranslatesBothWaysUnlessTurnedOff) {
   Pair p;
   odp::FdLine line;
   line.configure(p.a, p.a, false, odp::Charset::utf8);
@@ -172,7 +172,7 @@ TEST(FdLine, Utf8CharsetTranslatesBothWaysUnlessTurnedOff) {
   odp::line_charset_allowed(true);
 }
 
-TEST(FdLine, TerminalIsRawWhileOpenAndRestoredAfter) {
+TEST(FdLine_Basics, TerminalIsRawWhileOpenAndRestoredAfter) {
   Pty t;
   ASSERT_GE(t.slave, 0);
   termios before{};
@@ -199,7 +199,7 @@ TEST(FdLine, TerminalIsRawWhileOpenAndRestoredAfter) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
-TEST(FdLine, TerminalHangUpIsCarrierLoss) {
+TEST(FdLine_Basics, TerminalHangUpIsCarrierLoss) {
   auto* t = new Pty;
   odp::FdLine line;
   line.configure(t->slave, t->slave, false, odp::Charset::cp437);

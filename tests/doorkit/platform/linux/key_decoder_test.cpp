@@ -25,7 +25,7 @@ struct Case {
   std::vector<std::uint16_t> keys;
 };
 
-TEST(KeyDecoder, TerminalSequencesBecomePcKeyCodes) {
+TEST(KeyDecoder_Sequences, TerminalSequencesBecomePcKeyCodes) {
   const Case cases[] = {
       {"letter", "a", {'a'}},
       {"enter is CR", "\r", {13}},
@@ -63,7 +63,7 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeyCodes) {
   for (const Case& c : cases) EXPECT_EQ(keys(c.bytes), c.keys) << c.name;
 }
 
-TEST(KeyDecoder, EscapeWaitsUntilTimeout) {
+TEST(KeyDecoder_Sequences, EscapeWaitsUntilTimeout) {
   odp::KeyDecoder d;
   EXPECT_EQ(d.step(27), 0);
   EXPECT_TRUE(d.escape_pending());
@@ -74,7 +74,7 @@ TEST(KeyDecoder, EscapeWaitsUntilTimeout) {
   EXPECT_EQ(d.step('D'), 0x4B00);
 }
 
-TEST(KeyDecoder, LongParameterIsCapped) {
+TEST(KeyDecoder_Sequences, LongParameterIsCapped) {
   EXPECT_EQ(keys("\x1b[" + std::string(50, '9') + "~q"), std::vector<std::uint16_t>{'q'});
 }
 

@@ -21,7 +21,7 @@ using platform_test::put;
 using platform_test::seconds_now;
 
 // The Linux clock and waiter with a line on a socket pair, as the platform.
-struct Waiting : ::testing::Test {
+struct PollWaiter_Waiting : ::testing::Test {
   odp::MonotonicClock clock;
   odp::PollWaiter waiter;
   odp::FdLine line;
@@ -43,7 +43,7 @@ struct Waiting : ::testing::Test {
   }
 };
 
-TEST_F(Waiting, BlocksUntilTheDeadlineWithoutCpu) {
+TEST_F(PollWaiter_Waiting, BlocksUntilTheDeadlineWithoutCpu) {
   double cpu = cpu_seconds();
   double took = wait(18);  // about one second
   EXPECT_GT(took, 0.9);
@@ -52,9 +52,9 @@ TEST_F(Waiting, BlocksUntilTheDeadlineWithoutCpu) {
   EXPECT_LT(cpu_seconds() - cpu, 0.05);
 }
 
-TEST_F(Waiting, PassedDeadlineReturnsAtOnce) { EXPECT_LT(wait(-5), 0.01); }
+TEST_F(PollWaiter_Waiting, PassedDeadlineReturnsAtOnce) { EXPECT_LT(wait(-5), 0.01); }
 
-TEST_F(Waiting, CallerByteEndsTheWait) {
+TEST_F(PollWaiter_Waiting, CallerByteEndsTheWait) {
   std::thread t([&] {
     ::usleep(200 * 1000);
     put(pair.b, "V");
@@ -66,14 +66,14 @@ TEST_F(Waiting, CallerByteEndsTheWait) {
   EXPECT_TRUE(line.status().rx_ready);
 }
 
-TEST_F(Waiting, BufferedInputReturnsAtOnce) {
+TEST_F(PollWaiter_Waiting, BufferedInputReturnsAtOnce) {
   put(pair.b, "ab");
   ASSERT_TRUE(line.status().rx_ready);
   (void)line.receive();  // "b" waits, decoded, with nothing left on the socket
   EXPECT_LT(wait(182), 0.01);
 }
 
-TEST_F(Waiting, AKitWithNoRoomForKeysWaitsOutItsDeadlineDespiteTheLine) {
+TEST_F(PollWaiter_Waiting, AKitWithNoRoomForKeysWaitsOutItsDeadlineDespiteTheLine) {
   // The caller typed ahead: bytes wait both in the line and on the socket.
   put(pair.b, "abcdef");
   ASSERT_TRUE(line.status().rx_ready);
@@ -88,7 +88,7 @@ TEST_F(Waiting, AKitWithNoRoomForKeysWaitsOutItsDeadlineDespiteTheLine) {
   EXPECT_LT(cpu_seconds() - cpu, 0.05);
 }
 
-TEST_F(Waiting, PendingEscapeOnTheKeyboardWakesTheWait) {
+TEST_F(PollWaiter_Waiting, PendingEscapeOnTheKeyboardWakesTheWait) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   odp::TerminalKeyboard keys;
@@ -107,7 +107,7 @@ TEST_F(Waiting, PendingEscapeOnTheKeyboardWakesTheWait) {
 // A keyboard of any kind, and a clock of any kind, are asked through the
 // seams: one with keys of its own waiting, or an Escape due soon, or a clock
 // that puts the deadline near, ends the wait as a terminal keyboard does.
-TEST_F(Waiting, AnyKeyboardOrClockIsAskedThroughItsSeam) {
+TEST_F(PollWaiter_Waiting, AnyKeyboardOrClockIsAskedThroughItsSeam) {
   struct Keys final : odp::Keyboard {
     bool key_waiting() override { return buffered; }
     std::uint16_t get_key() override { return 'k'; }
@@ -135,7 +135,7 @@ TEST_F(Waiting, AnyKeyboardOrClockIsAskedThroughItsSeam) {
   EXPECT_LT(took, 0.5);
 }
 
-TEST_F(Waiting, StopSignalEndsTheWaitAndIsReported) {
+TEST_F(PollWaiter_Waiting, StopSignalEndsTheWaitAndIsReported) {
 
   int code = platform_test::in_child([&] {
     odp::install_signal_handlers();
@@ -153,7 +153,7 @@ TEST_F(Waiting, StopSignalEndsTheWaitAndIsReported) {
   EXPECT_EQ(code, 0);
 }
 
-TEST(Signals, StopBeforeTheKernelListensEndsTheProcess) {
+TEST(PollWaiter_Signals, StopBeforeTheKernelListensEndsTheProcess) {
   int code = platform_test::in_child([] {
     odp::install_signal_handlers();
     ::raise(SIGHUP);

@@ -13,7 +13,7 @@ using platform_test::drain;
 using platform_test::Pty;
 using platform_test::put;
 
-TEST(SerialLine, PortIsSetRawEightBitsWithFlowControlAndLeftAsFound) {
+TEST(SerialLine_Port, PortIsSetRawEightBitsWithFlowControlAndLeftAsFound) {
   Pty t;
   ASSERT_GE(t.slave, 0);
   termios before{};
@@ -48,7 +48,7 @@ TEST(SerialLine, PortIsSetRawEightBitsWithFlowControlAndLeftAsFound) {
   EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before));
 }
 
-TEST(SerialLine, RateCodesGiveTheirSpeeds) {
+TEST(SerialLine_Port, RateCodesGiveTheirSpeeds) {
   struct Case {
     odp::RateCode code;
     speed_t speed;
@@ -61,7 +61,7 @@ TEST(SerialLine, RateCodesGiveTheirSpeeds) {
   for (const auto& c : cases) EXPECT_EQ(odp::speed_for(c.code), c.speed);
 }
 
-TEST(SerialLine, DeviceThatIsNotATerminalOrIsMissingFailsInit) {
+TEST(SerialLine_Port, DeviceThatIsNotATerminalOrIsMissingFailsInit) {
   for (const char* path : {"/dev/null", "/dev/nonexistent-port", "relative"}) {
     odp::SerialLine line;
     line.configure_device(path, false, odp::Charset::cp437);

@@ -27,7 +27,7 @@ std::string filter(const std::string& bytes) {
   return filter(bytes, f);
 }
 
-TEST(TelnetFilter, CommandsAndSubnegotiationsLeaveTheInput) {
+TEST(Telnet_Filter, CommandsAndSubnegotiationsLeaveTheInput) {
   struct Case {
     const char* name;
     std::string in, out;
@@ -49,7 +49,7 @@ TEST(TelnetFilter, CommandsAndSubnegotiationsLeaveTheInput) {
   for (const auto& c : cases) EXPECT_EQ(filter(c.in), c.out) << c.name;
 }
 
-TEST(TelnetFilter, SplitInputResumesEverywhere) {
+TEST(Telnet_Filter, SplitInputResumesEverywhere) {
   const std::string in("ab\xff\xfb\x03\xff\xfa\x18\x01\xff\xf0\r\0c\xff\xff", 16);
   const std::string whole = filter(in);
   ASSERT_EQ(whole, std::string("ab<251 3>\rc\xff"));
@@ -67,7 +67,7 @@ std::string answer(Negotiator& n, std::uint8_t verb, std::uint8_t option) {
   return std::string(reinterpret_cast<char*>(out), len);
 }
 
-TEST(TelnetNegotiator, OffersCharacterModeAndAnswersWithoutLoops) {
+TEST(Telnet_Negotiator, OffersCharacterModeAndAnswersWithoutLoops) {
   Negotiator n;
   std::uint8_t offers[24];
   std::string opening(reinterpret_cast<char*>(offers), n.opening(offers));
@@ -93,7 +93,7 @@ TEST(TelnetNegotiator, OffersCharacterModeAndAnswersWithoutLoops) {
   for (const auto& c : cases) EXPECT_EQ(answer(n, c.verb, c.option), c.reply) << c.name;
 }
 
-TEST(TelnetEscape, DoublesEvery255) {
+TEST(Telnet_Escape, DoublesEvery255) {
   const std::uint8_t in[] = {'a', 0xFF, 0xFF, 'b'};
   std::uint8_t out[8];
   std::size_t n = escape(in, sizeof in, out);

@@ -16,7 +16,7 @@ std::vector<std::uint16_t> take(odp::TerminalKeyboard& k) {
   return out;
 }
 
-TEST(TerminalKeyboard, SequenceSplitAcrossReadsIsOneKey) {
+TEST(TerminalKeyboard_Keys, SequenceSplitAcrossReadsIsOneKey) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   odp::TerminalKeyboard k;
@@ -29,7 +29,7 @@ TEST(TerminalKeyboard, SequenceSplitAcrossReadsIsOneKey) {
   ::close(fds[1]);
 }
 
-TEST(TerminalKeyboard, LoneEscapeAfterItsTimeout) {
+TEST(TerminalKeyboard_Keys, LoneEscapeAfterItsTimeout) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   odp::TerminalKeyboard k;
@@ -44,7 +44,7 @@ TEST(TerminalKeyboard, LoneEscapeAfterItsTimeout) {
   ::close(fds[1]);
 }
 
-TEST(TerminalKeyboard, EndOfInputStopsTheWait) {
+TEST(TerminalKeyboard_Keys, EndOfInputStopsTheWait) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   odp::TerminalKeyboard k;

@@ -37,12 +37,12 @@ struct Drawn {
   }
 };
 
-TEST(TerminalPresenter, FirstDrawingClearsInGreyOnBlack) {
+TEST(TerminalPresenter_Draw, FirstDrawingClearsInGreyOnBlack) {
   Drawn d;
   EXPECT_EQ(d.first, "\x1b[0;37;40m\x1b[H\x1b[2J");
 }
 
-TEST(TerminalPresenter, OnlyChangedCellsAreDrawnWithTheirColourAndGlyph) {
+TEST(TerminalPresenter_Draw, OnlyChangedCellsAreDrawnWithTheirColourAndGlyph) {
   struct Case {
     const char* name;
     int x, y;
@@ -67,7 +67,7 @@ TEST(TerminalPresenter, OnlyChangedCellsAreDrawnWithTheirColourAndGlyph) {
   }
 }
 
-TEST(TerminalPresenter, CursorFollowsTheScreen) {
+TEST(TerminalPresenter_Draw, CursorFollowsTheScreen) {
   Drawn d;
   d.screen.gotoxy(40, 12);
   EXPECT_EQ(d.present(), "\x1b[12;40H");
@@ -77,7 +77,7 @@ TEST(TerminalPresenter, CursorFollowsTheScreen) {
   EXPECT_EQ(d.present(), "\x1b[24;3H");
 }
 
-TEST(TerminalPresenter, LastColumnLeavesTheCursorUnknown) {
+TEST(TerminalPresenter_Draw, LastColumnLeavesTheCursorUnknown) {
   Drawn d;
   d.screen.gotoxy(80, 1);
   d.screen.putch('a');  // wraps the screen's cursor to (1, 2)
@@ -85,7 +85,7 @@ TEST(TerminalPresenter, LastColumnLeavesTheCursorUnknown) {
   EXPECT_EQ(d.present(), "\x1b[?25l\x1b[1;80Ha\x1b[2;1Hb\x1b[?25h");
 }
 
-TEST(TerminalPresenter, ResumeRedrawsEverythingAfterSuspend) {
+TEST(TerminalPresenter_Draw, ResumeRedrawsEverythingAfterSuspend) {
   Drawn d;
   d.screen.gotoxy(1, 1);
   d.screen.cputs("Hi");
@@ -99,13 +99,13 @@ TEST(TerminalPresenter, ResumeRedrawsEverythingAfterSuspend) {
   EXPECT_EQ(again, "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[?25lHi!\x1b[?25h");
 }
 
-TEST(TerminalPresenter, BellSounds) {
+TEST(TerminalPresenter_Draw, BellSounds) {
   Drawn d;
   d.screen.putch(7);
   EXPECT_EQ(d.present(), "\a");
 }
 
-TEST(TerminalPresenter, SgrForAttributes) {
+TEST(TerminalPresenter_Draw, SgrForAttributes) {
   struct Case {
     std::uint8_t attr;
     const char* sgr;
