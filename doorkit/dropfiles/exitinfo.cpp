@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::size_t kRecordSize = 476;
 constexpr std::size_t kExtensionSize = 1017;
-static_assert(sizeof exitinfo == kRecordSize);
-static_assert(sizeof ext_exitinfo == kExtensionSize);
+static_assert(sizeof DropImage::exitinfo == kRecordSize);
+static_assert(sizeof DropImage::ext_exitinfo == kExtensionSize);
 
 enum class Kind { word, integer, longint, byte, bytes, string };
 
@@ -173,6 +173,7 @@ void store(std::span<const Field> fields, std::uint8_t* image) {
 
 void exitinfo_read(const char* dir) {
   auto& c = od_control;
+  DropImage& d = session().drop;
   c.od_ra_info = 0;
   c.od_extended_info = 0;
   char path[256];
@@ -183,18 +184,18 @@ void exitinfo_read(const char* dir) {
   std::size_t got = 0;
   bool more = false;
   if (!odp::read_regular(path, image, &got, &more) || got < kRecordSize) return;
-  std::memcpy(exitinfo, image, kRecordSize);
+  std::memcpy(d.exitinfo, image, kRecordSize);
   c.od_extended_info = 1;
   c.od_info_type = OD_INFO_EXITINFO;
-  load(kRecord, exitinfo);
+  load(kRecord, d.exitinfo);
   c.caller_ansi = static_cast<char>(c.user_attribute & 8);
   c.od_avatar = static_cast<char>(c.user_attrib2 & 2);
   if (got == sizeof image) {
-    std::memcpy(ext_exitinfo, image + kRecordSize, kExtensionSize);
+    std::memcpy(d.ext_exitinfo, image + kRecordSize, kExtensionSize);
     c.od_ra_info = 1;
     c.od_info_type = OD_INFO_RA_EXITINFO;
-    load(kExtension, ext_exitinfo);
-    for (int i = 0; i < 50; ++i) pasc2c(c.ra_menustack[i], ext_exitinfo + kMenuStack + 9 * i, 8);
+    load(kExtension, d.ext_exitinfo);
+    for (int i = 0; i < 50; ++i) pasc2c(c.ra_menustack[i], d.ext_exitinfo + kMenuStack + 9 * i, 8);
   } else {
     c.caller_wantchat = 0;
   }
@@ -202,6 +203,7 @@ void exitinfo_read(const char* dir) {
 
 void exitinfo_write(const char* dir) {
   auto& c = od_control;
+  DropImage& d = session().drop;
   char path[256];
   if (!odp::find_nocase(dir, "exitinfo.bbs", path, sizeof path)) {
     // Gone during the session: what changed does not reach the board.
@@ -210,14 +212,14 @@ void exitinfo_write(const char* dir) {
     return;
   }
   std::uint8_t image[kRecordSize + kExtensionSize];
-  store(kRecord, exitinfo);
-  std::memcpy(image, exitinfo, kRecordSize);
+  store(kRecord, d.exitinfo);
+  std::memcpy(image, d.exitinfo, kRecordSize);
   std::size_t size = kRecordSize;
   if (c.od_ra_info) {
-    store(kExtension, ext_exitinfo);
+    store(kExtension, d.ext_exitinfo);
     for (int i = 0; i < 50; ++i)
-      store_string(ext_exitinfo + kMenuStack + 9 * i, 8, c.ra_menustack[i]);
-    std::memcpy(image + kRecordSize, ext_exitinfo, kExtensionSize);
+      store_string(d.ext_exitinfo + kMenuStack + 9 * i, 8, c.ra_menustack[i]);
+    std::memcpy(image + kRecordSize, d.ext_exitinfo, kExtensionSize);
     size += kExtensionSize;
   }
   // Overwritten from its first byte, neither created nor cut short.

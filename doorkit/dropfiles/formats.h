@@ -23,10 +23,4 @@ bool callinfo_read(odp::TextIn& in);
 // Names the caller's line through the platform; never written back.
 bool door32_read(odp::TextIn& in);
 
-// What each reader keeps from a file for its write-back, forgotten: the
-// readers as at process start.
-void reset_chaintxt_reader();
-void reset_sfdoors_reader();
-void reset_doorsys_reader();
-
 }  // namespace odk

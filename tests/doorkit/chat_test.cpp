@@ -13,7 +13,7 @@
 using odp::fake::World;
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -37,7 +37,7 @@ DoorRun run_chat(World& w, const std::function<void()>& after = {}, int minutes 
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, minutes));
   w.script.push_front(odp::fake::Event{0, odp::fake::Event::Kind::local, {}, KEY_ALT_C});
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     // A chat that spins instead of waiting never lets the scripted time pass.
     ::alarm(10);
     od_init();

@@ -6,7 +6,7 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -22,7 +22,7 @@ TempDir& session_dir() {
 DoorRun remote(odp::fake::World& w, const std::function<void()>& body, bool ansi = true) {
   TempDir& dir = session_dir();
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, ansi));
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     od_init();
     odp::fake::current_world()->line.tx.clear();
     body();

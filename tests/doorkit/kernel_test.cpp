@@ -9,7 +9,7 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -27,7 +27,7 @@ DoorRun waiting_door(odp::fake::World& w, int minutes = 60,
   const TempDir& dir = d != nullptr ? *d : own;
   if (!dir.exists("DORINFO1.DEF") && !dir.exists("EXITINFO.BBS"))
     dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, minutes));
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     od_control.od_disable = disable;
     od_init();
     odp::fake::current_world()->line.tx.clear();
@@ -179,7 +179,7 @@ TEST(Kernel_Keys, CallerBytesAreLostWhileTheKeyboardIsOffButCountAsActivity) {
   odp::fake::World w;
   w.local(KEY_ALT_K, 10).caller("a", 3000).local(KEY_ALT_K, 3000).caller("b", 10);
   TempDir dir;
-  DoorRun r = run_in_child(dir.path(), w, [&] {
+  DoorRun r = run_session(dir.path(), w, [&] {
     dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
     od_control.od_disable = DIS_CARRIERDETECT;
     od_init();
@@ -196,7 +196,7 @@ TEST(Kernel_Keys, HotKeyIsStoredAndSysopKeysComeFirst) {
   w.local(0x1E00, 10).local('q', 10);  // Alt-A, then an ordinary key
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_control.od_disable = DIS_CARRIERDETECT;
     od_init();
     od_control.od_hot_key[0] = 0x1E00;
@@ -209,7 +209,7 @@ TEST(Kernel_Keys, HotKeyIsStoredAndSysopKeysComeFirst) {
 
   odp::fake::World w2;
   w2.local(KEY_ALT_D, 10);
-  DoorRun r2 = run_in_child(dir.path(), w2, [] {
+  DoorRun r2 = run_session(dir.path(), w2, [] {
     od_control.od_disable = DIS_CARRIERDETECT;
     od_init();
     od_control.od_hot_key[0] = static_cast<od_int>(KEY_ALT_D);
@@ -224,7 +224,7 @@ TEST(Kernel_Keys, UnusableSysopKeyAndEscapeReachTheDoor) {
   w.local(KEY_UP, 10).local(0x011B, 10);  // up at 1440 gives code 0, passed over
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, 1440));
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_control.od_disable = DIS_CARRIERDETECT;
     od_init();
     od_exit(od_get_key(TRUE), FALSE);
@@ -237,7 +237,7 @@ TEST(Kernel_Carrier, LossEndsWithCodeOneWithoutDroppingDtr) {
   w.caller("x").hangup(100);
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     for (;;) od_get_key(TRUE);
   });

@@ -9,14 +9,14 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 
 namespace {
 
 DoorRun open_and_end(const TempDir& dir, odp::fake::World& w, int code = 10,
                      char hang_up = FALSE) {
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     od_init();
     od_exit(code, hang_up);
   });
@@ -46,8 +46,8 @@ TEST(Session_FatalErrors, PrintTheirLineAndExitZero) {
     odp::fake::World w;
     w.line.driver_present = c.driver;
     // The message goes to standard output; capture it through a file.
-    DoorRun r = run_in_child(dir.path(), w, [&] {
-      std::freopen("stdout.txt", "w", stdout);
+    DoorRun r = run_session(dir.path(), w, [&] {
+      testing_support::capture_stream(stdout, "stdout.txt");
       od_control.od_before_exit = [] { std::_Exit(77); };  // never reached
       od_init();
     });
@@ -72,7 +72,7 @@ TEST(Session_DropFileSearch, NodeNumberPicksTheDorinfoFile) {
     dir.write("DORINFO1.DEF", dorinfo("ONE", "caller", 0));
     dir.write("DORINFO9.DEF", dorinfo("nine", "CALLER", 0));
     odp::fake::World w;
-    DoorRun r = run_in_child(dir.path(), w, [&] {
+    DoorRun r = run_session(dir.path(), w, [&] {
       od_control.od_rbbs_node = static_cast<char>(c.node);
       od_init();
       od_exit(od_control.user_name[0] == c.read[0] ? 10 : 11, FALSE);
@@ -86,11 +86,11 @@ TEST(Session_DropFileSearch, FindsNamesWhateverTheirCaseAndTakesTheDirectory) {
   std::filesystem::create_directory(dir.path() / "node1");
   std::ofstream(dir.path() / "node1" / "dorinfo1.def") << dorinfo("ann", "lee", 0);
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     std::snprintf(od_control.info_path, sizeof od_control.info_path, "node1/");
     od_init();
     bool ok = std::string(od_control.user_name) == "Ann Lee" &&
-              std::string(odk::makepath(odk::ipath, "x")) == "node1/x" &&
+              std::string(odk::makepath(odk::session().start.ipath, "x")) == "node1/x" &&
               std::string(default_path) == "node1/";
     od_exit(ok ? 10 : 11, FALSE);
   });
@@ -103,7 +103,7 @@ TEST(Session_Dorinfo, ReadsEveryLineWithItsConversion) {
             "THE SPOT BBS\r\nsamuel\r\nSYSOP\r\nCOM2\r\n14400 BAUD,N,8,1\r\n0\r\nJOHN\r\n"
             "o'BRIEN-SMITH\r\nnew york, ny\r\n\r\n-5\r\n45x\r\n");
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     const auto& c = od_control;
     std::FILE* f = std::fopen("fields.txt", "w");
@@ -124,7 +124,7 @@ TEST(Session_Dorinfo, LongNamesKeepTheirFieldLimits) {
   dir.write("DORINFO1.DEF", "BBS\r\nAbcdefghijklmnopqrstuvwxy\r\nLast\r\nCOM0\r\n0\r\n0\r\n"
                             "Abcdefghijklmnopqrstuvwxy\r\nLee\r\nX\r\n1\r\n10\r\n30\r\n");
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     bool ok = std::string(od_control.sysop_name) == "Abcdefghijklmnopqrs Last" &&
               std::string(od_control.user_name) == "Abcdefghijklmnopq Lee" &&
@@ -169,7 +169,7 @@ TEST(Session_Screen, SplitsTheWindowAndRestoresItOnExit) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     auto ti = odp::screen.gettextinfo();
     if (ti.wintop != 1 || ti.winbottom != 23 || ti.winright != 80) od_exit(11, FALSE);
@@ -188,7 +188,7 @@ TEST(Session_Shutdown, ExitHookRunsFirstAndOnce) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     od_control.od_before_exit = [] {
       std::FILE* f = std::fopen("hook.txt", "a");
@@ -206,7 +206,7 @@ TEST(Session_Shutdown, ExitHookRunsFirstAndOnce) {
 TEST(Session_DisabledDropFile, ReadsNothingAndWritesNothing) {
   TempDir dir;
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_control.od_disable = DIS_INFOFILE;
     od_init();
     od_exit(od_control.od_info_type == OD_INFO_NONE ? 10 : 11, FALSE);
@@ -236,7 +236,7 @@ TEST(Session_DropFileSearch, WholeDirectoryIsUsedWhileInfoPathHoldsItsStart) {
     std::ofstream(dir.path() / base / "node1" / "DORINFO1.DEF") << dorinfo("One", "X", 0);
     std::ofstream(dir.path() / "short" / "DORINFO1.DEF") << dorinfo("Short", "X", 0);
     odp::fake::World w;
-    DoorRun r = run_in_child(dir.path(), w, [&] {
+    DoorRun r = run_session(dir.path(), w, [&] {
       od_set_info_path((base + "/node10").c_str());
       if (std::string(od_control.info_path) != base + "/node1") od_exit(12, FALSE);
       if (c.then_info_path != nullptr)

@@ -13,7 +13,7 @@
 using odp::fake::World;
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -78,7 +78,7 @@ Session shell_session(bool (*shell)(), void (*setup)() = nullptr) {
   g_notes = dir.path() / "notes.txt";
   World w;
   Session s;
-  s.run = run_in_child(dir.path(), w, [&] {
+  s.run = run_session(dir.path(), w, [&] {
     od_init();
     odp::platform.run_shell = shell;
     if (setup) setup();

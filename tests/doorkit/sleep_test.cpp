@@ -11,7 +11,7 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 DoorRun sleeping_door(odp::fake::World& w, const TempDir& dir, od_long ms, int minutes = 60,
                       bool carrier = false) {
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, minutes));
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     if (!carrier) od_control.od_disable = DIS_CARRIERDETECT;
     od_init();
     od_long t0 = odk::ticks_now();
@@ -97,5 +97,5 @@ TEST(Sleep_Session, BeforeTheSessionOpensItOnlyWaits) {
   auto t0 = std::chrono::steady_clock::now();
   od_sleep(30);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
-  EXPECT_EQ(odk::inited, 0);
+  EXPECT_EQ(odk::session().start.inited, 0);
 }

@@ -11,7 +11,7 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 
 namespace {
@@ -106,7 +106,7 @@ void press(od_uint key) {
 TEST(Status_Create, DrawsEveryFieldOfAnAnsiAvatarCaller) {
   TempDir dir;
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     Flags f;
     f.ansi = f.avatar = 1;
     set_caller(f);
@@ -127,7 +127,7 @@ TEST(Status_Create, DrawsEveryFieldOfAnAnsiAvatarCaller) {
 TEST(Status_Create, ShowsTheFlagsBlinking) {
   TempDir dir;
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     Flags f;
     f.sysop_next = f.wantchat = 1;
     f.keyboard_on = 0;
@@ -148,7 +148,7 @@ TEST(Status_Create, ShowsTheFlagsBlinking) {
 TEST(Status_Create, DrawsNothingWhileTheStatusLineIsOff) {
   TempDir dir;
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     set_caller(Flags{});
     od_control.od_status_on = 0;
     odk::status_create();
@@ -183,7 +183,7 @@ TEST(Status_Refresh, RewritesEveryChangingField) {
   for (const Case& c : cases) {
     TempDir dir;
     odp::fake::World w;
-    DoorRun r = run_in_child(dir.path(), w, [&] {
+    DoorRun r = run_session(dir.path(), w, [&] {
       Flags before = on;
       before.minutes = 1440;
       set_caller(before);
@@ -203,7 +203,7 @@ TEST(Status_Refresh, RewritesEveryChangingField) {
 TEST(Status_HelpRow, ReplacesTheCallerLineOnly) {
   TempDir dir;
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     set_caller(Flags{});
     caller_screen();
     odk::status_create();
@@ -223,7 +223,7 @@ TEST(Status_HelpRow, KeepsToItsRow) {
   for (const char* text : texts) {
     TempDir dir;
     odp::fake::World w;
-    DoorRun r = run_in_child(dir.path(), w, [&] {
+    DoorRun r = run_session(dir.path(), w, [&] {
       set_caller(Flags{});
       caller_screen();
       odk::status_create();
@@ -242,7 +242,7 @@ TEST(Status_InSession, MinutesDroppingFrom100To99LeaveNoStrayLetter) {
   odp::fake::World w;
   w.local('x', 1300);
   const auto notes = dir.path() / "notes.txt";
-  DoorRun r = run_in_child(dir.path(), w, [&] {
+  DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     note(notes, screen_row(25).substr(23, 11));
     (void)od_get_key(TRUE);
@@ -257,7 +257,7 @@ TEST(Status_InSession, SysopNextIsShownAndBlankedAtOnce) {
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
   odp::fake::World w;
   const auto notes = dir.path() / "notes.txt";
-  DoorRun r = run_in_child(dir.path(), w, [&] {
+  DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     (void)od_get_key(FALSE);
     const odp::Ticks start = w.clock.ticks;
@@ -276,7 +276,7 @@ TEST(Status_InSession, F9ShowsTheHelpRowAndF1BringsTheStatusLineBack) {
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0, true, 45));
   odp::fake::World w;
   const auto notes = dir.path() / "notes.txt";
-  DoorRun r = run_in_child(dir.path(), w, [&] {
+  DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     (void)od_get_key(FALSE);
     const std::string status24 = screen_row(24);

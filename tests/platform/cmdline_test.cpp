@@ -144,7 +144,7 @@ TEST(CommandLine, OptionsReachTheLineConsoleAndNode) {
   // The kit keeps its own part: the node and the sysop's name.
   EXPECT_EQ(parse({"--sysop=Sam O'Hara"}, [](const od_cmd_line& o) {
               return std::string(o.sysop) == "Sam O'Hara" &&
-                             std::string(odk::sysop_name_given) == "Sam O'Hara"
+                             std::string(odk::session().asked.sysop_name_given) == "Sam O'Hara"
                          ? 0
                          : 1;
             }).code,

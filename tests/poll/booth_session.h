@@ -20,7 +20,7 @@ using testing_support::DoorRun;
 // is called from here so that this program links the booth's own entry.
 inline DoorRun run_booth(const std::filesystem::path& dir, odp::fake::World& w,
                          std::vector<std::string> args = {}) {
-  return testing_support::run_in_child(dir, w, [&] {
+  return testing_support::run_session(dir, w, [&] {
     std::vector<char*> argv;
     static char name[] = "ballotry";
     argv.push_back(name);
