@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -145,13 +144,10 @@ TEST(Chat_Time, MinutesStandStillHoweverLongTheChat) {
   // About 14 minutes of chat, with a key every 3000 ticks to stay awake.
   for (int i = 0; i < 5; ++i) w.caller("a", 3000);
   w.local(KEY_ALT_C).caller("z");
-  TempDir notes;
-  const auto file = notes.path() / "minutes.txt";
-  DoorRun r = run_chat(w, [&] {
-    std::ofstream(file) << od_control.caller_timelimit << ' ' << odk::ticks_now();
-  }, 5);
+  int minutes = -1;
+  DoorRun r = run_chat(w, [&] { minutes = od_control.caller_timelimit; }, 5);
   EXPECT_EQ(r.exit_code, 200);
-  EXPECT_EQ(notes.read("minutes.txt").substr(0, 2), "5 ");
+  EXPECT_EQ(minutes, 5);
   EXPECT_GT(r.ticks, 15000);
   EXPECT_EQ(r.caller.find("minute(s) remaining"), std::string::npos) << visible(r.caller);
 }

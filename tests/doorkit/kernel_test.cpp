@@ -2,6 +2,7 @@
 // keys and program hot keys, on the settable clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "doorkit/kit.h"
@@ -36,13 +37,16 @@ DoorRun waiting_door(odp::fake::World& w, int minutes = 60,
   });
 }
 
-// Records the minutes left into a file as the session ends.
+// The minutes left and the flags the keys change, as the session ended.
+char g_minutes[64];
+
+// Records them into g_minutes as the session ends.
 void note_minutes_on_exit() {
+  g_minutes[0] = 0;
   od_control.od_before_exit = [] {
-    std::FILE* f = std::fopen("minutes.txt", "w");
-    std::fprintf(f, "%d %u %d %d", od_control.caller_timelimit, od_control.user_security,
-                 od_control.ra_sysop_next, od_control.od_user_keyboard_on);
-    std::fclose(f);
+    std::snprintf(g_minutes, sizeof g_minutes, "%d %u %d %d", od_control.caller_timelimit,
+                  od_control.user_security, od_control.ra_sysop_next,
+                  od_control.od_user_keyboard_on);
   };
 }
 
@@ -99,7 +103,7 @@ TEST(Kernel_TimeLimit, DisabledLetsMinutesGoNegativeSilently) {
       DIS_CARRIERDETECT | DIS_TIMEOUT, &dir);
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(r.caller, "");
-  EXPECT_EQ(dir.read("minutes.txt").substr(0, 2), "-2");
+  EXPECT_EQ(std::string(g_minutes).substr(0, 2), "-2");
 }
 
 TEST(Kernel_SysopKeys, EndTheSessionWithTheirCodes) {
@@ -164,7 +168,7 @@ TEST(Kernel_SysopKeys, TogglesAndTimeKeysChangeTheRecord) {
     TempDir dir;
     DoorRun r = waiting_door(w, c.minutes, note_minutes_on_exit, DIS_CARRIERDETECT, &dir);
     EXPECT_EQ(r.exit_code, 5) << c.name;
-    EXPECT_EQ(dir.read("minutes.txt"), c.after) << c.name;
+    EXPECT_STREQ(g_minutes, c.after) << c.name;
   }
 }
 

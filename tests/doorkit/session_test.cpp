@@ -103,18 +103,17 @@ TEST(Session_Dorinfo, ReadsEveryLineWithItsConversion) {
             "THE SPOT BBS\r\nsamuel\r\nSYSOP\r\nCOM2\r\n14400 BAUD,N,8,1\r\n0\r\nJOHN\r\n"
             "o'BRIEN-SMITH\r\nnew york, ny\r\n\r\n-5\r\n45x\r\n");
   odp::fake::World w;
-  DoorRun r = run_session(dir.path(), w, [] {
+  char fields[512] = "";
+  DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     const auto& c = od_control;
-    std::FILE* f = std::fopen("fields.txt", "w");
-    std::fprintf(f, "%s|%s|%d|%u|%s|%s|%d|%u|%d|%d", c.system_name, c.sysop_name, c.port, c.baud,
-                 c.user_name, c.user_location, c.caller_ansi, c.user_security,
-                 c.caller_timelimit, c.od_info_type);
-    std::fclose(f);
+    std::snprintf(fields, sizeof fields, "%s|%s|%d|%u|%s|%s|%d|%u|%d|%d", c.system_name,
+                  c.sysop_name, c.port, c.baud, c.user_name, c.user_location, c.caller_ansi,
+                  c.user_security, c.caller_timelimit, c.od_info_type);
     od_exit(10, FALSE);
   });
-  EXPECT_EQ(dir.read("fields.txt"),
-            "The Spot Bbs|Samuel Sysop|1|14400|John O'brien-smith|New York, Ny|1|0|45|0");
+  EXPECT_STREQ(fields,
+               "The Spot Bbs|Samuel Sysop|1|14400|John O'brien-smith|New York, Ny|1|0|45|0");
   // 14400 is not a rate the line can be set to: initialised, not set.
   EXPECT_EQ(r.services, "init:1 deinit ");
 }
@@ -188,19 +187,19 @@ TEST(Session_Shutdown, ExitHookRunsFirstAndOnce) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
   odp::fake::World w;
+  static int hook_runs;  // the hook is a plain function: no captures
+  hook_runs = 0;
   DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     od_control.od_before_exit = [] {
-      std::FILE* f = std::fopen("hook.txt", "a");
-      std::fputs("hook\n", f);
-      std::fclose(f);
+      ++hook_runs;
       od_disp_str("bye");  // output from the hook runs no second shutdown
     };
     odp::fake::current_world()->line.carrier = false;
     od_exit(10, FALSE);
   });
   EXPECT_EQ(r.exit_code, 10);
-  EXPECT_EQ(dir.read("hook.txt"), "hook\n");
+  EXPECT_EQ(hook_runs, 1);
 }
 
 TEST(Session_DisabledDropFile, ReadsNothingAndWritesNothing) {

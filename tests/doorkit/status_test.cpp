@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "doorkit/kit.h"
@@ -84,10 +83,8 @@ void expect_caller_screen_kept(const DoorRun& r) {
 
 int attr(const DoorRun& r, int x, int y) { return r.screen.at(x, y).attr; }
 
-// Lines the child writes down for the test to read once it has ended.
-void note(const std::filesystem::path& file, const std::string& line) {
-  std::ofstream(file, std::ios::app) << line << '\n';
-}
+// Lines the session writes down for the test to check once it has ended.
+void note(std::string& notes, const std::string& line) { notes += line + '\n'; }
 
 std::string screen_row(int y) {
   char buf[odp::Screen::kCols + 1];
@@ -241,14 +238,14 @@ TEST(Status_InSession, MinutesDroppingFrom100To99LeaveNoStrayLetter) {
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0, true, 100));
   odp::fake::World w;
   w.local('x', 1300);
-  const auto notes = dir.path() / "notes.txt";
+  std::string notes;
   DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     note(notes, screen_row(25).substr(23, 11));
     (void)od_get_key(TRUE);
   });
   EXPECT_EQ(r.exit_code, 200);
-  EXPECT_EQ(dir.read("notes.txt"), "100 mins   \n");
+  EXPECT_EQ(notes, "100 mins   \n");
   EXPECT_EQ(r.row(25).substr(23, 11), "99 mins    ");
 }
 
@@ -256,7 +253,7 @@ TEST(Status_InSession, SysopNextIsShownAndBlankedAtOnce) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
   odp::fake::World w;
-  const auto notes = dir.path() / "notes.txt";
+  std::string notes;
   DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     (void)od_get_key(FALSE);
@@ -268,14 +265,14 @@ TEST(Status_InSession, SysopNextIsShownAndBlankedAtOnce) {
     // The clock stood still: no timed refresh drew them.
     note(notes, std::to_string(w.clock.ticks - start));
   });
-  EXPECT_EQ(dir.read("notes.txt"), "[SN] \n     \n0\n");
+  EXPECT_EQ(notes, "[SN] \n     \n0\n");
 }
 
 TEST(Status_InSession, F9ShowsTheHelpRowAndF1BringsTheStatusLineBack) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0, true, 45));
   odp::fake::World w;
-  const auto notes = dir.path() / "notes.txt";
+  std::string notes;
   DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     (void)od_get_key(FALSE);
@@ -290,6 +287,6 @@ TEST(Status_InSession, F9ShowsTheHelpRowAndF1BringsTheStatusLineBack) {
     note(notes, screen_row(24) == status24 ? "row 24 back" : "row 24: " + screen_row(24));
     note(notes, screen_row(25) == status25 ? "row 25 back" : "row 25: " + screen_row(25));
   });
-  EXPECT_EQ(dir.read("notes.txt"),
+  EXPECT_EQ(notes,
             std::string(kHelp) + "\nrow 25 kept\nrow 24 back\nrow 25 back\n");
 }
