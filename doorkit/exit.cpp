@@ -36,7 +36,7 @@ void od_exit(int exit_code, char hang_up) {
     write_back_drop_file();
 
   odp::Line* line = odp::platform.line;
-  if (od_control.baud != 0 && s.start.line_open && line != nullptr) {
+  if (line_usable()) {
     line->flush();
     if (hang_up) line->lower_dtr();
     line->deinit();

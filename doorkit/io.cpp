@@ -49,9 +49,12 @@ bool key_buffer_full() {
   return (b.head + 1) % KeyBuffer::kSize == b.tail;
 }
 
+bool line_usable() {
+  return od_control.baud != 0 && session().start.line_open && odp::platform.line != nullptr;
+}
+
 void transmit(const std::uint8_t* bytes, std::size_t n) {
-  if (od_control.baud == 0 || !session().start.line_open || odp::platform.line == nullptr || n == 0)
-    return;
+  if (!line_usable() || n == 0) return;
   odp::platform.line->transmit(std::span<const std::uint8_t>(bytes, n));
 }
 
@@ -107,8 +110,7 @@ od_int od_get_key(int wait) {
 void od_clear_keybuffer() {
   session().keys.head = session().keys.tail = 0;
   open_session();
-  if (od_control.baud != 0 && session().start.line_open && odp::platform.line != nullptr)
-    odp::platform.line->purge_input();
+  if (line_usable()) odp::platform.line->purge_input();
   od_kernal();
 }
 

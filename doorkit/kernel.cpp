@@ -11,9 +11,14 @@ namespace odk {
 
 namespace {
 
-constexpr od_long kTicksPerSecond = 18;
-constexpr od_long kTicksPerMinute = 1092;
-constexpr od_long kWarningTicks = 90;
+constexpr od_long kTicksPerSecond = odp::kWholeTicksPerSecond;
+// A minute of the caller's time, on the exact rate.
+constexpr od_long kTicksPerMinute = static_cast<od_long>(60 * odp::kTicksPerSecond);
+static_assert(kTicksPerMinute == 1092);
+// The inactivity warning comes five seconds before the end.
+constexpr od_long kWarningTicks = 5 * kTicksPerSecond;
+static_assert(kWarningTicks == 90);
+// The status line is drawn again this often.
 constexpr od_long kStatusTicks = 100;
 // Most bytes a pass takes from the caller; a flood of input waits for the
 // next pass, so the signals and the clock are served between batches.
@@ -133,7 +138,7 @@ void od_kernal() {
   s.kernel.active = 1;
   auto& c = od_control;
   odp::Line* line = odp::platform.line;
-  const bool remote = c.baud != 0 && s.start.line_open && line != nullptr;
+  const bool remote = line_usable();
 
   // The board or the system stopping the door counts as the caller gone.
   if (odp::platform.stop_requested != nullptr && odp::platform.stop_requested())
@@ -152,7 +157,7 @@ void od_kernal() {
   } else if (now > deadline) {
     od_disp_str("User sleeping at keyboard, inactivity timeout...\n\r\n\r");
     od_exit(4, TRUE);
-  } else if (now > deadline - 90) {
+  } else if (now > deadline - kWarningTicks) {
     if (!s.kernel.warned) {
       od_disp_str("Inactivity timeout in 5 seconds...\n\r\n\r");
       s.kernel.warned = 1;
@@ -162,7 +167,7 @@ void od_kernal() {
     s.kernel.warned = 0;
   }
 
-  if (now > s.kernel.last_minute + 1092) {
+  if (now > s.kernel.last_minute + kTicksPerMinute) {
     s.kernel.last_minute = now;
     --c.caller_timelimit;
     if (c.caller_timelimit <= 3 && !(c.od_disable & DIS_TIMEOUT)) {
@@ -187,7 +192,7 @@ void od_kernal() {
     s.kernel.last_status = c.od_status_on;
   }
   if (clock_moved) now = ticks_now();
-  if (now > s.kernel.last_statup + 100) {
+  if (now > s.kernel.last_statup + kStatusTicks) {
     s.kernel.last_statup = now;
     if (c.od_status_on) status_refresh();
   }

@@ -28,6 +28,10 @@ const char* makepath(const char* directory, const char* file);
 // Name-casing of drop-file names and places.
 void toname(char* text);
 
+// True when the session talks to a caller on a line that is open: not a
+// local session, and the line opened at start-up and not yet released.
+[[nodiscard]] bool line_usable();
+
 // Queues bytes for the caller only (when the line is open), without a flush:
 // od_disp and the display-file emulator send through it. Kernel passes run
 // only while the line waits for a caller who takes no output.
