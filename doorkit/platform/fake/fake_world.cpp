@@ -74,6 +74,12 @@ void FakeWaiter::wait_until(Ticks deadline) {
 
 World::World() = default;
 
+World::~World() {
+  if (g_world != this) return;
+  g_world = nullptr;
+  platform = Platform{};
+}
+
 World& World::caller(const std::string& bytes, Ticks delay) {
   script.push_back(Event{delay, Event::Kind::caller, bytes, 0});
   return *this;

@@ -92,6 +92,11 @@ class FakeWaiter final : public Waiter {
 class World {
  public:
   World();
+  // An installed world takes itself out of the platform as it goes, so no
+  // later case of the test program finds its pieces there.
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
   // Script building: each call adds an event after the ones before it.
   World& caller(const std::string& bytes, Ticks delay = 0);
   World& local(std::uint16_t key, Ticks delay = 0);
