@@ -2,6 +2,7 @@
 // screen split, the line's services, and write-back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "doorkit/kit.h"
@@ -245,4 +246,67 @@ TEST(Session_DropFileSearch, WholeDirectoryIsUsedWhileInfoPathHoldsItsStart) {
     });
     EXPECT_EQ(r.exit_code, 10) << c.what;
   }
+}
+
+// Sessions follow one another in one process (the tests', a fuzzer's): each
+// od_init begins from a fresh session but for what the door asked for before
+// it, and od_exit leaves nothing of its session for the next.
+TEST(Session_Fresh, OpeningForgetsTheLastSessionAndKeepsWhatTheDoorAsked) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "node");
+  dir.write("node/DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
+  odp::fake::World w;
+  bool keys_left = true;
+  std::string ipath, sysop;
+  DoorRun r = run_session(dir.path(), w, [&] {
+    // What a session before this one left behind.
+    odk::add_to_buffer('x');
+    odk::session().kernel.warned = 1;
+    odk::session().colour.cur_attrib = 0x1E;
+    od_set_info_path("node");
+    od_control.od_disable = DIS_CARRIERDETECT;
+    char sysop_arg[] = "--sysop=Pat Doe";
+    char name[] = "ballotry";
+    char* argv[] = {name, sysop_arg, nullptr};
+    (void)od_parse_cmd_line(2, argv);
+    od_init();
+    keys_left = !odk::key_buffer_empty();
+    ipath = odk::session().start.ipath;
+    sysop = od_control.sysop_name;
+    EXPECT_EQ(odk::session().kernel.warned, 0);
+    od_exit(10, FALSE);
+  });
+  EXPECT_EQ(r.exit_code, 10);
+  EXPECT_FALSE(keys_left);
+  EXPECT_EQ(ipath, "node");
+  EXPECT_EQ(sysop, "Pat Doe");
+}
+
+TEST(Session_Fresh, EndingLeavesNothingForTheNextSession) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
+  odp::fake::World w;
+  // Copied out as the process end passes.
+  odk::Startup start;
+  start.inited = 2;
+  odk::KeyBuffer keys;
+  odk::Kernel kernel;
+  DoorRun r = run_session(dir.path(), w, [&] {
+    od_init();
+    odk::add_to_buffer('k');
+    try {
+      od_exit(7, FALSE);
+    } catch (const odp::fake::ProcessEnd&) {
+      start = odk::session().start;
+      keys = odk::session().keys;
+      kernel = odk::session().kernel;
+      throw;
+    }
+  });
+  EXPECT_EQ(r.exit_code, 7);
+  EXPECT_EQ(start.inited, 0);
+  EXPECT_EQ(start.line_open, 0);
+  EXPECT_STREQ(start.ipath, "");
+  EXPECT_EQ(keys.head, keys.tail);
+  EXPECT_EQ(kernel.active, 0);
 }
