@@ -1,10 +1,7 @@
 // The sysop's chat with the caller: both sides see what either types, each
 // side in its own colour, with lines broken at word boundaries. It runs
 // inside the kernel pass that saw the sysop's chat key, until a later pass
-// clears in_chat.
-#include <array>
-#include <cstdint>
-
+// clears the kernel's in_chat.
 #include "doorkit/kit.h"
 
 namespace odk {
@@ -14,21 +11,12 @@ namespace {
 // Characters on a chat line; the one that fills it breaks the line.
 constexpr int kLineWidth = 76;
 // Longest word carried over to the next line; a longer word is broken.
-constexpr int kWordMax = 70;
-
-// The characters typed since the last blank or line break.
-std::array<char, kWordMax + 1> word{};
-std::int8_t word_len = 0;
-// Characters standing on the current line.
-std::int8_t column = 0;
-// Backspaces and blanks that erase a carried word, and the closing zero.
-std::array<char, 2 * kWordMax + 1> erase{};
-// The colour in use is the sysop's.
-char sysop_color = 0;
+constexpr int kWordMax = Chat::kWordMax;
 
 void empty_word() {
-  word_len = 0;
-  word[0] = 0;
+  Chat& t = session().chat;
+  t.word_len = 0;
+  t.word[0] = 0;
 }
 
 void send_char(char c) {
@@ -39,62 +27,66 @@ void send_char(char c) {
 // Takes the word typed so far off the full line and types it again at the
 // start of the next one; a word too long to carry just ends the line.
 void break_line() {
-  if (word_len >= 1 && word_len < kWordMax) {
+  Chat& t = session().chat;
+  if (t.word_len >= 1 && t.word_len < kWordMax) {
     int n = 0;
-    for (int i = 0; i < word_len; ++i) erase[n++] = '\b';
-    for (int i = 0; i < word_len; ++i) erase[n++] = ' ';
-    erase[n] = 0;
-    od_disp_str(erase.data());
+    for (int i = 0; i < t.word_len; ++i) t.erase[n++] = '\b';
+    for (int i = 0; i < t.word_len; ++i) t.erase[n++] = ' ';
+    t.erase[n] = 0;
+    od_disp_str(t.erase.data());
     od_disp_str("\n\r");
-    word[word_len] = 0;
-    od_disp_str(word.data());
-    column = word_len;
+    t.word[t.word_len] = 0;
+    od_disp_str(t.word.data());
+    t.column = t.word_len;
   } else {
     od_disp_str("\n\r");
-    column = 0;
+    t.column = 0;
   }
   empty_word();
 }
 
 void type_char(char c) {
+  Chat& t = session().chat;
   send_char(c);
   if (c == ' ') {
     empty_word();
-  } else if (word_len < kWordMax) {
-    word[word_len++] = c;
+  } else if (t.word_len < kWordMax) {
+    t.word[t.word_len++] = c;
   }
-  if (column < kLineWidth - 1)
-    ++column;
+  if (t.column < kLineWidth - 1)
+    ++t.column;
   else
     break_line();
 }
 
 void rub_out() {
+  Chat& t = session().chat;
   od_disp_str("\b \b");
-  if (word_len > 0) --word_len;
-  if (column > 0) --column;
+  if (t.word_len > 0) --t.word_len;
+  if (t.column > 0) --t.column;
 }
 
 }  // namespace
 
 void chat() {
+  Session& s = session();
   empty_word();
-  column = 0;
+  s.chat.column = 0;
   od_control.caller_wantchat = 0;
   if (od_control.od_cbefore_chat != nullptr) od_control.od_cbefore_chat();
   od_set_attrib(od_control.od_chat_color1);
   if (od_control.od_before_chat != nullptr) od_disp_str(od_control.od_before_chat);
-  sysop_color = 1;
+  s.chat.sysop_color = 1;
 
-  while (in_chat) {
+  while (s.kernel.in_chat) {
     // The caller's minutes stand still while the chat lasts.
-    last_minute = ticks_now();
+    s.kernel.last_minute = ticks_now();
     const od_int key = od_get_key(FALSE);
 
     // The colour follows the side that last put a key into the buffer.
-    if ((sysop_key != 0) != (sysop_color != 0)) {
-      od_set_attrib(sysop_key ? od_control.od_chat_color1 : od_control.od_chat_color2);
-      sysop_color = sysop_key ? 1 : 0;
+    if ((s.kernel.sysop_key != 0) != (s.chat.sysop_color != 0)) {
+      od_set_attrib(s.kernel.sysop_key ? od_control.od_chat_color1 : od_control.od_chat_color2);
+      s.chat.sysop_color = s.kernel.sysop_key ? 1 : 0;
     }
 
     if (key >= 32 && key <= 127) {
@@ -104,8 +96,8 @@ void chat() {
     } else if (key == 13) {
       od_disp_str("\n\r");
       empty_word();
-      column = 0;
-    } else if (key == 0 && in_chat && key_buffer_empty()) {
+      s.chat.column = 0;
+    } else if (key == 0 && s.kernel.in_chat && key_buffer_empty()) {
       // Nobody typed: sleep until a key or the kernel's next timer.
       wait_for_input();
     }

@@ -163,6 +163,7 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
   o.first_arg = i;
   if (o.node != 0) od_control.od_rbbs_node = static_cast<char>(o.node);
   if (o.sysop != nullptr)
-    odk::copy_text(odk::sysop_name_given, sizeof odk::sysop_name_given, o.sysop);
+    odk::copy_text(odk::session().asked.sysop_name_given,
+                  sizeof odk::session().asked.sysop_name_given, o.sysop);
   return o;
 }

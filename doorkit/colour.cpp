@@ -32,11 +32,11 @@ struct Sequence {
 }  // namespace
 
 void od_set_attrib(int attribute_arg) {
-  using odk::cur_attrib;
+  odk::Session& s = odk::session();
   const auto attribute = static_cast<unsigned char>(attribute_arg & 0xFF);
 
-  if (od_control.od_avatar && attribute != cur_attrib) {
-    cur_attrib = attribute;
+  if (od_control.od_avatar && attribute != s.colour.cur_attrib) {
+    s.colour.cur_attrib = attribute;
     odp::screen.textattr(attribute);
     const char code[3] = {22, 1, static_cast<char>(attribute)};
     od_disp(code, 3, FALSE);
@@ -44,8 +44,8 @@ void od_set_attrib(int attribute_arg) {
   if (!od_control.caller_ansi) return;
 
   Sequence seq;
-  bool unknown = cur_attrib == kUnknown;
-  unsigned char cur = cur_attrib;
+  bool unknown = s.colour.cur_attrib == kUnknown;
+  unsigned char cur = s.colour.cur_attrib;
   if (((attribute & kBright) == 0 && (unknown || (cur & kBright))) ||
       ((attribute & kBlink) == 0 && (unknown || (cur & kBlink)))) {
     seq.add(0);
@@ -60,6 +60,6 @@ void od_set_attrib(int attribute_arg) {
     seq.finish();
     od_disp(seq.text, static_cast<od_int>(seq.len), FALSE);
   }
-  cur_attrib = attribute;
+  s.colour.cur_attrib = attribute;
   odp::screen.textattr(attribute);
 }

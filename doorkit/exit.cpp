@@ -13,8 +13,8 @@ void write_back_drop_file() {
   const odk::DropFormat* f = odk::drop_writer(od_control.od_info_type);
   if (f == nullptr || f->write == nullptr || f->file_name == nullptr) return;
   char path[256];
-  odp::find_nocase(odk::ipath, f->file_name, path, sizeof path);
-  odt::TextBuffer made(odk::drop_line_end);
+  odp::find_nocase(odk::session().start.ipath, f->file_name, path, sizeof path);
+  odt::TextBuffer made(odk::session().drop.line_end);
   f->write(made);
   if (made.overflowed()) {
     std::fprintf(stderr, "ballotry: %s: not written back: it would be larger than %zu bytes\n",
@@ -30,7 +30,7 @@ void write_back_drop_file() {
 
 void write_back_exitinfo() {
   char path[256];
-  if (!odp::find_nocase(odk::ipath, "exitinfo.bbs", path, sizeof path)) {
+  if (!odp::find_nocase(odk::session().start.ipath, "exitinfo.bbs", path, sizeof path)) {
     // Gone during the session: what changed does not reach the board.
     std::fprintf(stderr, "ballotry: %s: cannot write back: the file is gone\n", path);
     std::fflush(stderr);
@@ -47,24 +47,25 @@ void write_back_exitinfo() {
 
 void od_exit(int exit_code, char hang_up) {
   using namespace odk;
+  Session& s = session();
   // Kernel passes from here on (the hook's output, say) do nothing.
-  kernal_active = 1;
+  s.kernel.active = 1;
   if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
 
   // ANSI found by asking the terminal is this session's; the board's
   // record of the caller keeps its own setting.
-  if (ansi_detected) od_control.caller_ansi = 0;
+  if (s.start.ansi_detected) od_control.caller_ansi = 0;
   if (od_control.od_extended_info) write_back_exitinfo();
   if (od_control.od_info_type != OD_INFO_EXITINFO &&
       od_control.od_info_type != OD_INFO_RA_EXITINFO)
     write_back_drop_file();
 
   odp::Line* line = odp::platform.line;
-  if (od_control.baud != 0 && line_open && line != nullptr) {
+  if (line_usable()) {
     line->flush();
     if (hang_up) line->lower_dtr();
     line->deinit();
-    line_open = 0;
+    s.start.line_open = 0;
   }
 
   odp::screen.window(1, 1, 80, 25);
@@ -74,6 +75,7 @@ void od_exit(int exit_code, char hang_up) {
     odp::screen.gotoxy(1, 1);
   }
   odp::flush_all();
+  end_session();
   odp::platform.end_process(exit_code);
   std::abort();  // not reached: the platform's end never returns
 }

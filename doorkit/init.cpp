@@ -93,10 +93,11 @@ const char* shown_dir(const char* dir) {
 // Standard error's account of a directory with no drop file to read: the
 // directory cannot be listed, or the names looked for are not there.
 void report_no_drop_file(const char* dorinfo_name) {
-  int err = odp::platform.files->directory_error(ipath);
+  const Session& s = session();
+  int err = odp::platform.files->directory_error(s.start.ipath);
   if (err != 0) {
     std::fprintf(stderr, "ballotry: cannot read the drop-file directory %s: %s\n",
-                 shown_dir(ipath), std::strerror(err));
+                 shown_dir(s.start.ipath), std::strerror(err));
     return;
   }
   char names[128] = "";
@@ -111,11 +112,12 @@ void report_no_drop_file(const char* dorinfo_name) {
     at += static_cast<std::size_t>(n);
   }
   std::fprintf(stderr, "ballotry: no drop file to read in %s (looked for %s, in any case)\n",
-               shown_dir(ipath), names);
+               shown_dir(s.start.ipath), names);
 }
 
 // Tries the drop files in search order and reads the first one that opens.
 void read_drop_file() {
+  Session& s = session();
   char dorinfo_name[16];
   std::snprintf(dorinfo_name, sizeof dorinfo_name, "DORINFO%d.DEF", od_control.od_rbbs_node);
   for (const DropFormat& f : drop_formats()) {
@@ -123,14 +125,14 @@ void read_drop_file() {
     const char* name = f.file_name != nullptr ? f.file_name : dorinfo_name;
     char path[256];
     odp::TextIn in;
-    if (!odp::find_nocase(ipath, name, path, sizeof path)) continue;
+    if (!odp::find_nocase(s.start.ipath, name, path, sizeof path)) continue;
     // A file that cannot be read is passed over for the next name, as a
     // missing one is; the reader has said why on standard error.
     if (!in.open(path)) continue;
     od_control.od_info_type = f.info_type;
     NamedLine named;
     bool whole = f.read(in.lines(), named);
-    drop_line_end = in.line_end();
+    s.drop.line_end = in.line_end();
     in.close();
     if (!whole) {
       std::fprintf(stderr, "ballotry: the drop file %s ends before the lines its format needs\n",
@@ -152,13 +154,14 @@ void read_exitinfo() {
   std::size_t got = 0;
   bool more = false;
   char path[256];
-  if (!odp::find_nocase(ipath, "exitinfo.bbs", path, sizeof path) ||
+  if (!odp::find_nocase(session().start.ipath, "exitinfo.bbs", path, sizeof path) ||
       !odp::read_regular(path, image, &got, &more))
     got = 0;
   exitinfo_read({image, got});
 }
 
 void open_line() {
+  Session& s = session();
   odp::Line* line = odp::platform.line;
   errno = 0;
   if (line == nullptr || !line->init(od_control.port)) {
@@ -166,7 +169,7 @@ void open_line() {
     if (odp::platform.report_line_failure != nullptr) odp::platform.report_line_failure(err);
     fatal("Critical Error [DoorKit]: Fossil driver not installed.\n");
   }
-  line_open = 1;
+  s.start.line_open = 1;
   odp::platform.output_blocked = serve_while_output_waits;
   for (const Rate& r : kRates)
     if (r.baud == od_control.baud) line->set_rate(r.code);
@@ -176,19 +179,20 @@ void open_line() {
 // holds its start, else info_path, else default_path, else the current one.
 // A whole directory too long to keep ends the session as no drop file does.
 const char* chosen_directory() {
+  const Session& s = session();
   auto& c = od_control;
-  if (info_dir[0] != 0) {
+  if (s.asked.info_dir[0] != 0) {
     char start[sizeof c.info_path];
-    copy_text(start, sizeof start, info_dir);
+    copy_text(start, sizeof start, s.asked.info_dir);
     if (std::strcmp(start, c.info_path) == 0) {
-      if (info_dir_too_long) {
+      if (s.asked.info_dir_too_long) {
         std::fprintf(stderr,
                      "ballotry: the drop-file directory is longer than the %zu characters the "
                      "door takes, and a cut one could name another node's: %s...\n",
-                     kDirCap - 1, info_dir);
+                     kDirCap - 1, s.asked.info_dir);
         fatal("Critical Error [DoorKit]: Door caller information file missing.\n");
       }
-      return info_dir;
+      return s.asked.info_dir;
     }
   }
   if (c.info_path[0] != 0) return c.info_path;
@@ -198,8 +202,8 @@ const char* chosen_directory() {
 }  // namespace
 
 const char* makepath(const char* directory, const char* file) {
-  static char result[256];
-  odp::join_path(directory, file, result, sizeof result);
+  char* result = session().start.made_path;
+  odp::join_path(directory, file, result, sizeof session().start.made_path);
   return result;
 }
 
@@ -218,14 +222,17 @@ void toname(char* text) {
 using namespace odk;
 
 void od_set_info_path(const char* dir) {
+  Session& s = session();
   copy_text(od_control.info_path, sizeof od_control.info_path, dir);
-  info_dir_too_long = std::strlen(dir) >= sizeof info_dir;
-  copy_text(info_dir, sizeof info_dir, dir);
+  s.asked.info_dir_too_long = std::strlen(dir) >= sizeof s.asked.info_dir;
+  copy_text(s.asked.info_dir, sizeof s.asked.info_dir, dir);
 }
 
 void od_init() {
-  if (inited) return;
-  inited = 1;
+  Session& s = session();
+  if (s.start.inited) return;
+  begin_session();
+  s.start.inited = 1;
   if (odp::platform.clock == nullptr) {
     // The program installs its platform before the session opens; without
     // one there is no screen, line or clock to run on.
@@ -239,17 +246,18 @@ void od_init() {
     c.od_info_type = OD_INFO_NONE;
   } else {
     const char* dir = chosen_directory();
-    copy_text(ipath, sizeof ipath, dir);
+    copy_text(s.start.ipath, sizeof s.start.ipath, dir);
     if (default_path[0] == 0 && std::strlen(dir) <= 59) copy_text(default_path, sizeof default_path, dir);
     if (c.od_rbbs_node < 1 || c.od_rbbs_node > 9) c.od_rbbs_node = 1;
     read_drop_file();
     read_exitinfo();
   }
   // For boards whose drop files name no sysop, or name another.
-  if (sysop_name_given[0] != 0) copy_text(c.sysop_name, sizeof c.sysop_name, sysop_name_given);
+  if (s.asked.sysop_name_given[0] != 0)
+    copy_text(c.sysop_name, sizeof c.sysop_name, s.asked.sysop_name_given);
   startup_values_two();
 
-  last_activity = last_minute = last_statup = ticks_now();
+  s.kernel.last_activity = s.kernel.last_minute = s.kernel.last_statup = ticks_now();
 
   if (odp::platform.open_console != nullptr) odp::platform.open_console(c.baud == 0);
   odp::screen.window(1, 1, 80, 25);
@@ -268,7 +276,7 @@ void od_init() {
     if (!c.od_avatar && odp::platform.probe_terminal != nullptr && odp::platform.probe_terminal() &&
         !c.caller_ansi) {
       c.caller_ansi = 1;
-      ansi_detected = 1;
+      s.start.ansi_detected = 1;
       status_refresh();
     }
   }

@@ -10,49 +10,51 @@ namespace odk {
 
 namespace {
 
-constexpr int kBufferSize = 64;
-unsigned char input_buffer[kBufferSize];
-od_int b_head;
-od_int b_tail;
-
 constexpr char backstr[] = "\b \b";
 constexpr char clearit[] = "\x0c";
 
 void open_session() {
-  if (!inited) od_init();
+  if (!session().start.inited) od_init();
 }
 
 }  // namespace
 
 bool serve_while_output_waits(odp::Ticks& next) {
-  if (kernal_active) return false;
+  if (session().kernel.active) return false;
   od_kernal();
   next = next_kernel_deadline();
   return true;
 }
 
 void add_to_buffer(unsigned char c) {
-  od_int next = static_cast<od_int>((b_head + 1) % kBufferSize);
-  if (next == b_tail) return;  // full: the key is dropped
-  input_buffer[b_head] = c;
-  b_head = next;
+  KeyBuffer& b = session().keys;
+  od_int next = static_cast<od_int>((b.head + 1) % KeyBuffer::kSize);
+  if (next == b.tail) return;  // full: the key is dropped
+  b.keys[b.head] = c;
+  b.head = next;
 }
 
 int get_char() {
-  if (b_head == b_tail) return 0;
-  unsigned char c = input_buffer[b_tail];
-  b_tail = static_cast<od_int>((b_tail + 1) % kBufferSize);
+  KeyBuffer& b = session().keys;
+  if (b.head == b.tail) return 0;
+  unsigned char c = b.keys[b.tail];
+  b.tail = static_cast<od_int>((b.tail + 1) % KeyBuffer::kSize);
   return c;
 }
 
-bool key_buffer_empty() { return b_head == b_tail; }
+bool key_buffer_empty() { return session().keys.head == session().keys.tail; }
 
-bool key_buffer_full() { return (b_head + 1) % kBufferSize == b_tail; }
+bool key_buffer_full() {
+  const KeyBuffer& b = session().keys;
+  return (b.head + 1) % KeyBuffer::kSize == b.tail;
+}
 
-void reset_key_buffer() { b_head = b_tail = 0; }
+bool line_usable() {
+  return od_control.baud != 0 && session().start.line_open && odp::platform.line != nullptr;
+}
 
 void transmit(const std::uint8_t* bytes, std::size_t n) {
-  if (od_control.baud == 0 || !line_open || odp::platform.line == nullptr || n == 0) return;
+  if (!line_usable() || n == 0) return;
   odp::platform.line->transmit(std::span<const std::uint8_t>(bytes, n));
 }
 
@@ -86,10 +88,10 @@ void od_disp_str(const char* text) {
 
 void od_printf(const char* format, ...) {
   // The expanded text is cut at 254 characters.
-  static char buffer[255];
+  char* buffer = session().display.printed;
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(buffer, sizeof buffer, format, ap);
+  std::vsnprintf(buffer, sizeof session().display.printed, format, ap);
   va_end(ap);
   od_disp_str(buffer);
 }
@@ -106,10 +108,9 @@ od_int od_get_key(int wait) {
 }
 
 void od_clear_keybuffer() {
-  b_head = b_tail = 0;
+  session().keys.head = session().keys.tail = 0;
   open_session();
-  if (od_control.baud != 0 && line_open && odp::platform.line != nullptr)
-    odp::platform.line->purge_input();
+  if (line_usable()) odp::platform.line->purge_input();
   od_kernal();
 }
 
@@ -142,7 +143,8 @@ void od_clr_scr() {
   if ((od_control.user_attribute & 2) == 0) return;
   od_disp(clearit, 1, FALSE);
   odp::screen.clrscr();
-  if (od_control.od_avatar && cur_attrib != 255) {
+  const unsigned char cur_attrib = session().colour.cur_attrib;
+  if (od_control.od_avatar && cur_attrib != Colour::kUnknown) {
     const char code[3] = {22, 1, static_cast<char>(cur_attrib)};
     od_disp(code, 3, FALSE);
   }

@@ -11,9 +11,14 @@ namespace odk {
 
 namespace {
 
-constexpr od_long kTicksPerSecond = 18;
-constexpr od_long kTicksPerMinute = 1092;
-constexpr od_long kWarningTicks = 90;
+constexpr od_long kTicksPerSecond = odp::kWholeTicksPerSecond;
+// A minute of the caller's time, on the exact rate.
+constexpr od_long kTicksPerMinute = static_cast<od_long>(60 * odp::kTicksPerSecond);
+static_assert(kTicksPerMinute == 1092);
+// The inactivity warning comes five seconds before the end.
+constexpr od_long kWarningTicks = 5 * kTicksPerSecond;
+static_assert(kWarningTicks == 90);
+// The status line is drawn again this often.
 constexpr od_long kStatusTicks = 100;
 // Most bytes a pass takes from the caller; a flood of input waits for the
 // next pass, so the signals and the clock are served between batches.
@@ -28,12 +33,13 @@ od_long inactivity_ticks() {
 bool is_key(od_uint key, od_uint code) { return key == code; }
 
 void refresh_now() {
-  last_statup = ticks_now();
+  session().kernel.last_statup = ticks_now();
   if (od_control.od_status_on) status_refresh();
 }
 
 // Applies the first rule that fits the local key.
 void local_key(od_uint key) {
+  Session& s = session();
   auto& c = od_control;
   if (is_key(key, c.key_hangup)) od_exit(2, TRUE);
   if (is_key(key, c.key_drop2bbs)) od_exit(5, FALSE);
@@ -42,13 +48,13 @@ void local_key(od_uint key) {
     return;
   }
   if (is_key(key, c.key_chat)) {
-    if (in_chat) {
-      in_chat = 0;
+    if (s.kernel.in_chat) {
+      s.kernel.in_chat = 0;
     } else {
-      kernal_active = 0;
-      in_chat = 1;
+      s.kernel.active = 0;
+      s.kernel.in_chat = 1;
       chat();
-      kernal_active = 1;
+      s.kernel.active = 1;
     }
     return;
   }
@@ -57,8 +63,8 @@ void local_key(od_uint key) {
     refresh_now();
     return;
   }
-  if ((key & 0xFF) == 27 && in_chat) {
-    in_chat = 0;
+  if ((key & 0xFF) == 27 && s.kernel.in_chat) {
+    s.kernel.in_chat = 0;
     return;
   }
   if (is_key(key, c.key_lockout)) {
@@ -67,13 +73,13 @@ void local_key(od_uint key) {
   }
   if (is_key(key, c.key_help) && c.od_status_on) {
     c.od_status_on = 0;
-    help_line = 1;
+    s.kernel.help_line = 1;
     status_help_row();
     return;
   }
-  if (is_key(key, c.key_nohelp) && help_line) {
+  if (is_key(key, c.key_nohelp) && s.kernel.help_line) {
     c.od_status_on = 1;
-    help_line = 0;
+    s.kernel.help_line = 0;
     return;
   }
   if (is_key(key, c.key_keyboardoff)) {
@@ -99,7 +105,7 @@ void local_key(od_uint key) {
     }
   }
   add_to_buffer(static_cast<unsigned char>(key & 0xFF));
-  sysop_key = 1;
+  s.kernel.sysop_key = 1;
 }
 
 }  // namespace
@@ -109,15 +115,16 @@ od_long ticks_now() {
 }
 
 od_long next_kernel_deadline() {
+  const Session& s = session();
   od_long now = ticks_now();
-  od_long next = last_minute + kTicksPerMinute + 1;
+  od_long next = s.kernel.last_minute + kTicksPerMinute + 1;
   if (od_control.od_inactivity != 0) {
-    od_long end = last_activity + inactivity_ticks();
-    if (!warned && end - kWarningTicks + 1 < next) next = end - kWarningTicks + 1;
+    od_long end = s.kernel.last_activity + inactivity_ticks();
+    if (!s.kernel.warned && end - kWarningTicks + 1 < next) next = end - kWarningTicks + 1;
     if (end + 1 < next) next = end + 1;
   }
-  if (od_control.od_status_on && last_statup + kStatusTicks + 1 < next)
-    next = last_statup + kStatusTicks + 1;
+  if (od_control.od_status_on && s.kernel.last_statup + kStatusTicks + 1 < next)
+    next = s.kernel.last_statup + kStatusTicks + 1;
   return next > now ? next : now + 1;
 }
 
@@ -126,11 +133,12 @@ od_long next_kernel_deadline() {
 using namespace odk;
 
 void od_kernal() {
-  if (kernal_active) return;
-  kernal_active = 1;
+  Session& s = session();
+  if (s.kernel.active) return;
+  s.kernel.active = 1;
   auto& c = od_control;
   odp::Line* line = odp::platform.line;
-  const bool remote = c.baud != 0 && line_open && line != nullptr;
+  const bool remote = line_usable();
 
   // The board or the system stopping the door counts as the caller gone.
   if (odp::platform.stop_requested != nullptr && odp::platform.stop_requested())
@@ -143,24 +151,24 @@ void od_kernal() {
   // Set when the pass sent a message or served a key, after which the clock
   // is read again; a pass with nothing to do reads it once.
   bool clock_moved = false;
-  od_long deadline = last_activity + inactivity_ticks();
+  od_long deadline = s.kernel.last_activity + inactivity_ticks();
   if (c.od_inactivity == 0) {
     // The time-out is off: neither warning nor end.
   } else if (now > deadline) {
     od_disp_str("User sleeping at keyboard, inactivity timeout...\n\r\n\r");
     od_exit(4, TRUE);
-  } else if (now > deadline - 90) {
-    if (!warned) {
+  } else if (now > deadline - kWarningTicks) {
+    if (!s.kernel.warned) {
       od_disp_str("Inactivity timeout in 5 seconds...\n\r\n\r");
-      warned = 1;
+      s.kernel.warned = 1;
       clock_moved = true;
     }
   } else {
-    warned = 0;
+    s.kernel.warned = 0;
   }
 
-  if (now > last_minute + 1092) {
-    last_minute = now;
+  if (now > s.kernel.last_minute + kTicksPerMinute) {
+    s.kernel.last_minute = now;
     --c.caller_timelimit;
     if (c.caller_timelimit <= 3 && !(c.od_disable & DIS_TIMEOUT)) {
       char text[80];
@@ -174,18 +182,18 @@ void od_kernal() {
   odp::Keyboard* keyboard = odp::platform.keyboard;
   if (keyboard != nullptr && keyboard->key_waiting()) {
     od_uint key = keyboard->get_key();
-    last_activity = ticks_now();
+    s.kernel.last_activity = ticks_now();
     local_key(key);
     clock_moved = true;
   }
 
-  if (last_status != c.od_status_on) {
+  if (s.kernel.last_status != c.od_status_on) {
     status_create();
-    last_status = c.od_status_on;
+    s.kernel.last_status = c.od_status_on;
   }
   if (clock_moved) now = ticks_now();
-  if (now > last_statup + 100) {
-    last_statup = now;
+  if (now > s.kernel.last_statup + kStatusTicks) {
+    s.kernel.last_statup = now;
     if (c.od_status_on) status_refresh();
   }
 
@@ -197,10 +205,10 @@ void od_kernal() {
       if (c.od_user_keyboard_on && key_buffer_full()) break;
       if (!line->recent_status().rx_ready) break;
       if (taken == 0) now = ticks_now();  // a batch arrives at one moment
-      last_activity = now;
+      s.kernel.last_activity = now;
       unsigned char b = line->receive();
       if (c.od_user_keyboard_on) add_to_buffer(b);
-      sysop_key = 0;
+      s.kernel.sysop_key = 0;
     }
   }
 
@@ -208,5 +216,5 @@ void od_kernal() {
     od_disp_str("Sorry, you have used up your time for today...\n\r\n\r");
     od_exit(3, FALSE);
   }
-  kernal_active = 0;
+  s.kernel.active = 0;
 }

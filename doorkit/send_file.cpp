@@ -18,10 +18,6 @@ constexpr char kPrompt[] = "Continue? [Y/n/=]";
 constexpr std::size_t kPromptLength = sizeof kPrompt - 1;
 constexpr char kBackstr[] = "\b \b";
 
-// Longest piece of a line read at once, and its terminating zero.
-constexpr std::size_t kLineMax = 255;
-char line_buffer[kLineMax + 1];
-
 // Room for a directory and a file name as find_nocase builds them.
 constexpr std::size_t kPathMax = 512;
 
@@ -52,9 +48,13 @@ class DisplayFile {
     if (f_ != nullptr) std::fclose(f_);
     f_ = nullptr;
   }
-  // Reads bytes up to and including the next line feed, at most kLineMax,
-  // into line_buffer. False at the end of the file or on a read error.
-  bool read_line() { return std::fgets(line_buffer, sizeof line_buffer, f_) != nullptr; }
+  // Reads bytes up to and including the next line feed, at most Display::kLineMax,
+  // into the session's display line. False at the end of the file or on a
+  // read error.
+  bool read_line() {
+    Display& d = session().display;
+    return std::fgets(d.line, sizeof d.line, f_) != nullptr;
+  }
 
  private:
   std::FILE* f_ = nullptr;
@@ -88,9 +88,11 @@ bool open_display_file(const char* name, DisplayFile& file) {
   else if (od_control.caller_ansi) kinds = kAnsiKinds;
   for (const char* ext : kinds) {
     // The candidate name lives in the line buffer until a file opens.
-    int n = std::snprintf(line_buffer, sizeof line_buffer, "%s%s", parts.file, ext);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof line_buffer) return false;
-    if (file.open(parts.dir, line_buffer)) return true;
+    char* name_of_kind = session().display.line;
+    constexpr std::size_t kRoom = sizeof session().display.line;
+    int n = std::snprintf(name_of_kind, kRoom, "%s%s", parts.file, ext);
+    if (n < 0 || static_cast<std::size_t>(n) >= kRoom) return false;
+    if (file.open(parts.dir, name_of_kind)) return true;
   }
   return false;
 }
@@ -128,7 +130,7 @@ Answer ask_to_continue() {
 using namespace odk;
 
 od_int od_send_file(const char* name) {
-  if (!inited) od_init();
+  if (!session().start.inited) od_init();
 
   DisplayFile file;
   if (name == nullptr || !open_display_file(name, file)) return 0;
@@ -153,8 +155,9 @@ od_int od_send_file(const char* name) {
       line_count = 1;
     }
     // A zero byte ends the line early.
-    std::size_t n = std::strlen(line_buffer);
-    emu::emulate_text(std::span(reinterpret_cast<const std::uint8_t*>(line_buffer), n));
+    const char* line = session().display.line;
+    std::size_t n = std::strlen(line);
+    emu::emulate_text(std::span(reinterpret_cast<const std::uint8_t*>(line), n));
   }
   odp::flush_all();
   return 1;

@@ -1,33 +1,23 @@
 // The sysop's shell: the door's screen is put aside, the sysop's command
 // interpreter runs until the sysop leaves it, and the door's screen, key
 // buffer and working directory are put back as they were.
-#include <array>
-
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
 
 namespace odk {
 
-namespace {
-
-// The whole local screen while the shell runs.
-std::array<odp::Cell, odp::Screen::kCols * odp::Screen::kRows> screen_buffer;
-// The working directory when the shell started, with room for the longest
-// path a system hands out.
-char start_dir[4096];
-
-}  // namespace
-
 void dos_shell() {
+  Session& s = session();
   if (od_control.od_cbefore_shell != nullptr) od_control.od_cbefore_shell();
   if (od_control.od_before_shell != nullptr) od_disp_str(od_control.od_before_shell);
 
   store_cursor();
   odp::screen.window(1, 1, odp::Screen::kCols, odp::Screen::kRows);
-  odp::screen.gettext(1, 1, odp::Screen::kCols, odp::Screen::kRows, screen_buffer);
+  odp::screen.gettext(1, 1, odp::Screen::kCols, odp::Screen::kRows, s.shell.screen);
   odp::screen.textattr(7);
   odp::screen.clrscr();
-  const bool have_dir = odp::platform.files->working_directory(start_dir, sizeof start_dir);
+  const bool have_dir =
+      odp::platform.files->working_directory(s.shell.start_dir, sizeof s.shell.start_dir);
 
   // The caller's "please wait" and the cleared screen go out before the
   // door sits in the shell.
@@ -35,13 +25,13 @@ void dos_shell() {
   if (odp::platform.run_shell != nullptr) (void)odp::platform.run_shell();
   // The sysop was busy in the shell, not the caller asleep: the inactivity
   // time starts again from here.
-  last_activity = ticks_now();
+  s.kernel.last_activity = ticks_now();
 
-  odp::screen.puttext(1, 1, odp::Screen::kCols, odp::Screen::kRows, screen_buffer);
+  odp::screen.puttext(1, 1, odp::Screen::kCols, odp::Screen::kRows, s.shell.screen);
   restore_cursor();
   od_clear_keybuffer();
   if (od_control.od_after_shell != nullptr) od_disp_str(od_control.od_after_shell);
-  if (have_dir && !odp::platform.files->change_directory(start_dir)) {
+  if (have_dir && !odp::platform.files->change_directory(s.shell.start_dir)) {
     // The directory went away meanwhile; the door stays where it is.
   }
   if (od_control.od_cafter_shell != nullptr) od_control.od_cafter_shell();

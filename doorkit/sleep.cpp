@@ -13,7 +13,8 @@ using namespace odk;
 
 void od_sleep(od_long milliseconds) {
   if (milliseconds < 0) milliseconds = 0;
-  if (!inited || odp::platform.clock == nullptr || odp::platform.waiter == nullptr) {
+  if (!session().start.inited || odp::platform.clock == nullptr ||
+      odp::platform.waiter == nullptr) {
     // No session to watch yet: a plain wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return;

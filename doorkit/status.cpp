@@ -25,24 +25,19 @@ static_assert(sizeof kNameRowText - 1 == odp::Screen::kCols);
 // text would carry the cursor past the screen's end and scroll everything up.
 static_assert(sizeof kInfoRowText - 1 == odp::Screen::kCols - 1);
 
-// The caller's window, colour and cursor while the status line is drawn.
-// One copy: drawings never nest.
-odp::TextInfo user_text{};
-bool user_scroll = true;
-
 // Saves the caller's state and prepares the whole screen for drawing. The
 // screen does not scroll while the status line is drawn, whatever a text
 // holds.
 void begin_drawing() {
   store_cursor();
-  user_scroll = odp::screen.scroll();
+  session().status.user_scroll = odp::screen.scroll();
   odp::screen.set_scroll(false);
   odp::screen.textattr(kStatusColour);
   odp::screen.window(1, 1, odp::Screen::kCols, odp::Screen::kRows);
 }
 
 void end_drawing() {
-  odp::screen.set_scroll(user_scroll);
+  odp::screen.set_scroll(session().status.user_scroll);
   restore_cursor();
 }
 
@@ -62,9 +57,10 @@ constexpr int kLocationMax = sizeof od_control.user_location - 1;
 
 }  // namespace
 
-void store_cursor() { user_text = odp::screen.gettextinfo(); }
+void store_cursor() { session().status.user_text = odp::screen.gettextinfo(); }
 
 void restore_cursor() {
+  const odp::TextInfo& user_text = session().status.user_text;
   odp::screen.window(user_text.winleft, user_text.wintop, user_text.winright,
                      user_text.winbottom);
   odp::screen.textattr(user_text.attribute);

@@ -55,10 +55,14 @@ constexpr LineWriter kLines[] = {
      }},
     number_line<&C::user_screen_length>(10),
     number_line<&C::user_security>(11),
-    {12, [] { return is_sysop != as_read().is_sysop; },
-     [](odt::TextBuffer& out, std::string_view as_read) { write_number_like(out, as_read, is_sysop); }},
-    {13, [] { return is_cosys != as_read().is_cosys; },
-     [](odt::TextBuffer& out, std::string_view as_read) { write_number_like(out, as_read, is_cosys); }},
+    {12, [] { return session().drop.is_sysop != as_read().is_sysop; },
+     [](odt::TextBuffer& out, std::string_view as_read) {
+       write_number_like(out, as_read, session().drop.is_sysop);
+     }},
+    {13, [] { return session().drop.is_cosys != as_read().is_cosys; },
+     [](odt::TextBuffer& out, std::string_view as_read) {
+       write_number_like(out, as_read, session().drop.is_cosys);
+     }},
     {14, changed<&C::caller_ansi>,
      [](odt::TextBuffer& out, std::string_view as_read) {
        write_number_like(out, as_read, static_cast<signed char>(od_control.caller_ansi));
@@ -84,8 +88,6 @@ constexpr LineWriter kLines[] = {
 
 }  // namespace
 
-void reset_chaintxt_reader() { forget_as_read(); }
-
 bool chaintxt_read(odt::TextLines& in, NamedLine&) {
   auto& c = od_control;
   DropLines lines(in);
@@ -104,8 +106,8 @@ bool chaintxt_read(odt::TextLines& in, NamedLine&) {
   lines.byte(c.ra_screenwidth);           // 9
   lines.number(c.user_screen_length);     // 10
   lines.number(c.user_security);          // 11
-  lines.number(is_sysop);                 // 12
-  lines.number(is_cosys);                 // 13
+  lines.number(session().drop.is_sysop);  // 12
+  lines.number(session().drop.is_cosys);  // 13
   lines.number(c.caller_ansi);            // 14
   lines.next();                           // 15: remote flag, follows from the rate
   read_seconds(lines.next());             // 16

@@ -20,10 +20,6 @@ namespace odk {
 
 namespace {
 
-// Line 1 names a descriptor line (COM0:STDIO, COM0:SOCKETn): the board's own
-// text, never written anew.
-bool descriptor_line = false;
-
 // Line 1 of the full form: COM and the port number, then a colon (what
 // follows it is not looked at) or the end of the line. COM1 gives port 0,
 // COM0 gives -1 (local).
@@ -71,7 +67,7 @@ void read_rate(const char* line, const char* caller_rate) {
   else if (rate.found) c.baud = rate_field(rate.value);
   else if (caller.found) c.baud = rate_field(caller.value);
   // A descriptor line is remote whatever the rate says; 0 means "fast".
-  if (descriptor_line && c.baud == 0) c.baud = 38400;
+  if (session().drop.descriptor_line && c.baud == 0) c.baud = 38400;
 }
 
 // Graphics mode: G for ANSI graphics.
@@ -83,7 +79,7 @@ bool read_full(DropLines& lines) {
   auto& c = od_control;
   for (int slot = 0; slot <= 2; ++slot)  // 2..4
     lines.keep(slot);
-  read_rate(lines.next(), storestr[0]);  // 5
+  read_rate(lines.next(), session().drop.storestr[0]);  // 5
   for (int slot = 3; slot <= 6; ++slot)  // 6..9
     lines.keep(slot);
   lines.name(c.user_name, 35);           // 10
@@ -134,7 +130,8 @@ void write_graphics(odt::TextBuffer& out, std::string_view as_read) {
 }
 
 bool line_changed() {
-  return !descriptor_line && (changed<&od_control_t::port>() || changed<&od_control_t::baud>());
+  // Line 1 naming a descriptor line is the board's own text, never written anew.
+  return !session().drop.descriptor_line && (changed<&od_control_t::port>() || changed<&od_control_t::baud>());
 }
 
 using C = od_control_t;
@@ -187,17 +184,13 @@ constexpr LineWriter kShortLines[] = {
 
 }  // namespace
 
-void reset_doorsys_reader() {
-  descriptor_line = false;
-  forget_as_read();
-}
-
 bool doorsys_read(odt::TextLines& in, NamedLine& line) {
   DropLines lines(in);
   const char* first = lines.next();
   if (first == nullptr) return false;
   char port = 0;
   int fd = -1;
+  bool& descriptor_line = session().drop.descriptor_line;
   descriptor_line = false;
   if (read_descriptor_line(first, &fd)) {
     od_control.od_info_type = OD_INFO_DOORSYS;

@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::size_t kRecordSize = kExitinfoRecord;
 constexpr std::size_t kExtensionSize = kExitinfoExtension;
-static_assert(sizeof exitinfo == kRecordSize);
-static_assert(sizeof ext_exitinfo == kExtensionSize);
+static_assert(sizeof DropImage::exitinfo == kRecordSize);
+static_assert(sizeof DropImage::ext_exitinfo == kExtensionSize);
 
 enum class Kind { word, integer, longint, byte, bytes, string };
 
@@ -173,23 +173,24 @@ void store(std::span<const Field> fields, std::uint8_t* image) {
 
 void exitinfo_read(std::span<const std::uint8_t> bytes) {
   auto& c = od_control;
+  DropImage& d = session().drop;
   c.od_ra_info = 0;
   c.od_extended_info = 0;
   // Bytes past the record and the extension are not looked at and stay in
   // the file.
   if (bytes.size() < kRecordSize) return;
-  std::memcpy(exitinfo, bytes.data(), kRecordSize);
+  std::memcpy(d.exitinfo, bytes.data(), kRecordSize);
   c.od_extended_info = 1;
   c.od_info_type = OD_INFO_EXITINFO;
-  load(kRecord, exitinfo);
+  load(kRecord, d.exitinfo);
   c.caller_ansi = static_cast<char>(c.user_attribute & 8);
   c.od_avatar = static_cast<char>(c.user_attrib2 & 2);
   if (bytes.size() >= kRecordSize + kExtensionSize) {
-    std::memcpy(ext_exitinfo, bytes.data() + kRecordSize, kExtensionSize);
+    std::memcpy(d.ext_exitinfo, bytes.data() + kRecordSize, kExtensionSize);
     c.od_ra_info = 1;
     c.od_info_type = OD_INFO_RA_EXITINFO;
-    load(kExtension, ext_exitinfo);
-    for (int i = 0; i < 50; ++i) pasc2c(c.ra_menustack[i], ext_exitinfo + kMenuStack + 9 * i, 8);
+    load(kExtension, d.ext_exitinfo);
+    for (int i = 0; i < 50; ++i) pasc2c(c.ra_menustack[i], d.ext_exitinfo + kMenuStack + 9 * i, 8);
   } else {
     c.caller_wantchat = 0;
   }
@@ -197,13 +198,14 @@ void exitinfo_read(std::span<const std::uint8_t> bytes) {
 
 std::size_t exitinfo_write(std::span<std::uint8_t, kExitinfoBytes> image) {
   auto& c = od_control;
-  store(kRecord, exitinfo);
-  std::memcpy(image.data(), exitinfo, kRecordSize);
+  DropImage& d = session().drop;
+  store(kRecord, d.exitinfo);
+  std::memcpy(image.data(), d.exitinfo, kRecordSize);
   if (!c.od_ra_info) return kRecordSize;
-  store(kExtension, ext_exitinfo);
+  store(kExtension, d.ext_exitinfo);
   for (int i = 0; i < 50; ++i)
-    store_string(ext_exitinfo + kMenuStack + 9 * i, 8, c.ra_menustack[i]);
-  std::memcpy(image.data() + kRecordSize, ext_exitinfo, kExtensionSize);
+    store_string(d.ext_exitinfo + kMenuStack + 9 * i, 8, c.ra_menustack[i]);
+  std::memcpy(image.data() + kRecordSize, d.ext_exitinfo, kExtensionSize);
   return kRecordSize + kExtensionSize;
 }
 

@@ -31,6 +31,7 @@ const char* DropLines::next() {
 }
 
 void DropLines::keep(int slot) {
+  auto& storestr = session().drop.storestr;
   assert(slot >= 0 && slot < static_cast<int>(std::size(storestr)));
   if (ok_) ok_ = in_.read_line(storestr[slot], kKeptChars + 1);
 }

@@ -41,10 +41,4 @@ bool callinfo_read(odt::TextLines& in, NamedLine& line);
 // Names the caller's line for every remote session; never written back.
 bool door32_read(odt::TextLines& in, NamedLine& line);
 
-// What each reader keeps from a file for its write-back, forgotten: the
-// readers as at process start.
-void reset_chaintxt_reader();
-void reset_sfdoors_reader();
-void reset_doorsys_reader();
-
 }  // namespace odk

@@ -8,10 +8,6 @@ namespace odk {
 
 namespace {
 
-char kept[odt::TextBuffer::kCapacity];
-std::size_t kept_size = 0;
-AsRead record_as_read{};
-
 const LineWriter* writer_of(std::span<const LineWriter> table, int line) {
   auto it = std::find_if(table.begin(), table.end(),
                          [line](const LineWriter& w) { return w.line == line; });
@@ -21,21 +17,18 @@ const LineWriter* writer_of(std::span<const LineWriter> table, int line) {
 }  // namespace
 
 void keep_as_read(const odt::TextLines& in) {
+  DropImage& d = session().drop;
   std::span<const char> bytes = in.bytes();
-  kept_size = std::min(bytes.size(), sizeof kept);
-  std::copy_n(bytes.begin(), kept_size, kept);
-  record_as_read = AsRead{od_control, is_sysop, is_cosys};
+  d.kept_size = std::min(bytes.size(), sizeof d.kept);
+  std::copy_n(bytes.begin(), d.kept_size, d.kept);
+  d.as_read = AsRead{od_control, d.is_sysop, d.is_cosys};
 }
 
-void forget_as_read() {
-  kept_size = 0;
-  record_as_read = AsRead{};
-}
-
-const AsRead& as_read() { return record_as_read; }
+const AsRead& as_read() { return session().drop.as_read; }
 
 void write_back(odt::TextBuffer& out, std::span<const LineWriter> table) {
-  odt::LineSplitter lines({kept, kept_size});
+  const DropImage& d = session().drop;
+  odt::LineSplitter lines({d.kept, d.kept_size});
   odt::TextLine line;
   for (int n = 1; lines.next(line); ++n) {
     const LineWriter* w = writer_of(table, n);

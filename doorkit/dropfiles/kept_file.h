@@ -28,8 +28,6 @@ struct AsRead {
 
 // Keeps in's bytes, and the record as it is now, for the write-back.
 void keep_as_read(const odt::TextLines& in);
-// Forgets the kept file: nothing is written back from it.
-void forget_as_read();
 [[nodiscard]] const AsRead& as_read();
 
 // True when the field of od_control differs from its value as read; texts

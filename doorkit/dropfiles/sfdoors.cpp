@@ -43,8 +43,6 @@ constexpr LineWriter kLines[] = {
 
 }  // namespace
 
-void reset_sfdoors_reader() { forget_as_read(); }
-
 bool sfdoors_read(odt::TextLines& in, NamedLine&) {
   auto& c = od_control;
   DropLines lines(in);

@@ -7,9 +7,6 @@ namespace odk {
 
 namespace {
 
-emu::Emulator emulator;
-emu::ScreenEffects local_screen{odp::screen};
-
 void send_run(const std::uint8_t* bytes, std::size_t n) {
   if (n > 0) transmit(bytes, n);
 }
@@ -19,8 +16,9 @@ void send_run(const std::uint8_t* bytes, std::size_t n) {
 void emu::emulate_text(std::span<const std::uint8_t> bytes) {
   // Bytes that go to the caller lie in runs between information codes; each
   // run is sent once its local effect is done.
+  Display& d = session().display;
   std::size_t run_start = 0;
-  emulator.feed(bytes, local_screen, [&](std::size_t i, Emulator::Outcome what) {
+  d.emulator.feed(bytes, d.local_screen, [&](std::size_t i, Emulator::Outcome what) {
     send_run(bytes.data() + run_start, i - run_start);
     run_start = i + 1;
     if (what == Emulator::Outcome::code_f) info_code_f(bytes[i]);
@@ -29,9 +27,7 @@ void emu::emulate_text(std::span<const std::uint8_t> bytes) {
   send_run(bytes.data() + run_start, bytes.size() - run_start);
 }
 
-void emulator_reset() { emulator.reset(); }
-
-void emu::reset_local_emulator() { emulator = emu::Emulator{}; }
+void emulator_reset() { session().display.emulator.reset(); }
 
 void od_emulate(unsigned char c) { emu::emulate_text(std::span<const std::uint8_t>(&c, 1)); }
 

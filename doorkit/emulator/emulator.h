@@ -109,7 +109,4 @@ class Emulator {
 // their place and in order). The same as od_emulate for each byte.
 void emulate_text(std::span<const std::uint8_t> bytes);
 
-// The local emulator as at process start, its saved cursor included.
-void reset_local_emulator();
-
 }  // namespace odk::emu

@@ -10,6 +10,9 @@ using Ticks = std::int32_t;
 
 // Ticks per second as the PC timer runs (1193180 / 65536).
 constexpr double kTicksPerSecond = 18.2065;
+// The rate in whole ticks, for timers set in whole seconds.
+constexpr Ticks kWholeTicksPerSecond = static_cast<Ticks>(kTicksPerSecond);
+static_assert(kWholeTicksPerSecond == 18);
 
 class Clock {
  public:

@@ -9,23 +9,12 @@
 #include <iterator>
 #include <string>
 
-#include "doorkit/dropfiles/formats.h"
-#include "doorkit/emulator/emulator.h"
-#include "doorkit/kit.h"
-#include "doorkit/platform/linux/charset.h"
-#include "doorkit/platform/linux/options.h"
 #include "doorkit/platform/platform.h"
+#include "doorkit/session.h"
 
 namespace fuzz_support {
 
 namespace {
-
-// Carried from the platform's process end to run_session.
-struct SessionEnd {
-  int code;
-};
-
-[[noreturn]] void end_session(int code) { throw SessionEnd{code}; }
 
 // The world's waiter with a bound: a session that goes on waiting long after
 // its script has run out is a hang, reported as a broken expectation so that
@@ -105,21 +94,8 @@ bool read_file(const char* name, std::string& bytes) {
   return true;
 }
 
-void reset_kit() {
-  odk::reset_globals();
-  odk::reset_key_buffer();
-  odk::emu::reset_local_emulator();
-  odk::reset_chaintxt_reader();
-  odk::reset_sfdoors_reader();
-  odk::reset_doorsys_reader();
-  odp::screen.reset();
-  odp::platform = odp::Platform{};
-  odp::linux_options = odp::LinuxOptions{};
-  odp::line_charset_allowed(true);
-}
-
 int run_session(odp::fake::World& world, const std::function<void()>& body) {
-  reset_kit();
+  odk::start_fresh();
   world.install();
   // Every scripted event takes a wait, and one more for each stretch of its
   // delay between two of the kernel's timers (100 ticks apart at the least);
@@ -128,11 +104,10 @@ int run_session(odp::fake::World& world, const std::function<void()>& body) {
   for (const odp::fake::Event& e : world.script) limit += 1 + static_cast<long>(e.delay / 50);
   BoundedWaiter waiter(world.waiter, limit);
   odp::platform.waiter = &waiter;
-  odp::platform.end_process = end_session;
   int code = kBodyReturned;
   try {
     body();
-  } catch (const SessionEnd& end) {
+  } catch (const odp::fake::ProcessEnd& end) {
     code = end.code;
   }
   odp::platform.waiter = &world.waiter;  // the bounded one goes now

@@ -1,9 +1,8 @@
 // Door sessions run one after another in the fuzzing process. libFuzzer sees
 // coverage only of code run in its own process, so a session ends not with
-// the process but with a return to the target: the platform's process end
-// unwinds back to run_session, and every piece of process-wide state of the
-// kit, the platform and the fakes is put back as at process start before the
-// next session begins.
+// the process but with a return to the target: the fake world's process end
+// throws, unwinding back to run_session, and the kit starts fresh, as at
+// process start, before the next session begins.
 #pragma once
 
 #include <cstddef>
@@ -29,12 +28,9 @@ void write_file(const char* name, const std::string& bytes);
 // The bytes of a file of the current directory; false when it is not there.
 bool read_file(const char* name, std::string& bytes);
 
-// The kit's and the platform's process-wide state as at process start.
-void reset_kit();
-
-// Resets the kit, installs world as the platform and runs body, which opens
-// and runs a session. Returns the exit code the session ended with, or
-// kBodyReturned.
+// Starts a fresh kit (odk::start_fresh), installs world as the platform and
+// runs body, which opens and runs a session. Returns the exit code the
+// session ended with, or kBodyReturned.
 int run_session(odp::fake::World& world, const std::function<void()>& body);
 
 // Stops the fuzzing process on a broken expectation, naming it; libFuzzer

@@ -11,7 +11,7 @@
 #include "doorkit/kit.h"
 #include "tests/support/door_run.h"
 
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 
 namespace {
@@ -233,7 +233,7 @@ TEST(Chaincvt_Door, SessionReadsTheCallerByTheAlias) {
   ASSERT_EQ(chaincvt(dir, {"60"}).status, 0);
   std::filesystem::remove(dir.path() / "CHAIN.TXT");
   odp::fake::World w;
-  auto r = run_in_child(dir.path(), w, [] {
+  auto r = run_session(dir.path(), w, [] {
     od_init();
     const auto& c = od_control;
     bool ok = c.od_info_type == OD_INFO_DORINFO && std::string(c.user_name) == "Slippery Jim" &&

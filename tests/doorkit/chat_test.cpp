@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -13,7 +12,7 @@
 using odp::fake::World;
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -37,7 +36,7 @@ DoorRun run_chat(World& w, const std::function<void()>& after = {}, int minutes 
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, minutes));
   w.script.push_front(odp::fake::Event{0, odp::fake::Event::Kind::local, {}, KEY_ALT_C});
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     // A chat that spins instead of waiting never lets the scripted time pass.
     ::alarm(10);
     od_init();
@@ -145,13 +144,10 @@ TEST(Chat_Time, MinutesStandStillHoweverLongTheChat) {
   // About 14 minutes of chat, with a key every 3000 ticks to stay awake.
   for (int i = 0; i < 5; ++i) w.caller("a", 3000);
   w.local(KEY_ALT_C).caller("z");
-  TempDir notes;
-  const auto file = notes.path() / "minutes.txt";
-  DoorRun r = run_chat(w, [&] {
-    std::ofstream(file) << od_control.caller_timelimit << ' ' << odk::ticks_now();
-  }, 5);
+  int minutes = -1;
+  DoorRun r = run_chat(w, [&] { minutes = od_control.caller_timelimit; }, 5);
   EXPECT_EQ(r.exit_code, 200);
-  EXPECT_EQ(notes.read("minutes.txt").substr(0, 2), "5 ");
+  EXPECT_EQ(minutes, 5);
   EXPECT_GT(r.ticks, 15000);
   EXPECT_EQ(r.caller.find("minute(s) remaining"), std::string::npos) << visible(r.caller);
 }

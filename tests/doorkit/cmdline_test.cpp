@@ -10,41 +10,58 @@
 #include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/terminal_probe.h"
 #include "doorkit/platform/platform.h"
+#include "doorkit/platform/fake/fake_world.h"
 #include "tests/doorkit/platform/linux/fd_helpers.h"
+#include "tests/support/door_run.h"
 
 namespace {
 
 struct Parsed {
-  int code = -1;  // exit code of the child; 100 + returned index when it returned
+  int code = -1;  // the code of the process end; 100 + returned index when it returned
   std::string out, err;
 };
 
-// Parses args in a child process, its standard output and error captured.
+std::vector<char*> argv_of(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  static char name[] = "ballotry";
+  argv.push_back(name);
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Parses args in process on a fresh kit, whose process end (help, version,
+// a bad option) is the fake world's, with standard output and error caught.
 // check runs after a parse that returned, on what it found, and gives the
-// child's exit code.
+// code.
 Parsed parse(std::vector<std::string> args, int (*check)(const od_cmd_line&) = nullptr) {
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  Parsed p;
-  p.code = platform_test::in_child([&] {
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    std::vector<char*> argv;
-    static char name[] = "ballotry";
-    argv.push_back(name);
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+  testing_support::TempDir dir;
+  odp::fake::World world;
+  int returned = -1;
+  testing_support::DoorRun run = testing_support::run_session(dir.path(), world, [&] {
+    testing_support::capture_stream(stdout, "out.txt");
+    testing_support::capture_stream(stderr, "err.txt");
+    std::vector<char*> argv = argv_of(args);
     od_cmd_line asked = od_parse_cmd_line(static_cast<int>(args.size() + 1), argv.data());
     std::fflush(nullptr);
-    if (check != nullptr) return check(asked);
-    return 100 + asked.first_arg;
+    returned = check != nullptr ? check(asked) : 100 + asked.first_arg;
   });
-  ::close(out[1]);
-  ::close(err[1]);
-  p.out = platform_test::drain(out[0], 50);
-  p.err = platform_test::drain(err[0], 50);
-  ::close(out[0]);
-  ::close(err[0]);
+  Parsed p;
+  p.code = run.exit_code == 200 ? returned : run.exit_code;
+  p.out = dir.read("out.txt");
+  p.err = dir.read("err.txt");
+  return p;
+}
+
+// As parse, for a check that installs the Linux platform: that takes signal
+// handlers and a restore at exit for the rest of the process, so it runs in
+// a child process.
+Parsed parse_installing(std::vector<std::string> args, int (*check)(const od_cmd_line&)) {
+  Parsed p;
+  p.code = platform_test::in_child([&] {
+    std::vector<char*> argv = argv_of(args);
+    return check(od_parse_cmd_line(static_cast<int>(args.size() + 1), argv.data()));
+  });
   return p;
 }
 
@@ -144,7 +161,7 @@ TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
   // The kit keeps its own part: the node and the sysop's name.
   EXPECT_EQ(parse({"--sysop=Sam O'Hara"}, [](const od_cmd_line& o) {
               return std::string(o.sysop) == "Sam O'Hara" &&
-                             std::string(odk::sysop_name_given) == "Sam O'Hara"
+                             std::string(odk::session().asked.sysop_name_given) == "Sam O'Hara"
                          ? 0
                          : 1;
             }).code,
@@ -160,28 +177,35 @@ TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
 // What the command line asked becomes the Linux platform's line and console
 // once the program installs it.
 TEST(CommandLine_Linux, TheRequestsBecomeTheLinesOptions) {
-  EXPECT_EQ(parse({"--line=fd:3,4", "--telnet", "--console=tty"}, [](const od_cmd_line& asked) {
-              odp::LinuxOptions o = odp::linux_options_for(asked);
-              odp::install_linux_platform(o);
-              return o.line == odp::LineKind::fds && o.line_given && o.line_in == 3 &&
-                             o.line_out == 4 && o.telnet && o.console == odp::ConsoleKind::tty &&
-                             o.charset == odp::Charset::cp437 && !o.charset_auto &&
-                             dynamic_cast<odp::FdLine*>(odp::platform.line) != nullptr
-                         ? 0
-                         : 1;
-            }).code,
+  EXPECT_EQ(parse_installing({"--line=fd:3,4", "--telnet", "--console=tty"},
+                             [](const od_cmd_line& asked) {
+                               odp::LinuxOptions o = odp::linux_options_for(asked);
+                               odp::install_linux_platform(o);
+                               return o.line == odp::LineKind::fds && o.line_given &&
+                                              o.line_in == 3 && o.line_out == 4 && o.telnet &&
+                                              o.console == odp::ConsoleKind::tty &&
+                                              o.charset == odp::Charset::cp437 && !o.charset_auto &&
+                                              dynamic_cast<odp::FdLine*>(odp::platform.line) !=
+                                                  nullptr
+                                          ? 0
+                                          : 1;
+                             })
+                .code,
             0);
-  EXPECT_EQ(parse({"--line=/dev/ttyS1", "--console=/dev/pts/7"}, [](const od_cmd_line& asked) {
-              odp::LinuxOptions o = odp::linux_options_for(asked);
-              odp::install_linux_platform(o);
-              return o.line == odp::LineKind::device &&
-                             std::string(o.line_path) == "/dev/ttyS1" &&
-                             o.console == odp::ConsoleKind::device &&
-                             std::string(o.console_path) == "/dev/pts/7" &&
-                             dynamic_cast<odp::SerialLine*>(odp::platform.line) != nullptr
-                         ? 0
-                         : 1;
-            }).code,
+  EXPECT_EQ(parse_installing({"--line=/dev/ttyS1", "--console=/dev/pts/7"},
+                             [](const od_cmd_line& asked) {
+                               odp::LinuxOptions o = odp::linux_options_for(asked);
+                               odp::install_linux_platform(o);
+                               return o.line == odp::LineKind::device &&
+                                              std::string(o.line_path) == "/dev/ttyS1" &&
+                                              o.console == odp::ConsoleKind::device &&
+                                              std::string(o.console_path) == "/dev/pts/7" &&
+                                              dynamic_cast<odp::SerialLine*>(odp::platform.line) !=
+                                                  nullptr
+                                          ? 0
+                                          : 1;
+                             })
+                .code,
             0);
 }
 
@@ -190,24 +214,30 @@ TEST(CommandLine_Linux, TheRequestsBecomeTheLinesOptions) {
 namespace {
 
 TEST(CommandLine_Charset, AutoPutsTheProbeInFrontOfTheLineAndAnExplicitCharsetWins) {
-  EXPECT_EQ(parse({"--telnet", "--charset=auto"}, [](const od_cmd_line& asked) {
-              odp::install_linux_platform(odp::linux_options_for(asked));
-              const auto& o = odp::linux_options;
-              auto* probe = dynamic_cast<odp::ProbeLine*>(odp::platform.line);
-              return o.charset_auto && o.charset == odp::Charset::utf8 && probe != nullptr &&
-                             dynamic_cast<odp::FdLine*>(probe->inner()) != nullptr
-                         ? 0
-                         : 1;
-            }).code,
+  EXPECT_EQ(parse_installing({"--telnet", "--charset=auto"},
+                             [](const od_cmd_line& asked) {
+                               odp::install_linux_platform(odp::linux_options_for(asked));
+                               const auto& o = odp::linux_options;
+                               auto* probe = dynamic_cast<odp::ProbeLine*>(odp::platform.line);
+                               return o.charset_auto && o.charset == odp::Charset::utf8 &&
+                                              probe != nullptr &&
+                                              dynamic_cast<odp::FdLine*>(probe->inner()) != nullptr
+                                          ? 0
+                                          : 1;
+                             })
+                .code,
             0);
   for (const char* given : {"--charset=utf8", "--charset=cp437"}) {
-    EXPECT_EQ(parse({"--charset=auto", given}, [](const od_cmd_line& asked) {
-                odp::install_linux_platform(odp::linux_options_for(asked));
-                return !odp::linux_options.charset_auto &&
-                               dynamic_cast<odp::ProbeLine*>(odp::platform.line) == nullptr
-                           ? 0
-                           : 1;
-              }).code,
+    EXPECT_EQ(parse_installing({"--charset=auto", given},
+                               [](const od_cmd_line& asked) {
+                                 odp::install_linux_platform(odp::linux_options_for(asked));
+                                 return !odp::linux_options.charset_auto &&
+                                                dynamic_cast<odp::ProbeLine*>(odp::platform.line) ==
+                                                    nullptr
+                                            ? 0
+                                            : 1;
+                               })
+                  .code,
               0)
         << given;
   }

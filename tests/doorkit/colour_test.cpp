@@ -7,7 +7,7 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -26,7 +26,7 @@ std::string last_code(const ColourCase& c) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, c.ansi));
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [&] {
+  DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     od_control.od_avatar = c.avatar;
     auto& tx = odp::fake::current_world()->line.tx;
@@ -62,7 +62,7 @@ TEST(Colour_StartUp, SendsTheWholeColourFromTheUnknownState) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true));
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] { od_init(); od_exit(0, FALSE); });
+  DoorRun r = run_session(dir.path(), w, [] { od_init(); od_exit(0, FALSE); });
   EXPECT_EQ(visible(r.caller), visible("\x1b[0;37;40m"));
 }
 
@@ -76,7 +76,7 @@ TEST(Colour_StartUp, AvatarCallerGetsTheAvatarCodeAlone) {
   exitinfo[435] = 30;
   dir.write("EXITINFO.BBS", exitinfo);
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] { od_init(); od_exit(0, FALSE); });
+  DoorRun r = run_session(dir.path(), w, [] { od_init(); od_exit(0, FALSE); });
   EXPECT_EQ(visible(r.caller), visible("\x16\x01\x07"));
 }
 
@@ -84,7 +84,7 @@ TEST(Colour_NoModes, LeavesTheLocalColourAlone) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, false));
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     od_set_attrib(0x1E);
     od_disp_str("x");

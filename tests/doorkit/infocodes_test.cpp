@@ -13,7 +13,7 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 using namespace std::string_literals;
@@ -34,7 +34,7 @@ void set(char (&field)[N], const char* text) {
 DoorRun session(odp::fake::World& w, const std::function<void()>& body, int rate = 2400) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("JOHN", "SMITH", rate, true));
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     od_init();
     odp::fake::current_world()->line.tx.clear();
     body();

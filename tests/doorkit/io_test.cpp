@@ -6,14 +6,13 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
 namespace {
 
-// The test process's own directory: the session runs there and writes its
-// findings there.
+// The directory the sessions run in.
 TempDir& session_dir() {
   static TempDir dir;
   return dir;
@@ -22,30 +21,12 @@ TempDir& session_dir() {
 DoorRun remote(odp::fake::World& w, const std::function<void()>& body, bool ansi = true) {
   TempDir& dir = session_dir();
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, ansi));
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     od_init();
     odp::fake::current_world()->line.tx.clear();
     body();
     od_exit(10, FALSE);
   });
-}
-
-// Writes a result the parent can read back.
-void note(const std::string& text) {
-  std::FILE* f = std::fopen("note.txt", "w");  // in the session's directory
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-}
-
-std::string noted() {
-  std::FILE* f = std::fopen((session_dir().path() / "note.txt").c_str(), "r");
-  char buf[512] = {};
-  if (f != nullptr) {
-    (void)std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-  }
-  std::remove((session_dir().path() / "note.txt").c_str());
-  return buf;
 }
 
 }  // namespace
@@ -57,36 +38,39 @@ TEST(Io_KeyBuffer, HoldsSixtyThreeKeysAndTheLineKeepsTheRest) {
   for (int i = 0; i < 100; ++i) burst += static_cast<char>('!' + i % 90);
   odp::fake::World w;
   w.caller(burst);
-  DoorRun r = remote(w, [] {
-    std::string got(1, static_cast<char>(od_get_key(TRUE)));  // waits; the pass fills the buffer
-    int held = 1;
-    for (int c; (c = odk::get_char()) != 0; ++held) got += static_cast<char>(c);
+  std::string got;
+  int held = 0;
+  DoorRun r = remote(w, [&] {
+    got += static_cast<char>(od_get_key(TRUE));  // waits; the pass fills the buffer
+    for (held = 1; int c = odk::get_char(); ++held) got += static_cast<char>(c);
     for (od_int c; (c = od_get_key(FALSE)) != 0;) got += static_cast<char>(c);
-    note(std::to_string(held) + " " + got);
   });
-  EXPECT_EQ(noted(), "63 " + burst);
+  EXPECT_EQ(held, 63);
+  EXPECT_EQ(got, burst);
 }
 
 TEST(Io_KeyBuffer, HighCodesComeBackNegativeAndNoKeyIsZero) {
   odp::fake::World w;
   w.caller("\xc8");
-  DoorRun r = remote(w, [] {
-    int none = od_get_key(FALSE);
-    int key = od_get_key(TRUE);
-    note(std::to_string(none) + " " + std::to_string(key));
+  int none = -1, key = 0;
+  DoorRun r = remote(w, [&] {
+    none = od_get_key(FALSE);
+    key = od_get_key(TRUE);
   });
-  EXPECT_EQ(noted(), "0 -56");
+  EXPECT_EQ(none, 0);
+  EXPECT_EQ(key, -56);
 }
 
 TEST(Io_KeyBuffer, ClearingDiscardsTypedAheadKeysAndPurgesTheLine) {
   odp::fake::World w;
   w.caller("abc").caller("d", 10);
-  DoorRun r = remote(w, [] {
+  od_int after = 0;
+  DoorRun r = remote(w, [&] {
     od_get_key(TRUE);
     od_clear_keybuffer();
-    note(std::string(1, static_cast<char>(od_get_key(TRUE))));
+    after = od_get_key(TRUE);
   });
-  EXPECT_EQ(noted(), "d");
+  EXPECT_EQ(after, 'd');
   EXPECT_NE(r.services.find("purge"), std::string::npos);
 }
 
@@ -108,12 +92,9 @@ TEST(Io_InputStr, KeepsToItsLengthAndRange) {
   for (const auto& c : cases) {
     odp::fake::World w;
     w.caller(c.keys);
-    DoorRun r = remote(w, [&] {
-      char buf[80];
-      od_input_str(buf, static_cast<od_int>(c.max), c.lo, c.hi);
-      note(buf);
-    });
-    EXPECT_EQ(visible(noted()), visible(c.text)) << visible(c.keys);
+    char buf[80] = "not read";
+    DoorRun r = remote(w, [&] { od_input_str(buf, static_cast<od_int>(c.max), c.lo, c.hi); });
+    EXPECT_EQ(visible(buf), visible(c.text)) << visible(c.keys);
     EXPECT_EQ(visible(r.caller), visible(c.echo)) << visible(c.keys);
   }
 }

@@ -2,6 +2,7 @@
 // keys and program hot keys, on the settable clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "doorkit/kit.h"
@@ -9,7 +10,7 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -27,7 +28,7 @@ DoorRun waiting_door(odp::fake::World& w, int minutes = 60,
   const TempDir& dir = d != nullptr ? *d : own;
   if (!dir.exists("DORINFO1.DEF") && !dir.exists("EXITINFO.BBS"))
     dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, minutes));
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     od_control.od_disable = disable;
     od_init();
     odp::fake::current_world()->line.tx.clear();
@@ -36,13 +37,16 @@ DoorRun waiting_door(odp::fake::World& w, int minutes = 60,
   });
 }
 
-// Records the minutes left into a file as the session ends.
+// The minutes left and the flags the keys change, as the session ended.
+char g_minutes[64];
+
+// Records them into g_minutes as the session ends.
 void note_minutes_on_exit() {
+  g_minutes[0] = 0;
   od_control.od_before_exit = [] {
-    std::FILE* f = std::fopen("minutes.txt", "w");
-    std::fprintf(f, "%d %u %d %d", od_control.caller_timelimit, od_control.user_security,
-                 od_control.ra_sysop_next, od_control.od_user_keyboard_on);
-    std::fclose(f);
+    std::snprintf(g_minutes, sizeof g_minutes, "%d %u %d %d", od_control.caller_timelimit,
+                  od_control.user_security, od_control.ra_sysop_next,
+                  od_control.od_user_keyboard_on);
   };
 }
 
@@ -99,7 +103,7 @@ TEST(Kernel_TimeLimit, DisabledLetsMinutesGoNegativeSilently) {
       DIS_CARRIERDETECT | DIS_TIMEOUT, &dir);
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(r.caller, "");
-  EXPECT_EQ(dir.read("minutes.txt").substr(0, 2), "-2");
+  EXPECT_EQ(std::string(g_minutes).substr(0, 2), "-2");
 }
 
 TEST(Kernel_SysopKeys, EndTheSessionWithTheirCodes) {
@@ -164,7 +168,7 @@ TEST(Kernel_SysopKeys, TogglesAndTimeKeysChangeTheRecord) {
     TempDir dir;
     DoorRun r = waiting_door(w, c.minutes, note_minutes_on_exit, DIS_CARRIERDETECT, &dir);
     EXPECT_EQ(r.exit_code, 5) << c.name;
-    EXPECT_EQ(dir.read("minutes.txt"), c.after) << c.name;
+    EXPECT_STREQ(g_minutes, c.after) << c.name;
   }
 }
 
@@ -179,7 +183,7 @@ TEST(Kernel_Keys, CallerBytesAreLostWhileTheKeyboardIsOffButCountAsActivity) {
   odp::fake::World w;
   w.local(KEY_ALT_K, 10).caller("a", 3000).local(KEY_ALT_K, 3000).caller("b", 10);
   TempDir dir;
-  DoorRun r = run_in_child(dir.path(), w, [&] {
+  DoorRun r = run_session(dir.path(), w, [&] {
     dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
     od_control.od_disable = DIS_CARRIERDETECT;
     od_init();
@@ -196,7 +200,7 @@ TEST(Kernel_Keys, HotKeyIsStoredAndSysopKeysComeFirst) {
   w.local(0x1E00, 10).local('q', 10);  // Alt-A, then an ordinary key
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_control.od_disable = DIS_CARRIERDETECT;
     od_init();
     od_control.od_hot_key[0] = 0x1E00;
@@ -209,7 +213,7 @@ TEST(Kernel_Keys, HotKeyIsStoredAndSysopKeysComeFirst) {
 
   odp::fake::World w2;
   w2.local(KEY_ALT_D, 10);
-  DoorRun r2 = run_in_child(dir.path(), w2, [] {
+  DoorRun r2 = run_session(dir.path(), w2, [] {
     od_control.od_disable = DIS_CARRIERDETECT;
     od_init();
     od_control.od_hot_key[0] = static_cast<od_int>(KEY_ALT_D);
@@ -224,7 +228,7 @@ TEST(Kernel_Keys, UnusableSysopKeyAndEscapeReachTheDoor) {
   w.local(KEY_UP, 10).local(0x011B, 10);  // up at 1440 gives code 0, passed over
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, 1440));
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_control.od_disable = DIS_CARRIERDETECT;
     od_init();
     od_exit(od_get_key(TRUE), FALSE);
@@ -237,7 +241,7 @@ TEST(Kernel_Carrier, LossEndsWithCodeOneWithoutDroppingDtr) {
   w.caller("x").hangup(100);
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     for (;;) od_get_key(TRUE);
   });

@@ -13,7 +13,7 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 using namespace std::string_literals;
@@ -43,7 +43,7 @@ DoorRun send(odp::fake::World& w, const Scene& s, const char* name = "ballotry")
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", s.rate, s.mode != Mode::plain));
   for (const auto& [file, bytes] : s.files) dir.write(file, bytes);
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     od_init();
     if (s.mode == Mode::avatar) od_control.od_avatar = 1;
     if (s.before) s.before();
@@ -115,7 +115,7 @@ TEST(SendFile_Choice, RichestKindTheCallerTakesThatExists) {
       for (char& ch : kind) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       dir.write(file, kind);
     }
-    DoorRun r = run_in_child(dir.path(), w, [&] {
+    DoorRun r = run_session(dir.path(), w, [&] {
       od_init();
       if (c.mode == Mode::avatar) od_control.od_avatar = 1;
       odp::fake::current_world()->line.tx.clear();
@@ -248,7 +248,7 @@ TEST(SendFile_Emulate, SequencesSplitAcrossCallsResume) {
   odp::fake::World w;
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true));
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     odp::fake::current_world()->line.tx.clear();
     for (unsigned char c : std::string("\x1b[1;3")) odk::od_emulate(c);
@@ -274,7 +274,7 @@ TEST(SendFile_Bytes, NothingOpenCarriesIntoTheNextFile) {
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true));
   dir.write("a.ans", "abc\x1b[3;5H\x1b[s\x1b[H\x16\x09\x1b[1;3");
   dir.write("b.ans", "3mZ\x1b[u");
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     od_send_file("a.ans");
     od_send_file("b.ans");

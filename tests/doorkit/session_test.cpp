@@ -2,6 +2,7 @@
 // screen split, the line's services, and write-back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "doorkit/kit.h"
@@ -9,14 +10,14 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 
 namespace {
 
 DoorRun open_and_end(const TempDir& dir, odp::fake::World& w, int code = 10,
                      char hang_up = FALSE) {
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     od_init();
     od_exit(code, hang_up);
   });
@@ -46,8 +47,8 @@ TEST(Session_FatalErrors, PrintTheirLineAndExitZero) {
     odp::fake::World w;
     w.line.driver_present = c.driver;
     // The message goes to standard output; capture it through a file.
-    DoorRun r = run_in_child(dir.path(), w, [&] {
-      std::freopen("stdout.txt", "w", stdout);
+    DoorRun r = run_session(dir.path(), w, [&] {
+      testing_support::capture_stream(stdout, "stdout.txt");
       od_control.od_before_exit = [] { std::_Exit(77); };  // never reached
       od_init();
     });
@@ -72,7 +73,7 @@ TEST(Session_DropFileSearch, NodeNumberPicksTheDorinfoFile) {
     dir.write("DORINFO1.DEF", dorinfo("ONE", "caller", 0));
     dir.write("DORINFO9.DEF", dorinfo("nine", "CALLER", 0));
     odp::fake::World w;
-    DoorRun r = run_in_child(dir.path(), w, [&] {
+    DoorRun r = run_session(dir.path(), w, [&] {
       od_control.od_rbbs_node = static_cast<char>(c.node);
       od_init();
       od_exit(od_control.user_name[0] == c.read[0] ? 10 : 11, FALSE);
@@ -86,11 +87,11 @@ TEST(Session_DropFileSearch, FindsNamesWhateverTheirCaseAndTakesTheDirectory) {
   std::filesystem::create_directory(dir.path() / "node1");
   std::ofstream(dir.path() / "node1" / "dorinfo1.def") << dorinfo("ann", "lee", 0);
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     std::snprintf(od_control.info_path, sizeof od_control.info_path, "node1/");
     od_init();
     bool ok = std::string(od_control.user_name) == "Ann Lee" &&
-              std::string(odk::makepath(odk::ipath, "x")) == "node1/x" &&
+              std::string(odk::makepath(odk::session().start.ipath, "x")) == "node1/x" &&
               std::string(default_path) == "node1/";
     od_exit(ok ? 10 : 11, FALSE);
   });
@@ -103,18 +104,17 @@ TEST(Session_Dorinfo, ReadsEveryLineWithItsConversion) {
             "THE SPOT BBS\r\nsamuel\r\nSYSOP\r\nCOM2\r\n14400 BAUD,N,8,1\r\n0\r\nJOHN\r\n"
             "o'BRIEN-SMITH\r\nnew york, ny\r\n\r\n-5\r\n45x\r\n");
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  char fields[512] = "";
+  DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     const auto& c = od_control;
-    std::FILE* f = std::fopen("fields.txt", "w");
-    std::fprintf(f, "%s|%s|%d|%u|%s|%s|%d|%u|%d|%d", c.system_name, c.sysop_name, c.port, c.baud,
-                 c.user_name, c.user_location, c.caller_ansi, c.user_security,
-                 c.caller_timelimit, c.od_info_type);
-    std::fclose(f);
+    std::snprintf(fields, sizeof fields, "%s|%s|%d|%u|%s|%s|%d|%u|%d|%d", c.system_name,
+                  c.sysop_name, c.port, c.baud, c.user_name, c.user_location, c.caller_ansi,
+                  c.user_security, c.caller_timelimit, c.od_info_type);
     od_exit(10, FALSE);
   });
-  EXPECT_EQ(dir.read("fields.txt"),
-            "The Spot Bbs|Samuel Sysop|1|14400|John O'brien-smith|New York, Ny|1|0|45|0");
+  EXPECT_STREQ(fields,
+               "The Spot Bbs|Samuel Sysop|1|14400|John O'brien-smith|New York, Ny|1|0|45|0");
   // 14400 is not a rate the line can be set to: initialised, not set.
   EXPECT_EQ(r.services, "init:1 deinit ");
 }
@@ -124,7 +124,7 @@ TEST(Session_Dorinfo, LongNamesKeepTheirFieldLimits) {
   dir.write("DORINFO1.DEF", "BBS\r\nAbcdefghijklmnopqrstuvwxy\r\nLast\r\nCOM0\r\n0\r\n0\r\n"
                             "Abcdefghijklmnopqrstuvwxy\r\nLee\r\nX\r\n1\r\n10\r\n30\r\n");
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     bool ok = std::string(od_control.sysop_name) == "Abcdefghijklmnopqrs Last" &&
               std::string(od_control.user_name) == "Abcdefghijklmnopq Lee" &&
@@ -169,7 +169,7 @@ TEST(Session_Screen, SplitsTheWindowAndRestoresItOnExit) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     auto ti = odp::screen.gettextinfo();
     if (ti.wintop != 1 || ti.winbottom != 23 || ti.winright != 80) od_exit(11, FALSE);
@@ -188,25 +188,25 @@ TEST(Session_Shutdown, ExitHookRunsFirstAndOnce) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  static int hook_runs;  // the hook is a plain function: no captures
+  hook_runs = 0;
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     od_control.od_before_exit = [] {
-      std::FILE* f = std::fopen("hook.txt", "a");
-      std::fputs("hook\n", f);
-      std::fclose(f);
+      ++hook_runs;
       od_disp_str("bye");  // output from the hook runs no second shutdown
     };
     odp::fake::current_world()->line.carrier = false;
     od_exit(10, FALSE);
   });
   EXPECT_EQ(r.exit_code, 10);
-  EXPECT_EQ(dir.read("hook.txt"), "hook\n");
+  EXPECT_EQ(hook_runs, 1);
 }
 
 TEST(Session_DisabledDropFile, ReadsNothingAndWritesNothing) {
   TempDir dir;
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_control.od_disable = DIS_INFOFILE;
     od_init();
     od_exit(od_control.od_info_type == OD_INFO_NONE ? 10 : 11, FALSE);
@@ -236,7 +236,7 @@ TEST(Session_DropFileSearch, WholeDirectoryIsUsedWhileInfoPathHoldsItsStart) {
     std::ofstream(dir.path() / base / "node1" / "DORINFO1.DEF") << dorinfo("One", "X", 0);
     std::ofstream(dir.path() / "short" / "DORINFO1.DEF") << dorinfo("Short", "X", 0);
     odp::fake::World w;
-    DoorRun r = run_in_child(dir.path(), w, [&] {
+    DoorRun r = run_session(dir.path(), w, [&] {
       od_set_info_path((base + "/node10").c_str());
       if (std::string(od_control.info_path) != base + "/node1") od_exit(12, FALSE);
       if (c.then_info_path != nullptr)
@@ -246,4 +246,67 @@ TEST(Session_DropFileSearch, WholeDirectoryIsUsedWhileInfoPathHoldsItsStart) {
     });
     EXPECT_EQ(r.exit_code, 10) << c.what;
   }
+}
+
+// Sessions follow one another in one process (the tests', a fuzzer's): each
+// od_init begins from a fresh session but for what the door asked for before
+// it, and od_exit leaves nothing of its session for the next.
+TEST(Session_Fresh, OpeningForgetsTheLastSessionAndKeepsWhatTheDoorAsked) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "node");
+  dir.write("node/DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
+  odp::fake::World w;
+  bool keys_left = true;
+  std::string ipath, sysop;
+  DoorRun r = run_session(dir.path(), w, [&] {
+    // What a session before this one left behind.
+    odk::add_to_buffer('x');
+    odk::session().kernel.warned = 1;
+    odk::session().colour.cur_attrib = 0x1E;
+    od_set_info_path("node");
+    od_control.od_disable = DIS_CARRIERDETECT;
+    char sysop_arg[] = "--sysop=Pat Doe";
+    char name[] = "ballotry";
+    char* argv[] = {name, sysop_arg, nullptr};
+    (void)od_parse_cmd_line(2, argv);
+    od_init();
+    keys_left = !odk::key_buffer_empty();
+    ipath = odk::session().start.ipath;
+    sysop = od_control.sysop_name;
+    EXPECT_EQ(odk::session().kernel.warned, 0);
+    od_exit(10, FALSE);
+  });
+  EXPECT_EQ(r.exit_code, 10);
+  EXPECT_FALSE(keys_left);
+  EXPECT_EQ(ipath, "node");
+  EXPECT_EQ(sysop, "Pat Doe");
+}
+
+TEST(Session_Fresh, EndingLeavesNothingForTheNextSession) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
+  odp::fake::World w;
+  // Copied out as the process end passes.
+  odk::Startup start;
+  start.inited = 2;
+  odk::KeyBuffer keys;
+  odk::Kernel kernel;
+  DoorRun r = run_session(dir.path(), w, [&] {
+    od_init();
+    odk::add_to_buffer('k');
+    try {
+      od_exit(7, FALSE);
+    } catch (const odp::fake::ProcessEnd&) {
+      start = odk::session().start;
+      keys = odk::session().keys;
+      kernel = odk::session().kernel;
+      throw;
+    }
+  });
+  EXPECT_EQ(r.exit_code, 7);
+  EXPECT_EQ(start.inited, 0);
+  EXPECT_EQ(start.line_open, 0);
+  EXPECT_STREQ(start.ipath, "");
+  EXPECT_EQ(keys.head, keys.tail);
+  EXPECT_EQ(kernel.active, 0);
 }

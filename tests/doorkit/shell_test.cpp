@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "doorkit/kit.h"
@@ -13,7 +12,7 @@
 using odp::fake::World;
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -22,10 +21,11 @@ namespace {
 const std::string kBefore = "\n\rPlease wait a moment...\n\r";
 const std::string kAfter = "\n\r...Thanks for waiting\n\r\n\r";
 
-// Where the child writes down what it saw, one line each.
-std::filesystem::path g_notes;
+// What the session saw, one line each; the shell and the hooks, plain
+// functions, write here.
+std::string g_notes;
 
-void note(const std::string& line) { std::ofstream(g_notes, std::ios::app) << line << '\n'; }
+void note(const std::string& line) { g_notes += line + '\n'; }
 
 std::string cwd() {
   char buf[PATH_MAX];
@@ -75,10 +75,10 @@ Session shell_session(bool (*shell)(), void (*setup)() = nullptr) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true));
   std::filesystem::create_directory(dir.path() / "elsewhere");
-  g_notes = dir.path() / "notes.txt";
+  g_notes.clear();
   World w;
   Session s;
-  s.run = run_in_child(dir.path(), w, [&] {
+  s.run = run_session(dir.path(), w, [&] {
     od_init();
     odp::platform.run_shell = shell;
     if (setup) setup();
@@ -91,7 +91,7 @@ Session shell_session(bool (*shell)(), void (*setup)() = nullptr) {
     note("in " + cwd());
     note("minutes " + std::to_string(od_control.caller_timelimit));
   });
-  s.notes = dir.read("notes.txt");
+  s.notes = g_notes;
   s.start_dir = std::filesystem::canonical(dir.path()).string();
   return s;
 }

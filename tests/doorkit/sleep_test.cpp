@@ -11,19 +11,20 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 
 namespace {
 
 // Opens a remote session, sleeps for ms, then writes the ticks it took and
-// the keys in the buffer into slept.txt; the run ends with code 200. The
-// carrier is watched only when asked, as the fake caller hangs up once the
-// script runs out.
-DoorRun sleeping_door(odp::fake::World& w, const TempDir& dir, od_long ms, int minutes = 60,
-                      bool carrier = false) {
+// the keys in the buffer into slept (left empty when the session ended
+// meanwhile); the run ends with code 200. The carrier is watched only when
+// asked, as the fake caller hangs up once the script runs out.
+DoorRun sleeping_door(odp::fake::World& w, const TempDir& dir, std::string& slept, od_long ms,
+                      int minutes = 60, bool carrier = false) {
+  slept.clear();
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, minutes));
-  return run_in_child(dir.path(), w, [&] {
+  return run_session(dir.path(), w, [&] {
     if (!carrier) od_control.od_disable = DIS_CARRIERDETECT;
     od_init();
     od_long t0 = odk::ticks_now();
@@ -31,9 +32,7 @@ DoorRun sleeping_door(odp::fake::World& w, const TempDir& dir, od_long ms, int m
     od_long took = odk::ticks_now() - t0;
     std::string keys;
     while (!odk::key_buffer_empty()) keys += static_cast<char>(odk::get_char());
-    std::FILE* f = std::fopen("slept.txt", "w");
-    std::fprintf(f, "%d %s", static_cast<int>(took), keys.c_str());
-    std::fclose(f);
+    slept = std::to_string(took) + " " + keys;
   });
 }
 
@@ -53,9 +52,10 @@ TEST(Sleep_Session, WaitsItsTicksWhileTheCallersKeysComeIn) {
     odp::fake::World w;
     if (c.ms >= 1000) w.caller("ab", 5);
     TempDir dir;
-    DoorRun r = sleeping_door(w, dir, c.ms);
+    std::string slept;
+    DoorRun r = sleeping_door(w, dir, slept, c.ms);
     EXPECT_EQ(r.exit_code, 200) << c.ms;
-    EXPECT_EQ(dir.read("slept.txt"), c.slept) << c.ms;
+    EXPECT_EQ(slept, c.slept) << c.ms;
     EXPECT_LT(r.waits, 10) << c.ms << " ms: waited in a loop";
   }
 }
@@ -65,10 +65,11 @@ TEST(Sleep_Session, KeysTypedPastTheBufferWaitInTheLineWhileItSleeps) {
   const std::string typed(100, 'k');
   w.caller(typed, 5);
   TempDir dir;
-  DoorRun r = sleeping_door(w, dir, 1000);
+  std::string slept;
+  DoorRun r = sleeping_door(w, dir, slept, 1000);
   EXPECT_EQ(r.exit_code, 200);
   // The buffer holds 63 of them; the sleep still takes its ticks.
-  EXPECT_EQ(dir.read("slept.txt"), "19 " + std::string(63, 'k'));
+  EXPECT_EQ(slept, "19 " + std::string(63, 'k'));
   EXPECT_LT(r.waits, 10) << "waited in a loop";
 }
 
@@ -87,9 +88,10 @@ TEST(Sleep_Session, SessionCanEndWhileItWaits) {
     if (c.exit_code == 1) w.hangup(100);
     TempDir dir;
     // Long enough for the minute mark and for the hang-up.
-    DoorRun r = sleeping_door(w, dir, 120000, c.minutes, c.exit_code == 1);
+    std::string slept;
+    DoorRun r = sleeping_door(w, dir, slept, 120000, c.minutes, c.exit_code == 1);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
-    EXPECT_FALSE(dir.exists("slept.txt")) << c.what;
+    EXPECT_EQ(slept, "") << c.what;
   }
 }
 
@@ -97,5 +99,5 @@ TEST(Sleep_Session, BeforeTheSessionOpensItOnlyWaits) {
   auto t0 = std::chrono::steady_clock::now();
   od_sleep(30);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
-  EXPECT_EQ(odk::inited, 0);
+  EXPECT_EQ(odk::session().start.inited, 0);
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "doorkit/kit.h"
@@ -11,7 +10,7 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 
 namespace {
@@ -84,10 +83,8 @@ void expect_caller_screen_kept(const DoorRun& r) {
 
 int attr(const DoorRun& r, int x, int y) { return r.screen.at(x, y).attr; }
 
-// Lines the child writes down for the test to read once it has ended.
-void note(const std::filesystem::path& file, const std::string& line) {
-  std::ofstream(file, std::ios::app) << line << '\n';
-}
+// Lines the session writes down for the test to check once it has ended.
+void note(std::string& notes, const std::string& line) { notes += line + '\n'; }
 
 std::string screen_row(int y) {
   char buf[odp::Screen::kCols + 1];
@@ -106,7 +103,7 @@ void press(od_uint key) {
 TEST(Status_Create, DrawsEveryFieldOfAnAnsiAvatarCaller) {
   TempDir dir;
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     Flags f;
     f.ansi = f.avatar = 1;
     set_caller(f);
@@ -127,7 +124,7 @@ TEST(Status_Create, DrawsEveryFieldOfAnAnsiAvatarCaller) {
 TEST(Status_Create, ShowsTheFlagsBlinking) {
   TempDir dir;
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     Flags f;
     f.sysop_next = f.wantchat = 1;
     f.keyboard_on = 0;
@@ -148,7 +145,7 @@ TEST(Status_Create, ShowsTheFlagsBlinking) {
 TEST(Status_Create, DrawsNothingWhileTheStatusLineIsOff) {
   TempDir dir;
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     set_caller(Flags{});
     od_control.od_status_on = 0;
     odk::status_create();
@@ -183,7 +180,7 @@ TEST(Status_Refresh, RewritesEveryChangingField) {
   for (const Case& c : cases) {
     TempDir dir;
     odp::fake::World w;
-    DoorRun r = run_in_child(dir.path(), w, [&] {
+    DoorRun r = run_session(dir.path(), w, [&] {
       Flags before = on;
       before.minutes = 1440;
       set_caller(before);
@@ -203,7 +200,7 @@ TEST(Status_Refresh, RewritesEveryChangingField) {
 TEST(Status_HelpRow, ReplacesTheCallerLineOnly) {
   TempDir dir;
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     set_caller(Flags{});
     caller_screen();
     odk::status_create();
@@ -223,7 +220,7 @@ TEST(Status_HelpRow, KeepsToItsRow) {
   for (const char* text : texts) {
     TempDir dir;
     odp::fake::World w;
-    DoorRun r = run_in_child(dir.path(), w, [&] {
+    DoorRun r = run_session(dir.path(), w, [&] {
       set_caller(Flags{});
       caller_screen();
       odk::status_create();
@@ -241,14 +238,14 @@ TEST(Status_InSession, MinutesDroppingFrom100To99LeaveNoStrayLetter) {
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0, true, 100));
   odp::fake::World w;
   w.local('x', 1300);
-  const auto notes = dir.path() / "notes.txt";
-  DoorRun r = run_in_child(dir.path(), w, [&] {
+  std::string notes;
+  DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     note(notes, screen_row(25).substr(23, 11));
     (void)od_get_key(TRUE);
   });
   EXPECT_EQ(r.exit_code, 200);
-  EXPECT_EQ(dir.read("notes.txt"), "100 mins   \n");
+  EXPECT_EQ(notes, "100 mins   \n");
   EXPECT_EQ(r.row(25).substr(23, 11), "99 mins    ");
 }
 
@@ -256,8 +253,8 @@ TEST(Status_InSession, SysopNextIsShownAndBlankedAtOnce) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
   odp::fake::World w;
-  const auto notes = dir.path() / "notes.txt";
-  DoorRun r = run_in_child(dir.path(), w, [&] {
+  std::string notes;
+  DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     (void)od_get_key(FALSE);
     const odp::Ticks start = w.clock.ticks;
@@ -268,15 +265,15 @@ TEST(Status_InSession, SysopNextIsShownAndBlankedAtOnce) {
     // The clock stood still: no timed refresh drew them.
     note(notes, std::to_string(w.clock.ticks - start));
   });
-  EXPECT_EQ(dir.read("notes.txt"), "[SN] \n     \n0\n");
+  EXPECT_EQ(notes, "[SN] \n     \n0\n");
 }
 
 TEST(Status_InSession, F9ShowsTheHelpRowAndF1BringsTheStatusLineBack) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0, true, 45));
   odp::fake::World w;
-  const auto notes = dir.path() / "notes.txt";
-  DoorRun r = run_in_child(dir.path(), w, [&] {
+  std::string notes;
+  DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     (void)od_get_key(FALSE);
     const std::string status24 = screen_row(24);
@@ -290,6 +287,6 @@ TEST(Status_InSession, F9ShowsTheHelpRowAndF1BringsTheStatusLineBack) {
     note(notes, screen_row(24) == status24 ? "row 24 back" : "row 24: " + screen_row(24));
     note(notes, screen_row(25) == status25 ? "row 25 back" : "row 25: " + screen_row(25));
   });
-  EXPECT_EQ(dir.read("notes.txt"),
+  EXPECT_EQ(notes,
             std::string(kHelp) + "\nrow 25 kept\nrow 24 back\nrow 25 back\n");
 }

@@ -16,11 +16,11 @@ namespace booth_session {
 using poll_image::Image;
 using testing_support::DoorRun;
 
-// Runs the door's entry in a child on the fakes, as run_door does. The entry
+// Runs the door's entry in process on the fakes, as run_door does. The entry
 // is called from here so that this program links the booth's own entry.
 inline DoorRun run_booth(const std::filesystem::path& dir, odp::fake::World& w,
                          std::vector<std::string> args = {}) {
-  return testing_support::run_in_child(dir, w, [&] {
+  return testing_support::run_session(dir, w, [&] {
     std::vector<char*> argv;
     static char name[] = "ballotry";
     argv.push_back(name);

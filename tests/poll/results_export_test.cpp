@@ -120,7 +120,7 @@ std::string exported(const std::filesystem::path& dir, ExportForm form, bool utf
 // without ANSI, one after the other.
 std::string door_screens(const Booth& b) {
   odp::fake::World w;
-  DoorRun run = testing_support::run_in_child(b.dir.path(), w, [] {
+  DoorRun run = testing_support::run_session(b.dir.path(), w, [] {
     load_file();
     for (int q = 0; q < booth.file.num_questions; ++q) {
       display_results(q);

@@ -1,11 +1,12 @@
-// Runs a whole door session, or any piece of kit code, in a child process on
-// the fake platform, and brings back what the caller received, the local
-// screen, the line services called and the exit code.
+// Runs a whole door session, or any piece of kit code, in the test's own
+// process on the fake platform, and brings back what the caller received, the
+// local screen, the line services called and the exit code.
 //
-// Each run is a fresh process, so the kit's process-wide state starts at zero
-// as it does for a real door.
+// Each run starts from a fresh kit (odk::start_fresh), so its state is as at
+// process start, as it is for a real door.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,8 +18,8 @@
 namespace testing_support {
 
 struct DoorRun {
-  int exit_code = -1;       // the code given to the process end, or -signal
-  bool ended_by_seam = false;  // true when the kit ended through the platform
+  int exit_code = -1;       // the code given to the process end; 99 for a hung door
+  bool ended_by_seam = false;  // true unless the door hung or the directory was missing
   std::string caller;       // bytes the caller received
   std::string services;     // line services, in order
   odp::Screen screen;       // the local screen at the end
@@ -48,11 +49,19 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Runs body in a child process whose current directory is dir, with world
-// installed as the platform. body runs kit code; when it returns without the
-// kit ending the process, the run ends with exit code 200.
-DoorRun run_in_child(const std::filesystem::path& dir, odp::fake::World& world,
-                     const std::function<void()>& body);
+// Starts a fresh kit, makes dir the current directory (the test's own is put
+// back afterwards), installs world as the platform and runs body, which runs
+// kit code, until the kit ends the session through the world's process end.
+// When body returns without that, the run ends with exit code 200; when the
+// door waits with nothing left to happen, with 99 (98: dir cannot be entered).
+DoorRun run_session(const std::filesystem::path& dir, odp::fake::World& world,
+                    const std::function<void()>& body);
+
+// Sends a standard stream (stdout or stderr) into file, named from the
+// current directory, for the rest of the run: for a body that checks what the
+// kit writes there. The run puts the stream back when it ends, and calls off
+// a watchdog alarm (::alarm) the body set.
+void capture_stream(std::FILE* stream, const char* file);
 
 // Runs the ballotry door itself with the given command-line arguments.
 DoorRun run_door(const std::filesystem::path& dir, odp::fake::World& world,

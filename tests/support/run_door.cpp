@@ -8,7 +8,7 @@ namespace testing_support {
 
 DoorRun run_door(const std::filesystem::path& dir, odp::fake::World& world,
                  std::vector<std::string> args, const std::function<void()>& before) {
-  return run_in_child(dir, world, [&] {
+  return run_session(dir, world, [&] {
     if (before) before();
     std::vector<char*> argv;
     static char name[] = "ballotry";

@@ -1,7 +1,6 @@
 #include "doorkit/platform/fake/fake_world.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "doorkit/platform/linux/file_system.h"
 
@@ -14,6 +13,8 @@ char hexdigit(int v) { return "0123456789ABCDEF"[v & 15]; }
 }  // namespace
 
 World* current_world() { return g_world; }
+
+void end_process(int code) { throw ProcessEnd{code}; }
 
 bool FakeLine::init(int port) {
   services += "init:" + std::to_string(port) + " ";
@@ -66,12 +67,18 @@ void FakeWaiter::wait_until(Ticks deadline) {
   if (world_.deliver_next(deadline)) return;
   if (--world_.idle_waits_left <= 0) {
     std::fprintf(stderr, "fake world: the door waits forever\n");
-    std::_Exit(99);
+    throw WaitsForever{};
   }
   if (deadline > world_.clock.ticks) world_.clock.ticks = deadline;
 }
 
 World::World() = default;
+
+World::~World() {
+  if (g_world != this) return;
+  g_world = nullptr;
+  platform = Platform{};
+}
 
 World& World::caller(const std::string& bytes, Ticks delay) {
   script.push_back(Event{delay, Event::Kind::caller, bytes, 0});
@@ -143,6 +150,7 @@ void World::install() {
     g_world->line.services +=
         "line:" + std::to_string(fd) + (telnet ? ",telnet" : "") + " ";
   };
+  platform.end_process = end_process;
   platform.run_shell = [] {
     ++g_world->shells_run;
     return true;

@@ -4,6 +4,10 @@
 // Time is virtual. When the kit waits, the world delivers the next scripted
 // event (after its delay) or moves the clock to the kit's deadline, so a
 // session of many minutes runs in milliseconds.
+//
+// The process does not end with the session: the world's process end throws
+// ProcessEnd, which unwinds through the kit (nothing in it catches) back to
+// whoever ran the session, and the next session runs in the same process.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,18 @@ struct Event {
 };
 
 class World;
+
+// The session's end, carried from the platform's process end to the runner.
+struct ProcessEnd {
+  int code;
+};
+
+// Thrown when the door goes on waiting with nothing left to happen: a test
+// that would hang.
+struct WaitsForever {};
+
+// The world's process end: throws ProcessEnd{code}.
+[[noreturn]] void end_process(int code);
 
 class FakeClock final : public Clock {
  public:
@@ -76,12 +92,18 @@ class FakeWaiter final : public Waiter {
 class World {
  public:
   World();
+  // An installed world takes itself out of the platform as it goes, so no
+  // later case of the test program finds its pieces there.
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
   // Script building: each call adds an event after the ones before it.
   World& caller(const std::string& bytes, Ticks delay = 0);
   World& local(std::uint16_t key, Ticks delay = 0);
   World& local_text(const std::string& text, Ticks delay = 0);
   World& hangup(Ticks delay = 0);
-  // Installs the fakes as the process-wide platform.
+  // Installs the fakes as the process-wide platform, the process end
+  // included.
   void install();
   // Delivers the next event; false when the script is exhausted.
   bool deliver_next(Ticks deadline);

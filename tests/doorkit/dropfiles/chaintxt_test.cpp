@@ -68,17 +68,17 @@ TEST(ChainTxt_Read, TakesEveryInterpretedLine) {
   EXPECT_EQ(c.ra_screenwidth, 80);
   EXPECT_EQ(c.user_screen_length, 25);
   EXPECT_EQ(c.user_security, 255);
-  EXPECT_EQ(odk::is_sysop, 1);
-  EXPECT_EQ(odk::is_cosys, 0);
+  EXPECT_EQ(odk::session().drop.is_sysop, 1);
+  EXPECT_EQ(odk::session().drop.is_cosys, 0);
   EXPECT_EQ(c.caller_ansi, 1);
   EXPECT_EQ(c.caller_timelimit, 30);
   EXPECT_EQ(c.baud, 2400);
   EXPECT_EQ(c.port, 1);
   EXPECT_STREQ(c.user_password, "Sam Sysop");
-  EXPECT_STREQ(odk::storestr[0], "33\n");
-  EXPECT_STREQ(odk::storestr[2], "23400\n");
-  EXPECT_STREQ(odk::storestr[6], "The Hub BBS\n");
-  EXPECT_STREQ(odk::storestr[12], "N\n");
+  EXPECT_STREQ(odk::session().drop.storestr[0], "33\n");
+  EXPECT_STREQ(odk::session().drop.storestr[2], "23400\n");
+  EXPECT_STREQ(odk::session().drop.storestr[6], "The Hub BBS\n");
+  EXPECT_STREQ(odk::session().drop.storestr[12], "N\n");
 }
 
 TEST(ChainTxt_RoundTrip, SessionWritesBackEveryLine) {
@@ -194,7 +194,7 @@ TEST(ChainTxt_Read, LongAndOddLinesComeBackByteForByte) {
   std::string file = join(with(kChain, {{17, long_line}, {18, with_nul}, {3, long_line}}));
   ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
   EXPECT_EQ(std::strlen(od_control.user_name), 34u);
-  EXPECT_EQ(odk::storestr[3], std::string(78, 'x') + "\n");
+  EXPECT_EQ(odk::session().drop.storestr[3], std::string(78, 'x') + "\n");
   EXPECT_EQ(write_bytes(odk::chaintxt_write), file);
 
   // A last line that begins with a NUL and has no line end.

@@ -52,10 +52,7 @@ inline Lines with(Lines lines, const std::vector<std::pair<int, std::string>>& c
 // when given, gets the line the file names.
 inline bool read_bytes(odk::DropReader reader, const std::string& bytes,
                        odk::NamedLine* named = nullptr) {
-  od_control = od_control_t{};
-  std::memset(odk::storestr, 0, sizeof odk::storestr);
-  odk::is_sysop = 0;
-  odk::is_cosys = 0;
+  odk::start_fresh();
   odt::TextLines in({bytes.data(), bytes.size()});
   odk::NamedLine line;
   bool whole = reader(in, line);
@@ -75,7 +72,7 @@ inline std::string write_bytes(odk::DropWriter writer, odp::LineEnd end = odp::L
 inline testing_support::DoorRun session(const testing_support::TempDir& dir,
                                         const std::function<void()>& between = {}) {
   odp::fake::World w;
-  return testing_support::run_in_child(dir.path(), w, [&] {
+  return testing_support::run_session(dir.path(), w, [&] {
     od_init();
     if (between) between();
     od_exit(10, FALSE);
@@ -87,8 +84,8 @@ inline testing_support::DoorRun session(const testing_support::TempDir& dir,
 inline testing_support::DoorRun info_type_of(const testing_support::TempDir& dir,
                                              const std::function<void()>& before = {}) {
   odp::fake::World w;
-  return testing_support::run_in_child(dir.path(), w, [&] {
-    std::freopen("stdout.txt", "w", stdout);
+  return testing_support::run_session(dir.path(), w, [&] {
+    testing_support::capture_stream(stdout, "stdout.txt");
     if (before) before();
     od_init();
     od_exit(static_cast<unsigned char>(od_control.od_info_type) + 100, FALSE);

@@ -9,7 +9,7 @@
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 
 namespace {
@@ -63,7 +63,7 @@ TEST(ExitInfo_Size, DecidesWhatIsRead) {
     file.resize(c.size);
     dir.write("EXITINFO.BBS", file);
     odp::fake::World w;
-    DoorRun r = run_in_child(dir.path(), w, [] {
+    DoorRun r = run_session(dir.path(), w, [] {
       od_init();
       const auto& o = od_control;
       od_exit(o.od_info_type * 100 + o.od_extended_info * 10 + o.od_ra_info, FALSE);
@@ -83,7 +83,7 @@ TEST(ExitInfo_RoundTrip, KeepsEveryByteTheKitDoesNotChange) {
   extension[707] = 0;  // sysop next off
   dir.write("EXITINFO.BBS", record + extension);
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     bool read_ok = std::string(od_control.user_name) == "Ann Lee" &&
                    od_control.caller_ansi == 8 && od_control.od_avatar == 0 &&
@@ -136,7 +136,7 @@ TEST(ExitInfo_Strings, ReadLossilyButWrittenBackAsTheBoardWroteThem) {
     odp::fake::World w;
     const char* read = k.read;
     const char* set = k.set;
-    DoorRun r = run_in_child(dir.path(), w, [read, set] {
+    DoorRun r = run_session(dir.path(), w, [read, set] {
       od_init();
       bool as_expected = std::strcmp(od_control.user_name, read) == 0;
       if (set != nullptr) std::strcpy(od_control.user_name, set);
@@ -156,7 +156,7 @@ TEST(ExitInfo_WantChat, IsClearedWithoutTheExtension) {
   record[475] = 1;
   dir.write("EXITINFO.BBS", record);
   odp::fake::World w;
-  DoorRun r = run_in_child(dir.path(), w, [] {
+  DoorRun r = run_session(dir.path(), w, [] {
     od_init();
     od_exit(od_control.caller_wantchat == 0 ? 10 : 11, FALSE);
   });

@@ -70,7 +70,7 @@ TEST(DropFile_HeldNumbers, EachFormatHoldsItsNumbersAtTheFieldsRange) {
       {"CHAIN.TXT ANSI 256", odk::chaintxt_read, chain, {{14, "256"}},
        [] { return od_control.caller_ansi != 0; }},
       {"CHAIN.TXT sysop flag 70000", odk::chaintxt_read, chain, {{12, "70000"}},
-       [] { return odk::is_sysop == 32767; }},
+       [] { return odk::session().drop.is_sysop == 32767; }},
       {"SFDOORS.DAT minutes 99999", odk::sfdoors_read, sfdoors, {{7, "99999"}},
        [] { return od_control.caller_timelimit == 32767; }},
       {"SFDOORS.DAT kilobytes today 262144", odk::sfdoors_read, sfdoors, {{28, "262144"}},

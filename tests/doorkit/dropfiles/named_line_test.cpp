@@ -12,8 +12,6 @@
 #include "tests/doorkit/dropfiles/board_files.h"
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
-using drop_test::read_bytes;
-
 TEST(DropFile_NamedLine, ReadersNameTheLineWithoutCallingThePlatform) {
   struct Case {
     const char* what;
@@ -47,16 +45,18 @@ TEST(DropFile_NamedLine, ReadersNameTheLineWithoutCallingThePlatform) {
   };
   static int platform_calls;
   for (const Case& c : cases) {
+    odk::start_fresh();
     platform_calls = 0;
     odp::platform.drop_file_line = [](int, bool) { ++platform_calls; };
+    odt::TextLines in({c.bytes.data(), c.bytes.size()});
     odk::NamedLine line;
-    ASSERT_TRUE(read_bytes(c.reader, c.bytes, &line)) << c.what;
+    ASSERT_TRUE(c.reader(in, line)) << c.what;
     EXPECT_EQ(line.named, c.named) << c.what;
     EXPECT_EQ(line.fd, c.fd) << c.what;
     EXPECT_EQ(line.telnet, c.telnet) << c.what;
     EXPECT_EQ(platform_calls, 0) << c.what;
   }
-  odp::platform.drop_file_line = nullptr;
+  odk::start_fresh();
 }
 
 TEST(DropFile_ExitinfoBytes, ARecordAndItsExtensionComeBackAsRead) {
@@ -79,7 +79,7 @@ TEST(DropFile_ExitinfoBytes, ARecordAndItsExtensionComeBackAsRead) {
        odk::kExitinfoBytes},
   };
   for (const Case& c : cases) {
-    od_control = od_control_t{};
+    odk::start_fresh();
     odk::exitinfo_read({file.data(), c.given});
     EXPECT_EQ(od_control.od_extended_info != 0, c.made != 0) << c.what;
     if (c.made == 0) continue;

@@ -22,9 +22,9 @@ std::string chain_txt() {
 }
 
 // Standard error into dir/stderr.txt, and a door that waits too long ends
-// by the alarm instead of holding the test.
+// by the alarm instead of holding the test (the run calls it off).
 void watched() {
-  std::freopen("stderr.txt", "w", stderr);
+  testing_support::capture_stream(stderr, "stderr.txt");
   ::alarm(10);
 }
 
@@ -87,7 +87,7 @@ TEST(DropFile_NotRegular, WriteBackToAFileMadeAFifoMeanwhileIsRefused) {
     if (c.name == std::string("EXITINFO.BBS")) dir.write(c.name, c.bytes);
     std::string path = (dir.path() / c.name).string();
     odp::fake::World w;
-    DoorRun r = testing_support::run_in_child(dir.path(), w, [&] {
+    DoorRun r = testing_support::run_session(dir.path(), w, [&] {
       watched();
       od_init();
       od_control.caller_timelimit = 5;

@@ -10,7 +10,7 @@
 using board_files::BoardFile;
 using board_files::with_lines;
 using testing_support::DoorRun;
-using testing_support::run_in_child;
+using testing_support::run_session;
 using testing_support::TempDir;
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 // A whole session on the fake platform: the door waits for keys until the
 // caller types Q; world holds what the caller and the sysop do meanwhile.
 DoorRun booth(const TempDir& dir, odp::fake::World& w) {
-  return run_in_child(dir.path(), w, [] {
+  return run_session(dir.path(), w, [] {
     od_init();
     for (;;)
       if ((od_get_key(TRUE) | 0x20) == 'q') od_exit(10, FALSE);
@@ -129,7 +129,7 @@ TEST(WriteBack_Changed, EachFieldTheSessionChangesReachesItsLineInTheBoardsShape
       {"DOOR.SYS kilobytes today", odk::doorsys_read, odk::doorsys_write_full, {},
        [] { od_control.user_todayk = 600; }, {{30, "600"}}},
       {"CHAIN.TXT sysop flag", odk::chaintxt_read, odk::chaintxt_write, {},
-       [] { odk::is_sysop = 1; }, {{12, "1"}}},
+       [] { odk::session().drop.is_sysop = 1; }, {{12, "1"}}},
       {"CHAIN.TXT local", odk::chaintxt_read, odk::chaintxt_write, {},
        [] { od_control.baud = 0; }, {{15, "0"}, {20, "KB"}}},
       {"CHAIN.TXT seconds with decimals", odk::chaintxt_read, odk::chaintxt_write,
