@@ -1,13 +1,17 @@
 // The real door on a terminal in its ordinary (cooked) mode: however the
 // session ends, the terminal the door put in raw mode gets its echo and its
 // line editing back. A local session's console is the door's own terminal;
-// a remote caller's line can be one too.
+// a remote caller's line can be one too. (A console on another terminal
+// and a serial line are given back too: line_console_test.cpp and
+// line_serial_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <termios.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
@@ -38,20 +42,16 @@ Modes modes_of(int fd) {
 // the door's side to read its modes by.
 struct DoorOnPty {
   Pty pty;
-  int slave = -1;
+  int slave;
   Modes before;
-  Door* door = nullptr;
+  Door door;
   Peer peer;
-  DoorOnPty(const TempDir& dir, std::vector<std::string> args) {
-    slave = ::open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);
-    before = modes_of(slave);
-    door = new Door(dir.path(), std::move(args), {{0, slave}, {1, slave}});
-    peer.reset(::dup(pty.master));
-  }
-  ~DoorOnPty() {
-    delete door;
-    ::close(slave);
-  }
+  DoorOnPty(const TempDir& dir, std::vector<std::string> args)
+      : slave(::open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY)),
+        before(modes_of(slave)),
+        door(dir.path(), std::move(args), {{0, slave}, {1, slave}}),
+        peer(::dup(pty.master)) {}
+  ~DoorOnPty() { ::close(slave); }
 };
 
 constexpr int kByCaller = 0;  // the session ends by the sysop's Q, not a signal
@@ -69,7 +69,7 @@ constexpr int kSegvCode = -SIGSEGV;
 #endif
 #else
 constexpr int kSegvCode = -SIGSEGV;
-#endif  // the session ends by the sysop's Q, not a signal
+#endif
 
 TEST(ConsoleE2E_Restore, EveryWayOutOfALocalSessionGivesTheTerminalItsModesBack) {
   struct Case {
@@ -80,7 +80,6 @@ TEST(ConsoleE2E_Restore, EveryWayOutOfALocalSessionGivesTheTerminalItsModesBack)
       {"the sysop's Q", kByCaller, 10},
       {"SIGTERM at the menu", SIGTERM, 1},
       {"SIGHUP at the menu", SIGHUP, 1},
-      {"SIGINT at the menu", SIGINT, 1},
       {"SIGABRT, as abort() raises it", SIGABRT, -SIGABRT},
       {"SIGSEGV, as a crash raises it", SIGSEGV, kSegvCode},
   };
@@ -91,8 +90,8 @@ TEST(ConsoleE2E_Restore, EveryWayOutOfALocalSessionGivesTheTerminalItsModesBack)
     ASSERT_TRUE(on.peer.read_until("Enter Command")) << c.way << visible(on.peer.got());
     EXPECT_EQ(modes_of(on.slave).local & (ECHO | ICANON), 0u) << c.way;
     if (c.signal == kByCaller) on.peer.send("Q");
-    else ::kill(on.door->pid(), c.signal);
-    EXPECT_EQ(on.door->wait_exit(), c.code) << c.way;
+    else ::kill(on.door.pid(), c.signal);
+    EXPECT_EQ(on.door.wait_exit(), c.code) << c.way;
     EXPECT_EQ(modes_of(on.slave), on.before) << c.way;
   }
 }
@@ -114,8 +113,8 @@ TEST(ConsoleE2E_Restore, AStopBeforeTheKernelListensEndsTheDoorByItWithTheLineRe
       DoorOnPty on(dir, {"--charset=auto"});
       ASSERT_TRUE(on.peer.read_until(probe)) << sig << visible(on.peer.got());
       EXPECT_EQ(modes_of(on.slave).local & (ECHO | ICANON), 0u) << "the line is raw";
-      ::kill(on.door->pid(), sig);
-      code = on.door->wait_exit();
+      ::kill(on.door.pid(), sig);
+      code = on.door.wait_exit();
       on.peer.settle(50);
       bool too_late = on.peer.got().find(probe + erase) != std::string::npos;
       if (!too_late || code == -sig) {

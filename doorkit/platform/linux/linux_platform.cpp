@@ -213,7 +213,8 @@ void uninstall_linux_platform() {
   // Output still queued goes out while the terminals are as the door had
   // them; a serial port is closed. The console's own terminal is closed
   // only once its mode is back.
-  for (FdLine* line : {static_cast<FdLine*>(&g_serial_line), &g_fd_line}) line->deinit();
+  g_serial_line.deinit();
+  g_fd_line.deinit();
   term_mode::release_all();
   close_linux_console();
   uninstall_signal_handlers();
@@ -224,8 +225,8 @@ void uninstall_linux_platform() {
   if (platform.line == &g_fd_line || platform.line == &g_serial_line ||
       platform.line == &g_probe_line)
     platform.line = nullptr;
-  drop(platform.clock, static_cast<Clock*>(&g_clock));
-  drop(platform.waiter, static_cast<Waiter*>(&g_waiter));
+  drop(platform.clock, &g_clock);
+  drop(platform.waiter, &g_waiter);
   drop(platform.files, &linux_file_system());
   drop(platform.open_console, open_linux_console);
   drop(platform.end_process, end_linux_process);
