@@ -11,8 +11,8 @@
 #include "doorkit/platform/linux/terminal_probe.h"
 #include "doorkit/platform/platform.h"
 #include "doorkit/platform/fake/fake_world.h"
-#include "tests/doorkit/platform/linux/fd_helpers.h"
 #include "tests/support/door_run.h"
+#include "tests/support/linux_platform_scope.h"
 
 namespace {
 
@@ -53,15 +53,18 @@ Parsed parse(std::vector<std::string> args, int (*check)(const od_cmd_line&) = n
   return p;
 }
 
-// As parse, for a check that installs the Linux platform: that takes signal
-// handlers and a restore at exit for the rest of the process, so it runs in
-// a child process.
+// As parse, for a check that installs the Linux platform (on a fresh kit
+// with nothing installed, as a door's main finds it); the platform is taken
+// out again afterwards.
 Parsed parse_installing(std::vector<std::string> args, int (*check)(const od_cmd_line&)) {
   Parsed p;
-  p.code = platform_test::in_child([&] {
+  {
+    testing_support::LinuxPlatformScope on;
+    odk::start_fresh();
     std::vector<char*> argv = argv_of(args);
-    return check(od_parse_cmd_line(static_cast<int>(args.size() + 1), argv.data()));
-  });
+    p.code = check(od_parse_cmd_line(static_cast<int>(args.size() + 1), argv.data()));
+  }
+  odk::start_fresh();
   return p;
 }
 

@@ -9,6 +9,7 @@
 
 #include "doorkit/platform/linux/fd_io.h"
 #include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/linux/term_mode.h"
 #include "doorkit/platform/linux/terminal_keyboard.h"
 #include "doorkit/platform/linux/terminal_presenter.h"
 #include "doorkit/platform/platform.h"
@@ -21,6 +22,7 @@ TerminalPresenter g_presenter;
 TerminalKeyboard g_keyboard;
 int g_in = -1;
 int g_out = -1;
+int g_opened = -1;  // another terminal, opened for the console
 
 void attach(int in, int out) {
   if (out >= 0 && platform.presenter == nullptr) {
@@ -74,10 +76,23 @@ void open_linux_console(bool local_session) {
                      linux_options.console_path, why);
         return;
       }
+      g_opened = fd;
       attach(fd, fd);
       return;
     }
   }
+}
+
+void close_linux_console() {
+  if (platform.presenter == &g_presenter) platform.presenter = nullptr;
+  if (platform.keyboard == &g_keyboard) platform.keyboard = nullptr;
+  if (g_opened >= 0) {
+    term_mode::release(g_opened);
+    ::close(g_opened);
+  }
+  g_presenter = TerminalPresenter{};
+  g_keyboard = TerminalKeyboard{};
+  g_in = g_out = g_opened = -1;
 }
 
 int console_in_fd() { return platform.keyboard == &g_keyboard ? g_in : -1; }

@@ -9,6 +9,11 @@ namespace odp {
 // they are still empty.
 void open_linux_console(bool local_session);
 
+// Takes the console away again: the platform's presenter and keyboard where
+// they are the console's, the terminal's saved mode, and the terminal it
+// opened (another than the door's own). For the platform's uninstall.
+void close_linux_console();
+
 // Descriptors of the console's terminal, -1 when headless.
 [[nodiscard]] int console_in_fd();
 [[nodiscard]] int console_out_fd();

@@ -46,6 +46,11 @@ void note() {
     if (!g_open[static_cast<std::size_t>(fd)]) hold_on_dev_null(fd);
 }
 
+void forget() {
+  g_open.reset();
+  g_noted = false;
+}
+
 bool was_open(int fd) {
   note();
   if (fd < 0) return false;

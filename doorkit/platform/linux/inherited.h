@@ -12,6 +12,10 @@ namespace odp::inherited {
 // once; later calls do nothing.
 void note();
 
+// Forgets what note() found, so that the next note() looks again: for the
+// platform's uninstall, whose next install is a new start.
+void forget();
+
 // True when fd was open when note() ran (note() runs now if it has not).
 [[nodiscard]] bool was_open(int fd);
 

@@ -35,6 +35,7 @@ FdLine g_fd_line;
 SerialLine g_serial_line;
 ProbeLine g_probe_line;
 bool g_installed = false;
+bool g_exit_restore_registered = false;
 
 [[noreturn]] void end_linux_process(int code) {
   flush_all();
@@ -44,7 +45,11 @@ bool g_installed = false;
   std::exit(code);
 }
 
-void restore_at_exit() { term_mode::restore_all(); }
+void restore_at_exit() {
+  if (g_installed) term_mode::restore_all();
+}
+
+void tell_line_caller_modes(bool avatar) { line_charset_allowed(!avatar); }
 
 // A descriptor of the caller's line as the line may use it: one the door
 // was not started with is no line (-1), whatever the door has opened there
@@ -193,13 +198,53 @@ void install_linux_platform(const LinuxOptions& options) {
   if (platform.report_line_failure == nullptr) platform.report_line_failure = report_line_failure;
   if (platform.files == nullptr) platform.files = &linux_file_system();
   if (platform.probe_terminal == nullptr) platform.probe_terminal = probe_linux_terminal;
-  if (platform.caller_modes == nullptr)
-    platform.caller_modes = [](bool avatar) { line_charset_allowed(!avatar); };
+  if (platform.caller_modes == nullptr) platform.caller_modes = tell_line_caller_modes;
   if (!g_installed) {
     g_installed = true;
     install_signal_handlers();
-    std::atexit(restore_at_exit);
+    if (!g_exit_restore_registered) {
+      g_exit_restore_registered = true;
+      std::atexit(restore_at_exit);
+    }
   }
+}
+
+void uninstall_linux_platform() {
+  // Output still queued goes out while the terminals are as the door had
+  // them; a serial port is closed. The console's own terminal is closed
+  // only once its mode is back.
+  g_serial_line.deinit();
+  g_fd_line.deinit();
+  term_mode::release_all();
+  close_linux_console();
+  uninstall_signal_handlers();
+
+  auto drop = [](auto*& piece, auto* ours) {
+    if (piece == ours) piece = nullptr;
+  };
+  if (platform.line == &g_fd_line || platform.line == &g_serial_line ||
+      platform.line == &g_probe_line)
+    platform.line = nullptr;
+  drop(platform.clock, &g_clock);
+  drop(platform.waiter, &g_waiter);
+  drop(platform.files, &linux_file_system());
+  drop(platform.open_console, open_linux_console);
+  drop(platform.end_process, end_linux_process);
+  drop(platform.run_shell, run_linux_shell);
+  drop(platform.stop_requested, stop_requested);
+  drop(platform.drop_file_line, use_drop_file_line);
+  drop(platform.report_line_failure, report_line_failure);
+  drop(platform.probe_terminal, probe_linux_terminal);
+  drop(platform.caller_modes, tell_line_caller_modes);
+
+  g_clock = MonotonicClock{};
+  g_fd_line = FdLine{};
+  g_serial_line = SerialLine{};
+  g_probe_line = ProbeLine{};
+  linux_options = LinuxOptions{};
+  line_charset_allowed(true);
+  inherited::forget();
+  g_installed = false;
 }
 
 }  // namespace odp

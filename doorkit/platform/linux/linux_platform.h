@@ -20,4 +20,13 @@ void start_linux_process();
 // test's fakes stay), on the line and console that options name.
 void install_linux_platform(const LinuxOptions& options);
 
+// Takes the Linux platform out of the process again, for tests that install
+// it in their own process: the lines and the console it opened are closed,
+// the terminals it put in raw mode get their modes back, the signals their
+// old dispositions, the platform's pieces that are Linux's are emptied (a
+// test's fakes stay), and its options and installed flags are as at process
+// start. The restore registered for the process's exit does nothing until
+// the next install. The door never calls it.
+void uninstall_linux_platform();
+
 }  // namespace odp

@@ -21,7 +21,22 @@ std::array<int, 2> g_wake = {-1, -1};
 
 constexpr std::array<int, 3> kStopSignals = {SIGHUP, SIGTERM, SIGINT};
 constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-std::array<struct sigaction, kFatalSignals.size()> g_previous{};
+// Every signal the handlers take, and what each did before they took it: a
+// crash hands the signal on to that, and the uninstall puts it back.
+constexpr std::array<int, 10> kTaken = {SIGPIPE, SIGWINCH, SIGHUP,  SIGTERM, SIGINT,
+                                        SIGSEGV, SIGBUS,   SIGFPE,  SIGILL,  SIGABRT};
+std::array<struct sigaction, kTaken.size()> g_previous{};
+
+const struct sigaction* previous_of(int sig) {
+  for (std::size_t i = 0; i < kTaken.size(); ++i)
+    if (kTaken[i] == sig) return &g_previous[i];
+  return nullptr;
+}
+
+void take(int sig, const struct sigaction& action) {
+  for (std::size_t i = 0; i < kTaken.size(); ++i)
+    if (kTaken[i] == sig) ::sigaction(sig, &action, &g_previous[i]);
+}
 
 // Restores the terminals, then lets the signal act as it did before.
 void die_by(int sig, const struct sigaction* previous) {
@@ -54,8 +69,8 @@ void on_resize(int) {
 }
 
 void on_fatal(int sig) {
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
-    if (kFatalSignals[i] == sig) die_by(sig, &g_previous[i]);
+  for (int fatal : kFatalSignals)
+    if (fatal == sig) die_by(sig, previous_of(sig));
 }
 
 }  // namespace
@@ -75,27 +90,38 @@ void install_signal_handlers() {
 
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, nullptr);
+  take(SIGPIPE, ignore);
 
   // No SA_RESTART: a write stuck on a caller who takes nothing returns, so
   // the session can still end.
   struct sigaction stop{};
   stop.sa_handler = on_stop;
   sigemptyset(&stop.sa_mask);
-  for (int sig : kStopSignals) ::sigaction(sig, &stop, nullptr);
+  for (int sig : kStopSignals) take(sig, stop);
 
   // Restarted calls: a resize interrupts nothing but the waiter's poll.
   struct sigaction resize{};
   resize.sa_handler = on_resize;
   resize.sa_flags = SA_RESTART;
   sigemptyset(&resize.sa_mask);
-  ::sigaction(SIGWINCH, &resize, nullptr);
+  take(SIGWINCH, resize);
 
   struct sigaction fatal{};
   fatal.sa_handler = on_fatal;
   sigemptyset(&fatal.sa_mask);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
-    ::sigaction(kFatalSignals[i], &fatal, &g_previous[i]);
+  for (int sig : kFatalSignals) take(sig, fatal);
+}
+
+void uninstall_signal_handlers() {
+  if (!g_installed) return;
+  for (std::size_t i = 0; i < kTaken.size(); ++i) ::sigaction(kTaken[i], &g_previous[i], nullptr);
+  for (int& fd : g_wake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  g_stop = 0;
+  g_kernel_listens = 0;
+  g_installed = false;
 }
 
 int signal_wake_fd() { return g_wake[0]; }

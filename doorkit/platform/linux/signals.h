@@ -21,6 +21,12 @@ namespace odp {
 // Installs the handlers (once). SIGPIPE is ignored from then on.
 void install_signal_handlers();
 
+// Gives every signal the handlers took back what it did before, closes the
+// wake descriptor and forgets a stop that came, as if the handlers had never
+// been installed: for tests that install them in their own process. The
+// door never calls it; its handlers stay until the process ends.
+void uninstall_signal_handlers();
+
 // A descriptor that becomes readable when a stopping signal arrives or a
 // terminal is resized, for the waiter (-1 before the handlers are installed).
 [[nodiscard]] int signal_wake_fd();

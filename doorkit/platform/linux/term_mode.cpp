@@ -91,4 +91,10 @@ void restore_all() {
     }
 }
 
+void release_all() {
+  restore_all();
+  g_saved.fill(Saved{});
+  g_screen_fd = -1;
+}
+
 }  // namespace odp::term_mode

@@ -20,5 +20,8 @@ void release(int fd);
 void restore_all();
 // The descriptor a presenter draws on (-1: none).
 void note_screen(int fd);
+// Restores every recorded terminal as restore_all does, then forgets them
+// and the screen, as at process start.
+void release_all();
 
 }  // namespace odp::term_mode

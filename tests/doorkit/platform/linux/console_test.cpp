@@ -2,23 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <string>
 
 #include "doorkit/platform/linux/linux_platform.h"
 #include "doorkit/platform/linux/shell.h"
 #include "doorkit/platform/platform.h"
 #include "tests/doorkit/platform/linux/fd_helpers.h"
+#include "tests/support/linux_platform_scope.h"
 
 namespace {
 
 using platform_test::drain;
-using platform_test::in_child;
 using platform_test::Pty;
 using platform_test::put;
+using testing_support::LinuxPlatformScope;
 
-// Bits of the console a child process found, as its exit code.
+// Bits of the console the platform attached.
 enum : int { kPresenter = 1, kKeyboard = 2 };
 
 int console_bits() {
@@ -26,20 +25,17 @@ int console_bits() {
          (odp::platform.keyboard != nullptr ? kKeyboard : 0);
 }
 
-// Opens the console in a child whose standard input and output are in and
-// out; returns what it got.
+// Opens the console with standard input and output on in and out; returns
+// what it got.
 int console_with(int in, int out, bool local, odp::ConsoleKind kind, const char* path = "") {
-  return in_child([&] {
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    odp::LinuxOptions o;
-    o.console = kind;
-    std::snprintf(o.console_path, sizeof o.console_path, "%s", path);
-    odp::install_linux_platform(o);
-    if (odp::platform.open_console == nullptr) return 100;
-    odp::platform.open_console(local);
-    return console_bits();
-  });
+  LinuxPlatformScope on(in, out);
+  odp::LinuxOptions o;
+  o.console = kind;
+  std::snprintf(o.console_path, sizeof o.console_path, "%s", path);
+  odp::install_linux_platform(o);
+  if (odp::platform.open_console == nullptr) return 100;
+  odp::platform.open_console(local);
+  return console_bits();
 }
 
 TEST(Console_Linux, WhereTheConsoleGoes) {
@@ -74,100 +70,40 @@ TEST(Console_Linux, WhereTheConsoleGoes) {
 
 TEST(Console_Linux, TtyConsoleBesideAnFdLine) {
   Pty tty;
-  int bits = in_child([&] {
-    ::dup2(tty.slave, 0);
-    ::dup2(tty.slave, 1);
-    odp::LinuxOptions o;
-    o.line = odp::LineKind::fds;
-    o.line_in = o.line_out = 5;
-    o.console = odp::ConsoleKind::tty;
-    odp::install_linux_platform(o);
-    odp::platform.open_console(false);
-    return console_bits();
-  });
-  EXPECT_EQ(bits, kPresenter | kKeyboard);
+  LinuxPlatformScope on(tty.slave, tty.slave);
+  odp::LinuxOptions o;
+  o.line = odp::LineKind::fds;
+  o.line_in = o.line_out = 5;
+  o.console = odp::ConsoleKind::tty;
+  odp::install_linux_platform(o);
+  odp::platform.open_console(false);
+  EXPECT_EQ(console_bits(), kPresenter | kKeyboard);
 }
 
 TEST(Console_Linux, FakesAreLeftAlone) {
-  int code = in_child([] {
-    odp::Keyboard* fake = reinterpret_cast<odp::Keyboard*>(&odp::platform);  // any non-null
-    odp::platform.keyboard = fake;
-    odp::install_linux_platform({});
-    return odp::platform.open_console == nullptr && odp::platform.keyboard == fake &&
-                   odp::platform.clock != nullptr && odp::platform.stop_requested != nullptr
-               ? 0
-               : 1;
-  });
-  EXPECT_EQ(code, 0);
+  LinuxPlatformScope on;
+  odp::Keyboard* fake = reinterpret_cast<odp::Keyboard*>(&odp::platform);  // any non-null
+  odp::platform.keyboard = fake;
+  odp::install_linux_platform({});
+  EXPECT_EQ(odp::platform.open_console, nullptr);
+  EXPECT_EQ(odp::platform.keyboard, fake);
+  EXPECT_NE(odp::platform.clock, nullptr);
+  EXPECT_NE(odp::platform.stop_requested, nullptr);
 }
 
-// Runs a local session's console on a pseudo-terminal in a child that ends
-// as end(); gives the child's exit code and what reached the terminal.
-struct Ended {
-  int code;
-  std::string shown;
-  bool echo_back;  // the terminal's echo was on again afterwards
-};
-
-Ended run_console(void (*end)()) {
-  Pty t;
-  Ended e{};
-  e.code = in_child([&] {
-    ::dup2(t.slave, 0);
-    ::dup2(t.slave, 1);
-    odp::install_linux_platform({});
-    odp::platform.open_console(true);
-    odp::screen.gotoxy(1, 1);
-    odp::screen.cputs("Ballotry");
-    odp::flush_all();
-    end();
-    return 99;
-  });
-  e.shown = drain(t.master, 50);
-  termios after{};
-  ::tcgetattr(t.slave, &after);
-  e.echo_back = (after.c_lflag & ECHO) != 0 && (after.c_lflag & ICANON) != 0;
-  return e;
-}
-
-TEST(Console_Linux, EveryWayOutRestoresTheTerminal) {
-  Ended normal = run_console([] { odp::platform.end_process(10); });
-  EXPECT_EQ(normal.code, 10);
-  EXPECT_NE(normal.shown.find("Ballotry"), std::string::npos);
-  EXPECT_TRUE(normal.echo_back);
-
-  Ended fatal = run_console([] { ::abort(); });
-  EXPECT_EQ(fatal.code, 128 + SIGABRT);
-  EXPECT_TRUE(fatal.echo_back);
-
-  Ended killed = run_console([] { ::raise(SIGTERM); });
-  EXPECT_EQ(killed.code, 128 + SIGTERM);
-  EXPECT_TRUE(killed.echo_back);
-
-  Ended exited = run_console([] { std::exit(3); });
-  EXPECT_EQ(exited.code, 3);
-  EXPECT_TRUE(exited.echo_back);
-}
+// How each way out of a session restores the terminal is checked on the
+// real door (tests/e2e/console_restore_e2e_test.cpp): those ways end the
+// process.
 
 TEST(Shell_Linux, InterpreterIsComspecThenShell) {
-  EXPECT_EQ(in_child([] {
-              ::setenv("COMSPEC", "/bin/dash", 1);
-              ::setenv("SHELL", "/bin/bash", 1);
-              return std::string(odp::shell_command()) == "/bin/dash" ? 0 : 1;
-            }),
-            0);
-  EXPECT_EQ(in_child([] {
-              ::unsetenv("COMSPEC");
-              ::setenv("SHELL", "/bin/bash", 1);
-              return std::string(odp::shell_command()) == "/bin/bash" ? 0 : 1;
-            }),
-            0);
-  EXPECT_EQ(in_child([] {
-              ::unsetenv("COMSPEC");
-              ::unsetenv("SHELL");
-              return odp::shell_command() == nullptr ? 0 : 1;
-            }),
-            0);
+  LinuxPlatformScope on;
+  ::setenv("COMSPEC", "/bin/dash", 1);
+  ::setenv("SHELL", "/bin/bash", 1);
+  EXPECT_STREQ(odp::shell_command(), "/bin/dash");
+  ::unsetenv("COMSPEC");
+  EXPECT_STREQ(odp::shell_command(), "/bin/bash");
+  ::unsetenv("SHELL");
+  EXPECT_EQ(odp::shell_command(), nullptr);
 }
 
 TEST(Shell_Linux, RunsInTheNormalModeAndRedrawsAfter) {
@@ -179,22 +115,20 @@ TEST(Shell_Linux, RunsInTheNormalModeAndRedrawsAfter) {
   put(fd, "#!/bin/sh\nstty -a | grep -q -- ' -echo ' && echo RAW || echo COOKED\n");
   ::close(fd);
   ::chmod(script, 0700);
-  int code = in_child([&] {
-    ::dup2(t.slave, 0);
-    ::dup2(t.slave, 1);
+  {
+    LinuxPlatformScope on(t.slave, t.slave);
     ::setenv("COMSPEC", script, 1);
     odp::install_linux_platform({});
     odp::platform.open_console(true);
     odp::screen.cputs("Door");
     odp::flush_all();
-    bool ran = odp::platform.run_shell();
+    EXPECT_TRUE(odp::platform.run_shell());
     termios now{};
     ::tcgetattr(0, &now);
-    return ran && (now.c_lflag & ECHO) == 0 ? 0 : 1;
-  });
+    EXPECT_EQ(now.c_lflag & ECHO, 0u);  // raw again for the door
+  }
   std::string shown = drain(t.master, 100);
   ::unlink(script);
-  EXPECT_EQ(code, 0);
   std::size_t ran = shown.find("COOKED");
   ASSERT_NE(ran, std::string::npos) << shown;
   // After the shell the door's screen is drawn again.
@@ -203,26 +137,22 @@ TEST(Shell_Linux, RunsInTheNormalModeAndRedrawsAfter) {
 }
 
 TEST(Shell_Linux, NoShellWhenHeadlessOrUnnamed) {
-  EXPECT_EQ(in_child([] {
-              ::setenv("COMSPEC", "/bin/sh", 1);
-              odp::LinuxOptions o;
-              o.console = odp::ConsoleKind::none;
-              odp::install_linux_platform(o);
-              odp::platform.open_console(true);
-              return odp::platform.run_shell() ? 1 : 0;
-            }),
-            0);
+  {
+    LinuxPlatformScope on;
+    ::setenv("COMSPEC", "/bin/sh", 1);
+    odp::LinuxOptions o;
+    o.console = odp::ConsoleKind::none;
+    odp::install_linux_platform(o);
+    odp::platform.open_console(true);
+    EXPECT_FALSE(odp::platform.run_shell());
+  }
   Pty t;
-  EXPECT_EQ(in_child([&] {
-              ::dup2(t.slave, 0);
-              ::dup2(t.slave, 1);
-              ::unsetenv("COMSPEC");
-              ::unsetenv("SHELL");
-              odp::install_linux_platform({});
-              odp::platform.open_console(true);
-              return odp::platform.run_shell() ? 1 : 0;
-            }),
-            0);
+  LinuxPlatformScope on(t.slave, t.slave);
+  ::unsetenv("COMSPEC");
+  ::unsetenv("SHELL");
+  odp::install_linux_platform({});
+  odp::platform.open_console(true);
+  EXPECT_FALSE(odp::platform.run_shell());
 }
 
 }  // namespace

@@ -6,11 +6,9 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 
 namespace platform_test {
@@ -68,16 +66,6 @@ inline std::string drain(int fd, int quiet_ms = 100) {
 
 inline void put(int fd, const std::string& bytes) {
   [[maybe_unused]] ssize_t n = ::write(fd, bytes.data(), bytes.size());
-}
-
-// Runs body in a child process; its result is the child's exit code (or
-// 128 + the signal that killed it).
-inline int in_child(const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 inline double seconds_now() {

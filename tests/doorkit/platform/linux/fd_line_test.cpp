@@ -14,6 +14,7 @@
 #include "doorkit/platform/platform.h"
 #include "tests/doorkit/platform/linux/fd_helpers.h"
 #include "tests/support/door_run.h"
+#include "tests/support/linux_platform_scope.h"
 
 namespace {
 
@@ -100,18 +101,16 @@ TEST(FdLine_Basics, ClosedDescriptorFailsInit) {
 }
 
 TEST(FdLine_Basics, WritingToAGoneCallerIsCarrierLossNotDeath) {
-  int code = platform_test::in_child([] {
-    odp::install_signal_handlers();  // SIGPIPE ignored
-    Pair p;
-    odp::FdLine line;
-    line.configure(p.a, p.a, false, odp::Charset::cp437);
-    if (!line.init(0)) return 2;
-    p.close_b();
-    send(line, "hello");
-    line.flush();
-    return line.status().carrier ? 3 : 0;
-  });
-  EXPECT_EQ(code, 0);
+  testing_support::LinuxPlatformScope handlers;  // takes them out again
+  odp::install_signal_handlers();  // SIGPIPE ignored
+  Pair p;
+  odp::FdLine line;
+  line.configure(p.a, p.a, false, odp::Charset::cp437);
+  ASSERT_TRUE(line.init(0));
+  p.close_b();
+  send(line, "hello");
+  line.flush();
+  EXPECT_FALSE(line.status().carrier);
 }
 
 TEST(FdLine_Basics, PipePairReadsOneWritesTheOther) {
@@ -334,6 +333,7 @@ TEST(FdLine_Stalled, ASignalWhileOutputWaitsWakesTheWaitOnceNotOverAndOver) {
   odp::FdLine line;
   line.configure(p.a, p.a, false, odp::Charset::cp437);
   ASSERT_TRUE(line.init(0));
+  testing_support::LinuxPlatformScope handlers;  // takes them out again
   odp::install_signal_handlers();
   odp::MonotonicClock clock;
   odp::platform.clock = &clock;

@@ -12,6 +12,7 @@
 #include "doorkit/platform/linux/terminal_keyboard.h"
 #include "doorkit/platform/platform.h"
 #include "tests/doorkit/platform/linux/fd_helpers.h"
+#include "tests/support/linux_platform_scope.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using platform_test::cpu_seconds;
 using platform_test::Pair;
 using platform_test::put;
 using platform_test::seconds_now;
+using testing_support::LinuxPlatformScope;
 
 // The Linux clock and waiter with a line on a socket pair, as the platform.
 struct PollWaiter_Waiting : ::testing::Test {
@@ -136,30 +138,21 @@ TEST_F(PollWaiter_Waiting, AnyKeyboardOrClockIsAskedThroughItsSeam) {
 }
 
 TEST_F(PollWaiter_Waiting, StopSignalEndsTheWaitAndIsReported) {
-
-  int code = platform_test::in_child([&] {
-    odp::install_signal_handlers();
-    if (odp::stop_requested()) return 2;  // the kernel listens from here on
-    pid_t self = ::getpid();
-    std::thread t([self] {
-      ::usleep(200 * 1000);
-      ::kill(self, SIGTERM);
-    });
-    double took = wait(182);
-    t.join();
-    if (took > 1.0) return 3;
-    return odp::stop_requested() ? 0 : 4;
+  LinuxPlatformScope handlers;  // takes them out again
+  odp::install_signal_handlers();
+  ASSERT_FALSE(odp::stop_requested());  // the kernel listens from here on
+  pid_t self = ::getpid();
+  std::thread t([self] {
+    ::usleep(200 * 1000);
+    ::kill(self, SIGTERM);
   });
-  EXPECT_EQ(code, 0);
+  double took = wait(182);
+  t.join();
+  EXPECT_LT(took, 1.0);
+  EXPECT_TRUE(odp::stop_requested());
 }
 
-TEST(PollWaiter_Signals, StopBeforeTheKernelListensEndsTheProcess) {
-  int code = platform_test::in_child([] {
-    odp::install_signal_handlers();
-    ::raise(SIGHUP);
-    return 0;
-  });
-  EXPECT_EQ(code, 128 + SIGHUP);
-}
+// A stop before the kernel listens ends the process with the signal: see
+// tests/e2e/console_restore_e2e_test.cpp, which sends it to the real door.
 
 }  // namespace
