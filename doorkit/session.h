@@ -12,7 +12,9 @@
 //   and odp::screen (platform/platform.h);
 // - the Linux platform's own process state (its devices, options, signal
 //   handlers, saved terminal modes, the descriptors the board handed over):
-//   platform/linux/, put back by the process's end;
+//   platform/linux/, put back by the process's end (and by
+//   odp::uninstall_linux_platform for tests that install it in their own
+//   process);
 // - a door's own state, which is the door's: the voting booth keeps all of
 //   its own in one ballotry::Booth (poll/booth.h), made fresh as each run
 //   of the door starts.
