@@ -104,16 +104,17 @@ TEST(Session_Dorinfo, ReadsEveryLineWithItsConversion) {
             "THE SPOT BBS\r\nsamuel\r\nSYSOP\r\nCOM2\r\n14400 BAUD,N,8,1\r\n0\r\nJOHN\r\n"
             "o'BRIEN-SMITH\r\nnew york, ny\r\n\r\n-5\r\n45x\r\n");
   odp::fake::World w;
-  char fields[512] = "";
+  std::string fields;
   DoorRun r = run_session(dir.path(), w, [&] {
     od_init();
     const auto& c = od_control;
-    std::snprintf(fields, sizeof fields, "%s|%s|%d|%u|%s|%s|%d|%u|%d|%d", c.system_name,
-                  c.sysop_name, c.port, c.baud, c.user_name, c.user_location, c.caller_ansi,
-                  c.user_security, c.caller_timelimit, c.od_info_type);
+    fields = std::string(c.system_name) + "|" + c.sysop_name + "|" + std::to_string(c.port) + "|" +
+             std::to_string(c.baud) + "|" + c.user_name + "|" + c.user_location + "|" +
+             std::to_string(c.caller_ansi) + "|" + std::to_string(c.user_security) + "|" +
+             std::to_string(c.caller_timelimit) + "|" + std::to_string(c.od_info_type);
     od_exit(10, FALSE);
   });
-  EXPECT_STREQ(fields,
+  EXPECT_EQ(fields,
                "The Spot Bbs|Samuel Sysop|1|14400|John O'brien-smith|New York, Ny|1|0|45|0");
   // 14400 is not a rate the line can be set to: initialised, not set.
   EXPECT_EQ(r.services, "init:1 deinit ");
