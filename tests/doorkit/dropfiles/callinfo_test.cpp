@@ -3,6 +3,7 @@
 
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
+using drop_test::expect_conversions;
 using drop_test::join;
 using drop_test::Lines;
 using drop_test::read_bytes;
@@ -52,25 +53,16 @@ TEST(Callinfo_Read, TakesItsLinesAndLeavesTheFileAlone) {
 }
 
 TEST(Callinfo_Read, Conversions) {
-  struct Case {
-    int line;
-    std::string text;
-    std::function<bool()> check;
-  };
   const auto& c = od_control;
-  const Case cases[] = {
-      {6, "MONO", [&] { return c.caller_ansi == 0; }},
-      {6, "", [&] { return c.caller_ansi == 1; }},
-      {29, "2", [&] { return c.port == 1; }},
-      {29, "COM1", [&] { return c.port == 0; }},
-      {29, "COM0", [&] { return c.port == -1; }},
-      {29, "CO", [&] { return c.port == 0; }},
-      {31, "19200 BAUD", [&] { return c.baud == 19200; }},
-      {31, "Local", [&] { return c.baud == 0; }},
-  };
-  for (const auto& k : cases) {
-    ASSERT_TRUE(read_bytes(odk::callinfo_read, join(with(kCallinfo, {{k.line, k.text}}))));
-    EXPECT_TRUE(k.check()) << "line " << k.line << " " << k.text;
-  }
+  expect_conversions(odk::callinfo_read, kCallinfo, {
+    {6, "MONO", [&] { return c.caller_ansi == 0; }},
+    {6, "", [&] { return c.caller_ansi == 1; }},
+    {29, "2", [&] { return c.port == 1; }},
+    {29, "COM1", [&] { return c.port == 0; }},
+    {29, "COM0", [&] { return c.port == -1; }},
+    {29, "CO", [&] { return c.port == 0; }},
+    {31, "19200 BAUD", [&] { return c.baud == 19200; }},
+    {31, "Local", [&] { return c.baud == 0; }},
+  });
   EXPECT_FALSE(read_bytes(odk::callinfo_read, join(Lines(kCallinfo.begin(), kCallinfo.end() - 1))));
 }

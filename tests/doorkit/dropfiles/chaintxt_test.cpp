@@ -4,6 +4,8 @@
 
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
+using drop_test::expect_conversions;
+using drop_test::expect_written_back_as_read;
 using drop_test::join;
 using drop_test::Lines;
 using drop_test::read_bytes;
@@ -108,60 +110,41 @@ TEST(ChainTxt_RoundTrip, MinutesChangedInTheDoorGoBackAsSeconds) {
 }
 
 TEST(ChainTxt_Lines, ReadLossilyButWrittenBackAsTheBoardWroteThem) {
-  struct Case {
-    const char* what;
-    int line;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"local keyboard", 20, "KB"},
-      {"seconds without .00", 16, "1800"},
-      {"seconds short of a minute", 16, "1799"},
-      {"fast modem", 20, "38400"},
-      {"rate with BAUD", 20, "14400 BAUD"},
-      {"rate beyond 16 bits", 20, "115200"},
-      {"first port", 21, "1"},
-      {"no sex given", 6, ""},
-      {"wide screen", 9, "132"},
-      {"long date", 8, "01/15/1994"},
-      {"name in capitals", 3, "JOHN o'BRIEN-SMITH"},
-      {"long time limit", 16, "36000.00"},
-      {"seconds past the field", 16, "9999999"},
-      {"port past the field", 21, "0401.LOG"},
-      {"security past the field", 11, "70000"},
-  };
-  for (const auto& c : cases) {
-    std::string file = join(with(kChain, {{c.line, c.text}}));
-    ASSERT_TRUE(read_bytes(odk::chaintxt_read, file)) << c.what;
-    EXPECT_EQ(write_bytes(odk::chaintxt_write), file) << c.what;
-  }
+  expect_written_back_as_read(odk::chaintxt_read, odk::chaintxt_write, kChain, {
+    {"local keyboard", 20, "KB"},
+    {"seconds without .00", 16, "1800"},
+    {"seconds short of a minute", 16, "1799"},
+    {"fast modem", 20, "38400"},
+    {"rate with BAUD", 20, "14400 BAUD"},
+    {"rate beyond 16 bits", 20, "115200"},
+    {"first port", 21, "1"},
+    {"no sex given", 6, ""},
+    {"wide screen", 9, "132"},
+    {"long date", 8, "01/15/1994"},
+    {"name in capitals", 3, "JOHN o'BRIEN-SMITH"},
+    {"long time limit", 16, "36000.00"},
+    {"seconds past the field", 16, "9999999"},
+    {"port past the field", 21, "0401.LOG"},
+    {"security past the field", 11, "70000"},
+  });
 }
 
 TEST(ChainTxt_Lines, Conversions) {
-  struct Case {
-    int line;
-    std::string text;
-    std::function<bool()> check;
-  };
   const auto& c = od_control;
-  const Case cases[] = {
-      {20, "KB", [&] { return c.baud == 0; }},
-      {20, "115200", [&] { return c.baud == 65535; }},
-      {21, "0", [&] { return c.port == -1; }},
-      {21, "1", [&] { return c.port == 0; }},
-      {16, "1799", [&] { return c.caller_timelimit == 29; }},
-      {16, "36000.00", [&] { return c.caller_timelimit == 600; }},
-      {16, "9999999999", [&] { return c.caller_timelimit == 32767; }},
-      {6, "", [&] { return c.caller_sex == 0; }},
-      {2, std::string(40, 'a'), [&] { return std::strlen(c.ra_userhandle) == 34; }},
-      {4, "W1AW/PORTABLE", [&] { return std::string(c.caller_callsign) == "W1aw/portab"; }},
-      {11, "none", [&] { return c.user_security == 0; }},
-      {14, "0", [&] { return c.caller_ansi == 0; }},
-  };
-  for (const auto& k : cases) {
-    ASSERT_TRUE(read_bytes(odk::chaintxt_read, join(with(kChain, {{k.line, k.text}}))));
-    EXPECT_TRUE(k.check()) << "line " << k.line << " " << k.text;
-  }
+  expect_conversions(odk::chaintxt_read, kChain, {
+    {20, "KB", [&] { return c.baud == 0; }},
+    {20, "115200", [&] { return c.baud == 65535; }},
+    {21, "0", [&] { return c.port == -1; }},
+    {21, "1", [&] { return c.port == 0; }},
+    {16, "1799", [&] { return c.caller_timelimit == 29; }},
+    {16, "36000.00", [&] { return c.caller_timelimit == 600; }},
+    {16, "9999999999", [&] { return c.caller_timelimit == 32767; }},
+    {6, "", [&] { return c.caller_sex == 0; }},
+    {2, std::string(40, 'a'), [&] { return std::strlen(c.ra_userhandle) == 34; }},
+    {4, "W1AW/PORTABLE", [&] { return std::string(c.caller_callsign) == "W1aw/portab"; }},
+    {11, "none", [&] { return c.user_security == 0; }},
+    {14, "0", [&] { return c.caller_ansi == 0; }},
+  });
 }
 
 TEST(ChainTxt_Read, ShortFileIsInvalidAndExtraLinesAreKept) {

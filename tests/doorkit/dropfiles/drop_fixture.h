@@ -3,8 +3,11 @@
 // sessions that open on a drop file and end at once.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +68,41 @@ inline std::string write_bytes(odk::DropWriter writer, odp::LineEnd end = odp::L
   auto out = std::make_unique<odt::TextBuffer>(end);
   writer(*out);
   return {out->bytes().data(), out->bytes().size()};
+}
+
+// A line of a file set for a case, counted from 1.
+struct LineCase {
+  const char* what;
+  int line;
+  std::string text;
+};
+
+// Each case's file (lines, CR LF ends, with the case's line set) is read
+// whole and written back byte for byte, whatever the reader made of the line.
+inline void expect_written_back_as_read(odk::DropReader reader, odk::DropWriter writer,
+                                        const Lines& lines, std::initializer_list<LineCase> cases) {
+  for (const LineCase& c : cases) {
+    std::string file = join(with(lines, {{c.line, c.text}}));
+    ASSERT_TRUE(read_bytes(reader, file)) << c.what;
+    EXPECT_EQ(write_bytes(writer), file) << c.what;
+  }
+}
+
+// A line of a file set for a case, and what the record then holds.
+struct Conversion {
+  int line;
+  std::string text;
+  std::function<bool()> check;
+};
+
+// Each case's file (lines with the case's line set) read, and its check
+// made on the record.
+inline void expect_conversions(odk::DropReader reader, const Lines& lines,
+                               std::initializer_list<Conversion> cases) {
+  for (const Conversion& k : cases) {
+    ASSERT_TRUE(read_bytes(reader, join(with(lines, {{k.line, k.text}}))));
+    EXPECT_TRUE(k.check()) << "line " << k.line << " " << k.text;
+  }
 }
 
 // Opens a session in dir, runs between (if any), and ends it with exit

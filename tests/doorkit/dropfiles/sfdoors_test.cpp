@@ -3,6 +3,7 @@
 
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
+using drop_test::expect_written_back_as_read;
 using drop_test::join;
 using drop_test::Lines;
 using drop_test::read_bytes;
@@ -87,28 +88,18 @@ TEST(Sfdoors_RoundTrip, SessionWritesBackEveryLineItRead) {
 }
 
 TEST(Sfdoors_Lines, ReadLossilyButWrittenBackAsTheBoardWroteThem) {
-  struct Case {
-    const char* what;
-    int line;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"ANSI in small letters", 10, "true"},
-      {"ANSI line empty", 10, ""},
-      {"ANSI off in small letters", 10, "false"},
-      {"port as COM", 6, "COM2"},
-      {"port with colon", 6, "COM3:"},
-      {"port past the field", 6, "700"},
-      {"rate beyond 16 bits", 5, "115200"},
-      {"kept line with blanks", 9, "  odd  text  "},
-      {"bytes, not kilobytes, today", 28, "262144"},
-      {"password in capitals", 3, "SECRET"},
-  };
-  for (const auto& c : cases) {
-    std::string file = join(with(kSfdoors, {{c.line, c.text}}));
-    ASSERT_TRUE(read_bytes(odk::sfdoors_read, file)) << c.what;
-    EXPECT_EQ(write_bytes(odk::sfdoors_write), file) << c.what;
-  }
+  expect_written_back_as_read(odk::sfdoors_read, odk::sfdoors_write, kSfdoors, {
+    {"ANSI in small letters", 10, "true"},
+    {"ANSI line empty", 10, ""},
+    {"ANSI off in small letters", 10, "false"},
+    {"port as COM", 6, "COM2"},
+    {"port with colon", 6, "COM3:"},
+    {"port past the field", 6, "700"},
+    {"rate beyond 16 bits", 5, "115200"},
+    {"kept line with blanks", 9, "  odd  text  "},
+    {"bytes, not kilobytes, today", 28, "262144"},
+    {"password in capitals", 3, "SECRET"},
+  });
 }
 
 TEST(Sfdoors_Read, PortAndRateAreEachTakenFromTheirOwnLine) {
