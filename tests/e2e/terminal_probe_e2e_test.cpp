@@ -52,6 +52,17 @@ std::size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Waits for the menu, then shows it again with a key and waits for that.
+// The booth throws away keys typed ahead each time it draws its menu, so a
+// key is sent only once a menu is up, never while one may still be drawn.
+bool menu_shown_again(SpawnedDoor& door) {
+  if (!door.read_until("Enter Command")) return false;
+  std::size_t menus = count(door.output(), "Enter Command");
+  door.send(" ");
+  for (int i = 0; i < 50 && count(door.output(), "Enter Command") == menus; ++i) door.pump(100);
+  return count(door.output(), "Enter Command") > menus;
+}
+
 std::string after_probe(const SpawnedDoor& door) {
   std::size_t at = door.output().find(kProbe + kErase);
   return at == std::string::npos ? "" : door.output().substr(at + kProbe.size() + kErase.size());
@@ -66,8 +77,7 @@ TEST(TerminalProbeE2E_Pty, Utf8TerminalGetsUnicodeAndAnsi) {
   auto took = answer(door, "\x1b[24;2R");
   EXPECT_EQ(door.output().find(kProbe), 0u) << visible(door.output());
   EXPECT_LT(took.count(), 400);
-  door.send(" ");
-  ASSERT_TRUE(door.read_until("Enter Command")) << visible(door.output());
+  ASSERT_TRUE(menu_shown_again(door)) << visible(door.output());
   std::string menu = after_probe(door);
   EXPECT_NE(menu.find("\u250c\u2500\u2500"), std::string::npos) << visible(menu);  // box frame
   EXPECT_NE(menu.find("\x1b["), std::string::npos);                               // colours
@@ -80,8 +90,7 @@ TEST(TerminalProbeE2E_Pty, CodePage437TerminalGetsItsBytesAndAnsi) {
   Node node;
   SpawnedDoor door(BALLOTRY_BIN, node.dir.path(), {"--charset=auto"}, node.err());
   answer(door, "\x1b[1;3R");
-  door.send(" ");
-  ASSERT_TRUE(door.read_until("Enter Command")) << visible(door.output());
+  ASSERT_TRUE(menu_shown_again(door)) << visible(door.output());
   std::string menu = after_probe(door);
   EXPECT_NE(menu.find('\xda'), std::string::npos) << visible(menu);
   EXPECT_EQ(menu.find("\u250c"), std::string::npos);
@@ -96,8 +105,7 @@ TEST(TerminalProbeE2E_Pty, DumbTerminalKeepsTheDropFilesModesAfterHalfASecond) {
   auto took = answer(door, "");
   EXPECT_GE(took.count(), 350);
   EXPECT_LT(took.count(), 1500);  // half a second, with room for a loaded machine
-  door.send(" ");
-  ASSERT_TRUE(door.read_until("Enter Command")) << visible(door.output());
+  ASSERT_TRUE(menu_shown_again(door)) << visible(door.output());
   std::string menu = after_probe(door);
   EXPECT_EQ(menu.find('\x1b'), std::string::npos) << visible(menu);
   EXPECT_EQ(menu.find("\xc3"), std::string::npos);
@@ -138,8 +146,7 @@ TEST(TerminalProbeE2E_Pty, AnsiFoundIsNotWrittenBackIntoTheBoardsDropFile) {
   dir.write("DOOR.SYS", doorsys);
   SpawnedDoor door(BALLOTRY_BIN, dir.path(), {"--charset=auto"}, (dir.path() / "stderr.txt").string());
   answer(door, "\x1b[24;2R");
-  door.send(" ");
-  ASSERT_TRUE(door.read_until("Enter Command")) << visible(door.output());
+  ASSERT_TRUE(menu_shown_again(door)) << visible(door.output());
   EXPECT_NE(after_probe(door).find("\x1b["), std::string::npos);
   door.send("Q");
   EXPECT_EQ(door.wait_exit(), 10);
@@ -154,8 +161,7 @@ TEST(TerminalProbeE2E_Pty, AnsiFoundIsNotWrittenBackIntoTheBoardsDropFile) {
 TEST(TerminalProbeE2E_Pty, NoProbeWithoutAutoNorInALocalSessionNorOfAnAvatarCaller) {
   Node node;
   SpawnedDoor plain(BALLOTRY_BIN, node.dir.path(), {}, node.err());
-  plain.send(" ");
-  ASSERT_TRUE(plain.read_until("Enter Command")) << visible(plain.output());
+  ASSERT_TRUE(menu_shown_again(plain)) << visible(plain.output());
   EXPECT_EQ(plain.output().find("\x1b[6n"), std::string::npos);
   plain.send("Q");
   EXPECT_EQ(plain.wait_exit(), 10);
@@ -164,7 +170,8 @@ TEST(TerminalProbeE2E_Pty, NoProbeWithoutAutoNorInALocalSessionNorOfAnAvatarCall
   local.write("DORINFO1.DEF", dorinfo("Lou", "Local", 0, true));
   SpawnedDoor console(BALLOTRY_BIN, local.path(), {"--charset=auto"},
                       (local.path() / "stderr.txt").string());
-  console.send(" ");
+  // The sysop's screen draws only what changed, so a menu drawn again shows
+  // nothing new there: the keys wait for the first one.
   ASSERT_TRUE(console.read_until("Enter Command")) << visible(console.output());
   EXPECT_EQ(console.output().find("\x1b[6n"), std::string::npos);
   console.send("Q");
@@ -182,8 +189,7 @@ TEST(TerminalProbeE2E_Pty, NoProbeWithoutAutoNorInALocalSessionNorOfAnAvatarCall
   avatar.write("EXITINFO.BBS", exitinfo);
   SpawnedDoor avt(BALLOTRY_BIN, avatar.path(), {"--charset=auto"},
                   (avatar.path() / "stderr.txt").string());
-  avt.send(" ");
-  ASSERT_TRUE(avt.read_until("Enter Command")) << visible(avt.output());
+  ASSERT_TRUE(menu_shown_again(avt)) << visible(avt.output());
   EXPECT_EQ(avt.output().find("\x1b[6n"), std::string::npos);
   EXPECT_NE(avt.output().find('\xda'), std::string::npos);  // code page 437 untouched
   avt.send("Q");
