@@ -69,12 +69,7 @@ TEST(Colour_StartUp, SendsTheWholeColourFromTheUnknownState) {
 TEST(Colour_StartUp, AvatarCallerGetsTheAvatarCodeAlone) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true));
-  // EXITINFO.BBS with ANSI (8) and AVATAR (bit 2 of the second attribute).
-  std::string exitinfo(476, '\0');
-  exitinfo[360] = 8 | 6;
-  exitinfo[392] = 2;
-  exitinfo[435] = 30;
-  dir.write("EXITINFO.BBS", exitinfo);
+  dir.write("EXITINFO.BBS", testing_support::avatar_exitinfo("", 30));
   odp::fake::World w;
   DoorRun r = run_session(dir.path(), w, [] { od_init(); od_exit(0, FALSE); });
   EXPECT_EQ(visible(r.caller), visible("\x16\x01\x07"));

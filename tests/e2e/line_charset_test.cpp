@@ -53,13 +53,7 @@ TEST(LineE2E_Charset, Utf8CallerSeesBoxCharactersAndTypesUtf8) {
 TEST(LineE2E_Charset, AvatarCallerAlwaysGetsCodePage437) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ava", "Tarr", 2400, true));
-  std::string exitinfo(476, '\0');
-  exitinfo[241] = 8;
-  exitinfo.replace(242, 8, "Ava Tarr");
-  exitinfo[360] = 8 | 6;  // ANSI, screen clearing, page pauses
-  exitinfo[392] = 2;      // AVATAR
-  exitinfo[435] = 60;
-  dir.write("EXITINFO.BBS", exitinfo);
+  dir.write("EXITINFO.BBS", testing_support::avatar_exitinfo("Ava Tarr", 60));
   int fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   Door door(dir.path(), {"--line=fd:3", "--charset=utf8"}, {{3, fds[0]}});

@@ -180,13 +180,7 @@ TEST(TerminalProbeE2E_Pty, NoProbeWithoutAutoNorInALocalSessionNorOfAnAvatarCall
   // An AVATAR caller (EXITINFO.BBS on top of the drop file).
   TempDir avatar;
   avatar.write("DORINFO1.DEF", dorinfo("Ava", "Tarr", 2400, true));
-  std::string exitinfo(476, '\0');
-  exitinfo[241] = 8;
-  exitinfo.replace(242, 8, "Ava Tarr");
-  exitinfo[360] = 8 | 6;  // ANSI, screen clearing, page pauses
-  exitinfo[392] = 2;      // AVATAR
-  exitinfo[435] = 60;
-  avatar.write("EXITINFO.BBS", exitinfo);
+  avatar.write("EXITINFO.BBS", testing_support::avatar_exitinfo("Ava Tarr", 60));
   SpawnedDoor avt(BALLOTRY_BIN, avatar.path(), {"--charset=auto"},
                   (avatar.path() / "stderr.txt").string());
   ASSERT_TRUE(menu_shown_again(avt)) << visible(avt.output());

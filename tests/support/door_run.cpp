@@ -139,6 +139,16 @@ std::string dorinfo(const std::string& first, const std::string& last, int rate,
   return s;
 }
 
+std::string avatar_exitinfo(const std::string& name, int minutes) {
+  std::string record(476, '\0');
+  record[241] = static_cast<char>(name.size());  // the name, a Pascal string of 35
+  record.replace(242, name.size(), name);
+  record[360] = 8 | 6;  // ANSI, screen clearing, page pauses
+  record[392] = 2;      // AVATAR
+  record[435] = static_cast<char>(minutes);
+  return record;
+}
+
 std::string visible(const std::string& bytes) {
   std::string out;
   for (unsigned char c : bytes) {

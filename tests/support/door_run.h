@@ -75,6 +75,11 @@ std::string dorinfo(const std::string& first, const std::string& last, int rate,
                     const std::string& sysop_first = "Sam",
                     const std::string& sysop_last = "Sysop");
 
+// An EXITINFO.BBS record (no extension) for an AVATAR caller named name
+// (none when empty): ANSI, screen clearing and page pauses, AVATAR, and
+// minutes left in the call.
+std::string avatar_exitinfo(const std::string& name, int minutes);
+
 // Escapes control bytes for readable test failures.
 std::string visible(const std::string& bytes);
 
