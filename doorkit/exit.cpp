@@ -5,6 +5,7 @@
 
 #include "doorkit/dropfiles/dropfile.h"
 #include "doorkit/kit.h"
+#include "doorkit/platform/log.h"
 #include "doorkit/platform/platform.h"
 
 namespace {
@@ -17,7 +18,7 @@ void write_back_drop_file() {
   odt::TextBuffer made(odk::session().drop.line_end);
   f->write(made);
   if (made.overflowed()) {
-    std::fprintf(stderr, "ballotry: %s: not written back: it would be larger than %zu bytes\n",
+    odp::log_line("%s: not written back: it would be larger than %zu bytes",
                  path, odt::TextBuffer::kCapacity);
     return;
   }
@@ -32,8 +33,7 @@ void write_back_exitinfo() {
   char path[256];
   if (!odp::find_nocase(odk::session().start.ipath, "exitinfo.bbs", path, sizeof path)) {
     // Gone during the session: what changed does not reach the board.
-    std::fprintf(stderr, "ballotry: %s: cannot write back: the file is gone\n", path);
-    std::fflush(stderr);
+    odp::log_line("%s: cannot write back: the file is gone", path);
     return;
   }
   std::uint8_t image[odk::kExitinfoBytes];

@@ -8,6 +8,7 @@
 #include "doorkit/dropfiles/dropfile.h"
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/kit.h"
+#include "doorkit/platform/log.h"
 #include "doorkit/platform/platform.h"
 
 namespace odk {
@@ -96,7 +97,7 @@ void report_no_drop_file(const char* dorinfo_name) {
   const Session& s = session();
   int err = odp::platform.files->directory_error(s.start.ipath);
   if (err != 0) {
-    std::fprintf(stderr, "ballotry: cannot read the drop-file directory %s: %s\n",
+    odp::log_line("cannot read the drop-file directory %s: %s",
                  shown_dir(s.start.ipath), std::strerror(err));
     return;
   }
@@ -111,7 +112,7 @@ void report_no_drop_file(const char* dorinfo_name) {
       if (names[i] >= 'a' && names[i] <= 'z') names[i] = static_cast<char>(names[i] - 'a' + 'A');
     at += static_cast<std::size_t>(n);
   }
-  std::fprintf(stderr, "ballotry: no drop file to read in %s (looked for %s, in any case)\n",
+  odp::log_line("no drop file to read in %s (looked for %s, in any case)",
                shown_dir(s.start.ipath), names);
 }
 
@@ -135,7 +136,7 @@ void read_drop_file() {
     s.drop.line_end = in.line_end();
     in.close();
     if (!whole) {
-      std::fprintf(stderr, "ballotry: the drop file %s ends before the lines its format needs\n",
+      odp::log_line("the drop file %s ends before the lines its format needs",
                    path);
       fatal("Critical Error [DoorKit]: Invalid door caller information file\n");
     }
@@ -186,9 +187,9 @@ const char* chosen_directory() {
     copy_text(start, sizeof start, s.asked.info_dir);
     if (std::strcmp(start, c.info_path) == 0) {
       if (s.asked.info_dir_too_long) {
-        std::fprintf(stderr,
-                     "ballotry: the drop-file directory is longer than the %zu characters the "
-                     "door takes, and a cut one could name another node's: %s...\n",
+        odp::log_line(
+                     "the drop-file directory is longer than the %zu characters the "
+                     "door takes, and a cut one could name another node's: %s...",
                      kDirCap - 1, s.asked.info_dir);
         fatal("Critical Error [DoorKit]: Door caller information file missing.\n");
       }
@@ -236,7 +237,7 @@ void od_init() {
   if (odp::platform.clock == nullptr) {
     // The program installs its platform before the session opens; without
     // one there is no screen, line or clock to run on.
-    std::fputs("ballotry: no platform installed to run the door on\n", stderr);
+    odp::log_line("no platform installed to run the door on");
     std::abort();
   }
   auto& c = od_control;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "doorkit/platform/log.h"
 #include "doorkit/text/nocase.h"
 #include "poll/booth.h"
 
@@ -343,10 +344,10 @@ void report(const char* consequence, bool once) {
   auto& dir = state.dir;
   if (::getcwd(dir, sizeof dir) == nullptr) std::memcpy(dir, ".", 2);
   if (last.error != 0)
-    std::fprintf(stderr, "ballotry: %s/%s: %s: %s; %s\n", dir, last.name, last.what,
+    odp::log_line("%s/%s: %s: %s; %s", dir, last.name, last.what,
                  std::strerror(last.error), consequence);
   else
-    std::fprintf(stderr, "ballotry: %s/%s: %s; %s\n", dir, last.name, last.what, consequence);
+    odp::log_line("%s/%s: %s; %s", dir, last.name, last.what, consequence);
 }
 
 }  // namespace data_file

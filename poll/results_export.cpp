@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "doorkit/platform/cp437.h"
+#include "doorkit/platform/log.h"
 #include "poll/booth.h"
 #include "poll/data_file.h"
 #include "poll/results_table.h"
@@ -155,7 +156,7 @@ bool is_results_option(const char* arg) {
 }
 
 int refuse(const char* what, const char* arg) {
-  std::fprintf(stderr, "ballotry: %s '%s' (try --help)\n", what, arg);
+  odp::log_line("%s '%s' (try --help)", what, arg);
   return 2;
 }
 
@@ -229,7 +230,7 @@ int results_main(int argc, char** argv) {
     case data_file::ReadResult::missing: {
       char here[256];
       const char* where = ::getcwd(here, sizeof here) != nullptr ? here : ".";
-      std::fprintf(stderr, "ballotry: cannot read BALLOTRY.DAT in %s: %s\n", where,
+      odp::log_line("cannot read BALLOTRY.DAT in %s: %s", where,
                    std::strerror(ENOENT));
       return kExportNoData;
     }
@@ -239,7 +240,7 @@ int results_main(int argc, char** argv) {
   }
   write_export(booth.exported, form, utf8, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "ballotry: cannot write the results: %s\n", std::strerror(errno));
+    odp::log_line("cannot write the results: %s", std::strerror(errno));
     return kExportNotWritten;
   }
   return 0;

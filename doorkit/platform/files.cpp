@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "doorkit/platform/log.h"
 #include "doorkit/platform/platform.h"
 #include "doorkit/text/copy.h"
 #include "doorkit/text/nocase.h"
@@ -12,8 +13,7 @@ namespace odp {
 namespace {
 
 void complain(const char* path, const char* what, const char* reason) {
-  std::fprintf(stderr, "ballotry: %s: %s: %s\n", path, what, reason);
-  std::fflush(stderr);
+  odp::log_line("%s: %s: %s", path, what, reason);
 }
 
 const char* reason_of(int err) {

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include "doorkit/platform/log.h"
 #include "doorkit/platform/clock.h"
 #include "doorkit/platform/file_system.h"
 #include "doorkit/platform/keyboard.h"
@@ -55,6 +56,9 @@ struct Platform {
   // running, or the session is ending), and the line then waits only
   // briefly before it gives the caller up.
   bool (*output_blocked)(Ticks& next) = nullptr;
+  // Takes one line of the sysop's log (no line end); standard error when
+  // null.
+  void (*write_log)(const char* line) = nullptr;
 };
 
 // The process-wide platform and the in-memory local screen.

@@ -12,6 +12,7 @@
 #include "doorkit/platform/linux/term_mode.h"
 #include "doorkit/platform/linux/terminal_keyboard.h"
 #include "doorkit/platform/linux/terminal_presenter.h"
+#include "doorkit/platform/log.h"
 #include "doorkit/platform/platform.h"
 
 namespace odp {
@@ -72,7 +73,7 @@ void open_linux_console(bool local_session) {
         why = "not a terminal";
       }
       if (fd < 0) {
-        std::fprintf(stderr, "ballotry: cannot use %s as the console: %s\n",
+        odp::log_line("cannot use %s as the console: %s",
                      linux_options.console_path, why);
         return;
       }

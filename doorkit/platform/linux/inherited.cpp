@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "doorkit/platform/linux/fd_io.h"
+#include "doorkit/platform/log.h"
 
 namespace odp::inherited {
 
@@ -26,7 +27,7 @@ void hold_on_dev_null(int fd) {
   int held = ::open("/dev/null", O_RDWR);
   if (held < 0) {
     if (g_open[2])
-      std::fprintf(stderr, "ballotry: descriptor %d is closed and /dev/null cannot hold it: %s\n",
+      odp::log_line("descriptor %d is closed and /dev/null cannot hold it: %s",
                    fd, std::strerror(errno));
     return;
   }

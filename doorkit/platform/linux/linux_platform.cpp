@@ -19,8 +19,9 @@
 #include "doorkit/platform/linux/shell.h"
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/linux/term_mode.h"
-#include "doorkit/platform/linux/terminal_probe.h"
 #include "doorkit/platform/linux/terminal_presenter.h"
+#include "doorkit/platform/linux/terminal_probe.h"
+#include "doorkit/platform/log.h"
 #include "doorkit/platform/platform.h"
 
 namespace odp {
@@ -71,7 +72,7 @@ void report_line_failure(int err) {
     const char* why = err == ENOTTY ? "not a terminal"
                       : err != 0    ? std::strerror(err)
                                     : "no reason given";
-    std::fprintf(stderr, "ballotry: cannot open the caller's line %s: %s\n", o.line_path, why);
+    odp::log_line("cannot open the caller's line %s: %s", o.line_path, why);
     return;
   }
   int in = o.line == LineKind::stdio ? 0 : o.line_in;
@@ -80,14 +81,14 @@ void report_line_failure(int err) {
     char name[48];
     describe_fd(fd, name, sizeof name);
     if (!inherited::was_open(fd)) {
-      std::fprintf(stderr, "ballotry: no caller's line: %s was not open when the door started\n",
+      odp::log_line("no caller's line: %s was not open when the door started",
                    name);
       return;
     }
   }
   char name[48];
   describe_fd(in, name, sizeof name);
-  std::fprintf(stderr, "ballotry: cannot use %s as the caller's line: %s\n", name,
+  odp::log_line("cannot use %s as the caller's line: %s", name,
                err != 0 ? std::strerror(err) : "no reason given");
 }
 

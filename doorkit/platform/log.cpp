@@ -1,0 +1,32 @@
+#include "doorkit/platform/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "doorkit/platform/platform.h"
+
+namespace odp {
+
+namespace {
+
+constexpr const char* kDoorName = "ballotry";
+
+}  // namespace
+
+void log_line(const char* format, ...) {
+  char text[kLogLineCap];
+  int n = std::snprintf(text, sizeof text, "%s: ", kDoorName);
+  if (n < 0) n = 0;
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text + n, sizeof text - static_cast<std::size_t>(n), format, args);
+  va_end(args);
+  if (platform.write_log != nullptr) {
+    platform.write_log(text);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+}
+
+}  // namespace odp

@@ -1,0 +1,14 @@
+// The sysop's log: one line for each fault that a sysop needs to fix (the
+// path, the device, the system's reason). Never the caller's screen.
+#pragma once
+
+namespace odp {
+
+// Writes "<door>: <text>" as one line: to the platform's log when one is
+// installed, else to standard error.
+void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The longest line the log takes; a longer one is cut.
+inline constexpr int kLogLineCap = 1024;
+
+}  // namespace odp
