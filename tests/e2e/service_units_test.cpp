@@ -185,4 +185,76 @@ TEST(Service_Units, TheDoorsCallsPassTheUnitsFilter) {
     EXPECT_TRUE(allowed.count(call) || fails_harmlessly.count(call)) << "outside the unit's filter: " << call;
 }
 
+// A connection on loopback as a board makes it: the door's end (given to
+// the example's command line) and the board's.
+struct Loopback {
+  int door = -1, board = -1;
+  Loopback() {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+        ::listen(listener, 1) == 0 &&
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) == 0) {
+      board = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(board, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0)
+        door = ::accept(listener, nullptr, nullptr);
+    }
+    ::close(listener);
+  }
+  ~Loopback() {
+    if (door >= 0) ::close(door);
+  }
+};
+
+TEST(Service_Units, RloginExamplesServeABoardsCaller) {
+  TempDir probe;
+  if (run({BALLOTRY_BIN, "--help"}, probe.path()).out.find("--rlogin") == std::string::npos)
+    GTEST_SKIP() << "this door has no --rlogin";
+  installed::Tree tree;
+  ASSERT_EQ(tree.ran.code, 0) << tree.ran.err;
+  std::string unit = read_file(tree.examples() / "ballotry-rlogin@.service");
+  std::string xinetd = read_file(tree.examples() / "ballotry-rlogin.xinetd");
+  EXPECT_EQ(setting(read_file(tree.examples() / "ballotry-rlogin.socket"), "Accept"), "yes");
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    std::string working_dir;  // empty: the server changes directory itself
+  } cases[] = {
+      {"systemd", words(setting(unit, "ExecStart")), setting(unit, "WorkingDirectory")},
+      {"xinetd", words(setting(xinetd, "server") + " " + setting(xinetd, "server_args")), ""},
+  };
+  for (auto& c : cases) {
+    TempDir data, logs;
+    for (auto& a : c.argv) {
+      if (a == "/bbs/doors/ballotry") a = data.path().string();
+      else if (a.rfind(tree.prefix + "/", 0) == 0) a = tree.at(a).string();
+    }
+    Loopback connection;
+    ASSERT_GE(connection.door, 0) << c.name;
+    fs::path err = c.working_dir.empty() ? fs::path() : logs.path() / "stderr.txt";
+    installed::Served door(c.argv, c.working_dir.empty() ? fs::path() : data.path(),
+                           connection.door, err);
+    Peer board(connection.board);
+    board.send(std::string("\0bbs\0[BBS1]Jane Doe\0ansi/38400\0", 31));
+    ASSERT_TRUE(board.read_until("Enter Command", 0, 15000)) << c.name << ": " << testing_support::visible(board.got());
+    EXPECT_EQ(board.got().substr(0, 1), std::string(1, '\0')) << c.name;
+    board.send("Q");
+    EXPECT_EQ(door.wait_exit(board), 10) << c.name;
+    // The caller is the board's, tag and all, in the polls kept in the data
+    // directory, and no drop file was written anywhere.
+    EXPECT_NE(read_file(data.path() / "BALLOTRY.DAT").find("[BBS1]Jane Doe"), std::string::npos)
+        << c.name;
+    for (const auto& e : fs::directory_iterator(data.path())) {
+      std::string name = e.path().filename().string();
+      EXPECT_EQ(name.rfind("BALLOTRY.", 0), 0u) << c.name << ": " << name;
+    }
+    if (!err.empty()) {
+      EXPECT_EQ(read_file(err), "") << c.name;
+    }
+  }
+}
+
 }  // namespace
