@@ -31,11 +31,12 @@ foreach(unit ${units})
 endforeach()
 file(INSTALL DESTINATION "${examples}" TYPE FILE FILES ${files})
 
-# The page's FILES name the shared files under the default prefix; they
-# move with the prefix.
+# The page names the door and its shared files under the default prefix;
+# they move with the prefix.
 file(READ "${BALLOTRY_MAN_SOURCE}" page)
 string(REPLACE "/usr/local/share/doc/ballotry/examples/" "${examples}/" page "${page}")
 string(REPLACE "/usr/local/share/ballotry/" "${datadir}/ballotry/" page "${page}")
+string(REPLACE "/usr/local/bin/ballotry" "${BALLOTRY_BIN}" page "${page}")
 file(WRITE "${made}/ballotry.1" "${page}")
 file(INSTALL DESTINATION "${mandir}/man1" TYPE FILE FILES "${made}/ballotry.1")
 file(REMOVE_RECURSE "${made}")

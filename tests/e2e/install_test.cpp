@@ -86,6 +86,7 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
     if (std::string(prefix) != "/usr/local") {
       EXPECT_EQ(files_section.find("/usr/local"), std::string::npos) << prefix;
     }
+    EXPECT_NE(page.find(std::string(prefix) + "/bin/ballotry \\-\\-results"), std::string::npos) << prefix;
   }
 }
 
