@@ -24,10 +24,13 @@ build:
 	cmake --build $(BUILD) -j $(JOBS) --target ballotry chaincvt
 
 # The demo node's files are copied only where they are missing, so the polls
-# in its BALLOTRY.DAT (and a screen of your own) are kept from run to run.
+# in its BALLOTRY.DAT (and a screen of your own) are kept from run to run;
+# the folders of examples/ (doors of the kit, ...) are not the demo's.
 run: build
 	@mkdir -p $(DEMO)
-	@for f in examples/*; do [ -e $(DEMO)/$${f##*/} ] || cp $$f $(DEMO)/; done
+	@for f in examples/*; do \
+	  if [ -f $$f ] && [ ! -e $(DEMO)/$${f##*/} ]; then cp $$f $(DEMO)/ || exit 1; fi; \
+	done
 	@cd $(DEMO) && ../ballotry; code=$$?; \
 	  echo "ballotry ended with exit code $$code (10: the caller chose to return to the board)"
 
