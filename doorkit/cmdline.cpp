@@ -133,30 +133,12 @@ bool parse_charset(const char* value, odk::CmdLine& o) {
   return true;
 }
 
-// True when arg, an option, is one of the kit's.
-bool kit_option(const char* arg) {
-  static constexpr const char* kFlags[] = {"-h", "-V", "--help", "--version", "--telnet"};
-  static constexpr const char* kValued[] = {"--line", "--console", "--charset", "--node",
-                                            "--sysop"};
-  for (const char* f : kFlags)
-    if (std::strcmp(arg, f) == 0) return true;
-  for (const char* v : kValued)
-    if (value_of(arg, v) != nullptr) return true;
-  return false;
-}
-
-// Puts the door's options of argv[1] to argv[end - 1] first, in their order,
-// and the kit's after them; returns how many are the door's.
-int door_options_first(char* argv[], int end) {
-  int door = 0;
-  for (int i = 1; i < end; ++i) {
-    if (std::strcmp(argv[i], "--") == 0 || kit_option(argv[i])) continue;
-    char* own = argv[i];
-    for (int j = i; j > 1 + door; --j) argv[j] = argv[j - 1];
-    argv[1 + door] = own;
-    ++door;
-  }
-  return door;
+// Moves argv[at], an option of the door's own, to just after the door's
+// options before it (argv[1] to argv[door]); the kit's between move up one.
+void put_with_door_options(char* argv[], int at, int door) {
+  char* own = argv[at];
+  for (int j = at; j > 1 + door; --j) argv[j] = argv[j - 1];
+  argv[1 + door] = own;
 }
 
 }  // namespace
@@ -183,8 +165,10 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
       print_usage(stdout);
       end(0);
     } else if (version || std::strcmp(arg, "--version") == 0) {
-      if (od_program_version != nullptr) std::printf("%s %s\n", odp::door_name(), od_program_version);
-      else std::printf("%s\n", odp::door_name());
+      if (od_program_version != nullptr)
+        std::printf("%s %s\n", odp::door_name(), od_program_version);
+      else
+        std::printf("%s\n", odp::door_name());
       end(0);
     } else if (std::strcmp(arg, "--telnet") == 0) {
       o.telnet = true;
@@ -205,12 +189,12 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
       if (v[0] == 0 || std::strlen(v) >= sizeof od_control.sysop_name)
         refuse("bad sysop name", arg);
       o.sysop = v;
+    } else {
+      // The door's own: they come first, in their order.
+      put_with_door_options(argv, i, o.door_options++);
     }
-    // Any other option is the door's.
   }
   o.first_arg = i;
-  o.door_options = door_options_first(argv, i);
-  o.parsed = true;
   if (o.node != 0) od_control.od_rbbs_node = static_cast<char>(o.node);
   if (o.sysop != nullptr)
     odk::copy_text(odk::session().asked.sysop_name_given,

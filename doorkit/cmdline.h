@@ -13,9 +13,8 @@ struct CmdLine {
   enum class console_kind : char { automatic, none, tty, device };
   enum class charset_kind : char { cp437, utf8, automatic };
 
-  int first_arg = 0;  // the first argument that is not an option (argc when none)
-  int door_options = 0;  // the door's own options, at argv[1] onwards
-  bool parsed = false;   // od_parse_cmd_line ran
+  int first_arg = 0;     // the first argument that is not an option (argc when none)
+  int door_options = 0;  // the door's own options, put at argv[1] onwards
   bool line_given = false;
   line_kind line = line_kind::stdio;
   int line_in = 0, line_out = 1;   // fd:N or fd:N,M

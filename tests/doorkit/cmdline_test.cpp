@@ -11,6 +11,7 @@
 #include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/terminal_probe.h"
 #include "doorkit/platform/platform.h"
+#include "doorkit/platform/default_platform.h"
 #include "doorkit/platform/fake/fake_world.h"
 #include "doorkit/text/copy.h"
 #include "tests/support/door_run.h"
@@ -291,11 +292,14 @@ TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
 
 // What the command line asked becomes the Linux platform's line and console
 // once the program installs it.
+// The first is installed as the first kit call does it, by the default
+// platform of the library.
 TEST(CommandLine_Linux, TheRequestsBecomeTheLinesOptions) {
   EXPECT_EQ(parse_installing({"--line=fd:3,4", "--telnet", "--console=tty"},
                              [](const Asked& asked) {
-                               odp::LinuxOptions o = odp::linux_options_for(asked);
-                               odp::install_linux_platform(o);
+                               if (odp::platform.clock != nullptr) return 2;
+                               odp::install_default_platform(asked);
+                               const odp::LinuxOptions& o = odp::linux_options;
                                return o.line == odp::LineKind::fds && o.line_given &&
                                               o.line_in == 3 && o.line_out == 4 && o.telnet &&
                                               o.console == odp::ConsoleKind::tty &&

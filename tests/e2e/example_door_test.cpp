@@ -50,6 +50,11 @@ class ExampleDoor : public ::testing::Test {
         << work_.read("install.log");
   }
 
+  // True when the shell finds tool.
+  bool have(const char* tool) {
+    return shell(std::string("command -v ") + tool, work_.path() / "which.log");
+  }
+
   // The door built by its Makefile, with pkg-config finding the kit.
   fs::path build_with_pkg_config() {
     fs::path pc;
@@ -115,13 +120,17 @@ void calls_the_door(const fs::path& door) {
   EXPECT_EQ(node.read("stderr.txt"), "");
 }
 
-TEST_F(ExampleDoor, BuiltWithPkgConfigRunsAsADoor) { calls_the_door(build_with_pkg_config()); }
+TEST_F(ExampleDoor, BuiltWithPkgConfigRunsAsADoor) {
+  if (!have("pkg-config") || !have("make")) GTEST_SKIP() << "pkg-config or make is not installed";
+  calls_the_door(build_with_pkg_config());
+}
 
 TEST_F(ExampleDoor, BuiltWithCMakeRunsAsADoor) { calls_the_door(build_with_cmake()); }
 
 // A door other than ballotry: its name, version and own option on --help and
 // --version, and its refusal of an option it does not take.
 TEST_F(ExampleDoor, HelpVersionAndRefusalAreItsOwn) {
+  if (!have("pkg-config") || !have("make")) GTEST_SKIP() << "pkg-config or make is not installed";
   fs::path door = build_with_pkg_config();
   ASSERT_TRUE(shell(quoted(door.string()) + " --version", work_.path() / "version.txt"));
   EXPECT_EQ(work_.read("version.txt"), "hello 1.0\n");
