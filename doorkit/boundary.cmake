@@ -61,13 +61,10 @@ if(crossings)
 endif()
 message(STATUS "kit boundary: ${count} sources include only the standard library and the kit")
 
-# The booth runs on the kit: only the program's main (poll/ballotry.cpp, not
-# part of the booth's library) names the Linux platform.
+# The booth runs on the kit as any door does: none of it, its program's main
+# included, names the Linux platform; the session opens on it by itself.
 file(GLOB booth_files ${SOURCE_DIR}/poll/*.cpp ${SOURCE_DIR}/poll/*.h)
 foreach(path ${booth_files})
-  if(path MATCHES "/poll/ballotry\\.cpp$")
-    continue()
-  endif()
   file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"doorkit/platform/(linux|fake)/")
   file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
   foreach(line ${includes})
