@@ -244,7 +244,8 @@ TEST(Install_Services, EachExampleStartsASessionOnTheConnection) {
     // when the tree has one, a copy of it, as the door may write it back.
     TempDir data, node;
     if (fs::is_directory(tree.at(tree.remote_node())))
-      fs::copy(tree.at(tree.remote_node()), node.path(), fs::copy_options::overwrite_existing);
+      fs::copy(tree.at(tree.remote_node()), node.path(),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     else
       node.write("DORINFO1.DEF", dorinfo("Sally", "Socket", 2400));
     fs::copy_file(tree.under_prefix("share/ballotry/ballotry.ASC"), data.path() / "ballotry.ASC");

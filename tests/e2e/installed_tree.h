@@ -133,8 +133,10 @@ class Served {
     if (pid_ != 0) return;
     for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
     ::dup2(connection, 0), ::dup2(connection, 1);
-    if (err.empty()) ::dup2(connection, 2);
-    else ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    if (err.empty())
+      ::dup2(connection, 2);
+    else
+      ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     if (::chdir(dir.empty() ? "/" : dir.c_str()) != 0) ::_exit(120);
     ::setsid();

@@ -2,7 +2,6 @@
 // verdict, and the door installed from them into a scratch root serving a
 // caller.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -13,9 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using installed::have;
+using installed::Ran;
 using installed::read_file;
 using installed::run;
-using installed::Ran;
 using line_e2e::Peer;
 using testing_support::dorinfo;
 using testing_support::TempDir;
@@ -70,7 +69,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::vector<std::string> contents(const fs::path& deb) {
   TempDir d;
   std::vector<std::string> paths;
-  Ran listed = run({"sh", "-c", "dpkg-deb --fsys-tarfile '" + deb.string() + "' | tar -t"}, d.path());
+  Ran listed =
+      run({"sh", "-c", "dpkg-deb --fsys-tarfile '" + deb.string() + "' | tar -t"}, d.path());
   for (const auto& line : lines_of(listed.out)) {
     std::string path = line.rfind("./", 0) == 0 ? line.substr(2) : line;
     if (!path.empty() && path.back() != '/') paths.push_back(path);
@@ -97,20 +97,20 @@ TEST(Package_Deb, EachPackageHoldsItsShare) {
   EXPECT_EQ(field.out, version + "\n");
 
   std::vector<std::string> door = contents(made.deb("ballotry"));
-  for (const char* path : {"usr/bin/ballotry", "usr/bin/chaincvt", "usr/share/man/man1/ballotry.1.gz",
-                           "usr/share/man/man1/chaincvt.1.gz", "usr/share/ballotry/DORINFO1.DEF",
-                           "usr/share/ballotry/ballotry.ANS", "usr/share/doc/ballotry/copyright",
-                           "usr/share/doc/ballotry/changelog.gz",
-                           "usr/share/doc/ballotry/examples/ballotry.xinetd",
-                           "usr/share/doc/ballotry/examples/ballotry-rlogin.xinetd",
-                           "usr/share/doc/ballotry/examples/ballotry.cron",
-                           "lib/systemd/system/ballotry.socket", "lib/systemd/system/ballotry@.service",
-                           "lib/systemd/system/ballotry-rlogin.socket",
-                           "lib/systemd/system/ballotry-rlogin@.service"})
+  for (const char* path :
+       {"usr/bin/ballotry", "usr/bin/chaincvt", "usr/share/man/man1/ballotry.1.gz",
+        "usr/share/man/man1/chaincvt.1.gz", "usr/share/ballotry/DORINFO1.DEF",
+        "usr/share/ballotry/ballotry.ANS", "usr/share/doc/ballotry/copyright",
+        "usr/share/doc/ballotry/changelog.gz", "usr/share/doc/ballotry/examples/ballotry.xinetd",
+        "usr/share/doc/ballotry/examples/ballotry-rlogin.xinetd",
+        "usr/share/doc/ballotry/examples/ballotry.cron", "lib/systemd/system/ballotry.socket",
+        "lib/systemd/system/ballotry@.service", "lib/systemd/system/ballotry-rlogin.socket",
+        "lib/systemd/system/ballotry-rlogin@.service"})
     EXPECT_TRUE(holds(door, path)) << path;
   // No maintainer script: the units are not enabled, nothing is run.
-  Ran control = run({"sh", "-c", "dpkg-deb --ctrl-tarfile '" + made.deb("ballotry").string() + "' | tar -t"},
-                    d.path());
+  Ran control =
+      run({"sh", "-c", "dpkg-deb --ctrl-tarfile '" + made.deb("ballotry").string() + "' | tar -t"},
+          d.path());
   EXPECT_EQ(control.out, "./\n./control\n./md5sums\n");
   for (const auto& path : door) {
     EXPECT_NE(path.rfind("usr/include/", 0), 0u) << path;
@@ -138,7 +138,8 @@ TEST(Package_Deb, LintianFindsNoErrorOrWarning) {
   if (!have("lintian")) GTEST_SKIP() << "lintian is not installed";
   Packages& made = packages();
   ASSERT_EQ(made.made.code, 0) << made.made.err;
-  std::vector<std::string> argv = {"lintian", "--fail-on", "error,warning", "--no-tag-display-limit"};
+  std::vector<std::string> argv = {"lintian", "--fail-on", "error,warning",
+                                   "--no-tag-display-limit"};
   // The kit's library directory is the build's: `make deb` configures its
   // build with the system's multiarch one, which lintian asks for; a build
   // for /usr/local (this one, it may be) has plain lib, and those two tags
@@ -147,7 +148,8 @@ TEST(Package_Deb, LintianFindsNoErrorOrWarning) {
   std::string multiarch = run({"dpkg-architecture", "-qDEB_HOST_MULTIARCH"}, d.path()).out;
   multiarch = multiarch.substr(0, multiarch.find('\n'));
   std::string cache = read_file(fs::path(BUILD_DIR) / "CMakeCache.txt");
-  if (multiarch.empty() || cache.find("CMAKE_INSTALL_LIBDIR:PATH=lib/" + multiarch + "\n") == std::string::npos) {
+  if (multiarch.empty() ||
+      cache.find("CMAKE_INSTALL_LIBDIR:PATH=lib/" + multiarch + "\n") == std::string::npos) {
     argv.insert(argv.end(), {"--suppress-tags",
                              "arch-dependent-file-not-in-arch-specific-directory,"
                              "pkg-config-unavailable-for-cross-compilation"});
@@ -169,8 +171,12 @@ std::vector<std::string> dpkg_in(const TempDir& root) {
   fs::create_directories(root.path() / "var/lib/dpkg/info");
   fs::create_directories(root.path() / "var/lib/dpkg/updates");
   root.write("var/lib/dpkg/status", "");
-  return {"dpkg", "--root=" + root.path().string(), "--force-not-root", "--force-script-chrootless",
-          "--force-depends", "--log=" + (root.path() / "dpkg.log").string()};
+  return {"dpkg",
+          "--root=" + root.path().string(),
+          "--force-not-root",
+          "--force-script-chrootless",
+          "--force-depends",
+          "--log=" + (root.path() / "dpkg.log").string()};
 }
 
 // Installed with dpkg into a scratch root of its own (the machine's own
@@ -192,8 +198,11 @@ TEST(Package_Deb, InstalledDoorServesACaller) {
 
   TempDir data, node;
   fs::path remote = root.path() / "usr/share/ballotry/remote";
-  if (fs::is_directory(remote)) fs::copy(remote, node.path(), fs::copy_options::overwrite_existing);
-  else node.write("DORINFO1.DEF", dorinfo("Pat", "Package", 2400));
+  if (fs::is_directory(remote))
+    fs::copy(remote, node.path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  else
+    node.write("DORINFO1.DEF", dorinfo("Pat", "Package", 2400));
   fs::copy_file(root.path() / "usr/share/ballotry/ballotry.ASC", data.path() / "ballotry.ASC");
   int fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -238,14 +247,18 @@ TEST(Package_Deb, KitPackagesBuildADoor) {
   for (const auto& e : fs::recursive_directory_iterator(root.path() / "usr/lib"))
     if (e.path().filename() == "doorkit.pc") pc_dir = e.path().parent_path().string();
   ASSERT_FALSE(pc_dir.empty());
-  std::string env = "PKG_CONFIG_SYSROOT_DIR=" + root.path().string() + " PKG_CONFIG_LIBDIR=" + pc_dir;
-  Ran built = run({"sh", "-c", env + " && export PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR && cc -o hello '" +
-                                   hello.string() + "' $(pkg-config --cflags --libs doorkit)"},
+  std::string env =
+      "PKG_CONFIG_SYSROOT_DIR=" + root.path().string() + " PKG_CONFIG_LIBDIR=" + pc_dir;
+  Ran built = run({"sh", "-c",
+                   env + " && export PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR && cc -o hello '" +
+                       hello.string() + "' $(pkg-config --cflags --libs doorkit)"},
                   root.path());
   ASSERT_EQ(built.code, 0) << built.out << built.err;
-  Ran linked = run({"sh", "-c", "LD_LIBRARY_PATH='" + fs::path(pc_dir).parent_path().string() + "' ldd ./hello"},
-                   root.path());
-  EXPECT_NE(linked.out.find("libdoorkit.so.1 => " + root.path().string()), std::string::npos) << linked.out;
+  Ran linked = run(
+      {"sh", "-c", "LD_LIBRARY_PATH='" + fs::path(pc_dir).parent_path().string() + "' ldd ./hello"},
+      root.path());
+  EXPECT_NE(linked.out.find("libdoorkit.so.1 => " + root.path().string()), std::string::npos)
+      << linked.out;
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // The systemd units as systemd judges them (verify, and the exposure that
 // `systemd-analyze security` rates), the door under their system call
 // filter, and the rlogin examples serving a board's caller on loopback.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -16,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using installed::have;
+using installed::Ran;
 using installed::read_file;
 using installed::run;
-using installed::Ran;
 using installed::setting;
 using installed::words;
 using line_e2e::Peer;
@@ -54,8 +53,7 @@ TEST(Service_Units, SystemdFindsNothingToFault) {
   // Documentation=man:ballotry(1) is looked up in the tree's manual pages.
   Ran verify = run({"systemd-analyze", "verify", "./ballotry.socket", "./ballotry@.service",
                     "./ballotry-rlogin.socket", "./ballotry-rlogin@.service"},
-                   units.dir.path(),
-                   {"MANPATH=" + units.tree.under_prefix("share/man").string()});
+                   units.dir.path(), {"MANPATH=" + units.tree.under_prefix("share/man").string()});
   EXPECT_EQ(verify.out + verify.err, "");
   EXPECT_EQ(verify.code, 0);
 }
@@ -66,9 +64,9 @@ TEST(Service_Units, ExposureIsLow) {
   Units units;
   ASSERT_EQ(units.tree.ran.code, 0) << units.tree.ran.err;
   for (const char* service : kServices) {
-    Ran rated = run({"systemd-analyze", "security", "--offline=yes", "--no-pager",
-                     std::string("./") + service},
-                    units.dir.path(), {"SYSTEMD_COLORS=0"});
+    Ran rated = run(
+        {"systemd-analyze", "security", "--offline=yes", "--no-pager", std::string("./") + service},
+        units.dir.path(), {"SYSTEMD_COLORS=0"});
     std::size_t at = rated.out.find("Overall exposure level for ");
     ASSERT_NE(at, std::string::npos) << service << "\n" << rated.out << rated.err;
     std::size_t value = rated.out.find(": ", at);
@@ -152,8 +150,9 @@ TEST(Service_Units, TheDoorsCallsPassTheUnitsFilter) {
   TempDir data, node;
   node.write("DORINFO1.DEF", dorinfo("Sally", "Socket", 2400));
   fs::path trace = node.path() / "calls.txt";
-  std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-qq", "-o", trace.string(), BALLOTRY_BIN,
-                                   "--telnet", node.path().string()};
+  std::vector<std::string> argv = {
+      "/usr/bin/strace", "-f",         "-qq",      "-o",
+      trace.string(),    BALLOTRY_BIN, "--telnet", node.path().string()};
   int fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   // The sanitizers' leak check does not run under a tracer.
@@ -161,7 +160,8 @@ TEST(Service_Units, TheDoorsCallsPassTheUnitsFilter) {
                          {"ASAN_OPTIONS=detect_leaks=0"});
   ::close(fds[1]);
   Peer caller(fds[0]);
-  ASSERT_TRUE(caller.read_until("Enter Command", 0, 30000)) << testing_support::visible(caller.got());
+  ASSERT_TRUE(caller.read_until("Enter Command", 0, 30000))
+      << testing_support::visible(caller.got());
   caller.send("Q");
   EXPECT_EQ(door.wait_exit(caller, 30000), 10) << read_file(node.path() / "stderr.txt");
 
@@ -174,7 +174,8 @@ TEST(Service_Units, TheDoorsCallsPassTheUnitsFilter) {
     std::size_t start = line.find_first_not_of(' ', at);
     if (line.compare(start, 5, "<... ") == 0) start += 5;
     std::size_t end = start;
-    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_'))
+    while (end < line.size() &&
+           (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_'))
       ++end;
     if (end > start && end < line.size() && (line[end] == '(' || line[end] == ' '))
       made.insert(line.substr(start, end - start));
@@ -182,7 +183,8 @@ TEST(Service_Units, TheDoorsCallsPassTheUnitsFilter) {
   EXPECT_GT(made.size(), 10u) << read_file(trace);
   const std::set<std::string> fails_harmlessly = {"fchown"};
   for (const auto& call : made)
-    EXPECT_TRUE(allowed.count(call) || fails_harmlessly.count(call)) << "outside the unit's filter: " << call;
+    EXPECT_TRUE(allowed.count(call) || fails_harmlessly.count(call))
+        << "outside the unit's filter: " << call;
 }
 
 // A connection on loopback as a board makes it: the door's end (given to
@@ -229,8 +231,10 @@ TEST(Service_Units, RloginExamplesServeABoardsCaller) {
   for (auto& c : cases) {
     TempDir data, logs;
     for (auto& a : c.argv) {
-      if (a == "/bbs/doors/ballotry") a = data.path().string();
-      else if (a.rfind(tree.prefix + "/", 0) == 0) a = tree.at(a).string();
+      if (a == "/bbs/doors/ballotry")
+        a = data.path().string();
+      else if (a.rfind(tree.prefix + "/", 0) == 0)
+        a = tree.at(a).string();
     }
     Loopback connection;
     ASSERT_GE(connection.door, 0) << c.name;
@@ -239,7 +243,8 @@ TEST(Service_Units, RloginExamplesServeABoardsCaller) {
                            connection.door, err);
     Peer board(connection.board);
     board.send(std::string("\0bbs\0[BBS1]Jane Doe\0ansi/38400\0", 31));
-    ASSERT_TRUE(board.read_until("Enter Command", 0, 15000)) << c.name << ": " << testing_support::visible(board.got());
+    ASSERT_TRUE(board.read_until("Enter Command", 0, 15000))
+        << c.name << ": " << testing_support::visible(board.got());
     EXPECT_EQ(board.got().substr(0, 1), std::string(1, '\0')) << c.name;
     board.send("Q");
     EXPECT_EQ(door.wait_exit(board), 10) << c.name;
