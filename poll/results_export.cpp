@@ -7,6 +7,7 @@
 
 #include "doorkit/platform/cp437.h"
 #include "doorkit/platform/log.h"
+#include "doorkit/text/shown.h"
 #include "poll/booth.h"
 #include "poll/data_file.h"
 #include "poll/results_table.h"
@@ -14,8 +15,6 @@
 namespace ballotry {
 
 namespace {
-
-bool is_control(unsigned char b) { return b < 32 || b == 127; }
 
 // Bytes to the output, code page 437 or its UTF-8.
 class ByteOut {
@@ -38,7 +37,7 @@ class ByteOut {
   void field(const char* text) {
     for (const char* p = text; *p; ++p) {
       auto b = static_cast<unsigned char>(*p);
-      if (is_control(b)) raw('?');
+      if (odt::is_control_byte(b)) raw('?');
       else if (b >= 128) high(b);
       else raw(*p);
     }
@@ -120,7 +119,7 @@ void json_string(std::FILE* out, const char* text) {
   for (const char* p = text; *p; ++p) {
     auto b = static_cast<unsigned char>(*p);
     if (b == '"' || b == '\\') std::fprintf(out, "\\%c", b);
-    else if (is_control(b)) std::fprintf(out, "\\u%04x", b);
+    else if (odt::is_control_byte(b)) std::fprintf(out, "\\u%04x", b);
     else if (b >= 128) bytes.high(b);
     else std::fputc(b, out);
   }
