@@ -177,25 +177,66 @@ int create_temp() {
   return fd;
 }
 
-// Copies what the old file holds past the record to the end of the new one.
+// Bytes past the record are the board's own (notes, another tool's data)
+// and are kept up to this many. Copying a longer tail on every commit would
+// let anyone who may write the shared file fill the disk and hold every node
+// past its wait for the lock.
+constexpr off_t kTailKept = 64 * 1024;
+
+// Copies what the old file holds past the record into the new one at the
+// same offsets, data only: a hole stays a hole, so a sparse tail is never
+// made dense. Ends the new file at size.
 bool copy_tail(int from, int to, off_t size) {
   auto& buffer = booth.data_file.tail;
   off_t at = sizeof(poll_record);
+  if (size <= at) return true;
   while (at < size) {
-    ssize_t n = ::pread(from, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      note(booth.data_file.path, "cannot be read", errno);
-      return false;
+    off_t data = ::lseek(from, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // a hole to the end
+    // A file system that cannot tell its holes has data everywhere.
+    if (data < 0) data = at;
+    if (data >= size) break;
+    off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0 || hole > size) hole = size;
+    for (at = data; at < hole;) {
+      std::size_t want = sizeof buffer;
+      if (hole - at < static_cast<off_t>(want)) want = static_cast<std::size_t>(hole - at);
+      ssize_t n = ::pread(from, buffer, want, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        note(booth.data_file.path, "cannot be read", errno);
+        return false;
+      }
+      if (n == 0) {
+        size = at;  // the file shrank meanwhile
+        break;
+      }
+      if (::lseek(to, at, SEEK_SET) != at ||
+          !write_all(to, buffer, static_cast<std::size_t>(n))) {
+        note(kTempName, "cannot be written", errno);
+        return false;
+      }
+      at += n;
     }
-    if (n == 0) break;
-    if (!write_all(to, buffer, static_cast<std::size_t>(n))) {
-      note(kTempName, "cannot be written", errno);
-      return false;
-    }
-    at += n;
+    at = hole;
+  }
+  if (::ftruncate(to, size) != 0) {
+    note(kTempName, "cannot be written", errno);
+    return false;
   }
   return true;
+}
+
+// Says once in the sysop's log that a tail too long to keep was cut: the
+// new file ends with the record, so the next commit finds nothing to cut.
+void log_tail_cut(off_t size) {
+  auto& dir = booth.data_file.dir;
+  if (::getcwd(dir, sizeof dir) == nullptr) std::memcpy(dir, ".", 2);
+  odp::log_line("%s/%s: the %lld bytes past the poll record are more than the %lld kept, and were "
+                "cut off",
+                dir, booth.data_file.path,
+                static_cast<long long>(size - static_cast<off_t>(sizeof(poll_record))),
+                static_cast<long long>(kTailKept));
 }
 
 }  // namespace
@@ -293,7 +334,8 @@ bool replace(const poll_record& record) {
   }
   bool written = write_all(fd, &record, sizeof record);
   if (!written) note(kTempName, "cannot be written", errno);
-  if (written && from >= 0) written = copy_tail(from, fd, old.st_size);
+  bool cut = from >= 0 && old.st_size - static_cast<off_t>(sizeof record) > kTailKept;
+  if (written && from >= 0 && !cut) written = copy_tail(from, fd, old.st_size);
   if (from >= 0) ::close(from);
   if (written && !sync(fd)) {
     note(kTempName, "cannot be written to the disk", errno);
@@ -311,6 +353,7 @@ bool replace(const poll_record& record) {
     ::unlink(kTempName);
     return false;
   }
+  if (cut) log_tail_cut(old.st_size);
   // The rename itself reaches the disk with the directory. A file system
   // that cannot sync a directory has replaced the file all the same.
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

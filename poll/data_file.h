@@ -62,8 +62,9 @@ enum class ReadResult {
 [[nodiscard]] ReadResult read(poll_record& record);
 
 // Writes record to a new file beside the data file, followed by whatever
-// the old file held past the record, makes it durable and renames it over
-// the data file. False when the data file was not replaced (the fault is
+// the old file held past the record (its holes left as holes; a tail of more
+// than 64 KiB is cut off instead, with a line in the sysop's log), makes it
+// durable and renames it over the data file. False when the data file was not replaced (the fault is
 // noted). Only the holder of the exclusive lock may call it.
 [[nodiscard]] bool replace(const poll_record& record);
 
