@@ -1,5 +1,6 @@
 #include "poll/record.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "doorkit/od.h"
@@ -200,7 +201,7 @@ void take(const poll_record& r) {
 }
 
 // Takes the lock, waiting a few seconds at most for another node to let go.
-bool take_lock(data_file::Lock& held, data_file::LockKind kind, int tries) {
+bool wait_for_lock(data_file::Lock& held, data_file::LockKind kind, int tries) {
   for (int i = 1;; ++i) {
     data_file::LockState state = held.try_take(kind);
     if (state == data_file::LockState::held) return true;
@@ -211,6 +212,15 @@ bool take_lock(data_file::Lock& held, data_file::LockKind kind, int tries) {
     }
     od_sleep(kTryEveryMs);
   }
+}
+
+bool take_lock(data_file::Lock& held, data_file::LockKind kind, int tries) {
+  auto t0 = std::chrono::steady_clock::now();
+  bool got = wait_for_lock(held, kind, tries);
+  booth.data_file.lock_wait_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+          .count();
+  return got;
 }
 
 // A change the file did not take is not made, in memory either: the caller
