@@ -10,6 +10,7 @@
 #include "doorkit/text/shown.h"
 #include "poll/booth.h"
 #include "poll/data_file.h"
+#include "poll/results_html.h"
 #include "poll/results_table.h"
 
 namespace ballotry {
@@ -190,6 +191,9 @@ void write_export(const poll_record& r, ExportForm form, bool utf8, std::FILE* o
     case ExportForm::json:
       write_json(r, out);
       break;
+    case ExportForm::html:
+      write_html(r, out);
+      break;
   }
 }
 
@@ -213,6 +217,7 @@ int results_main(int argc, char** argv) {
       if (std::strcmp(v, "text") == 0) form = ExportForm::text;
       else if (std::strcmp(v, "ans") == 0) form = ExportForm::ans;
       else if (std::strcmp(v, "json") == 0) form = ExportForm::json;
+      else if (std::strcmp(v, "html") == 0) form = ExportForm::html;
       else return refuse("bad results form", arg);
     } else if ((v = value_of(arg, "--charset")) != nullptr) {
       if (std::strcmp(v, "cp437") == 0) utf8 = false;
