@@ -285,12 +285,13 @@ int lock_range(int fd, short type, off_t start, off_t length, int ms) {
   range.l_whence = SEEK_SET;
   range.l_start = start;
   range.l_len = length;
-  int result = ::fcntl(fd, F_OFD_SETLK, &range);
-  if (result != 0 && errno == EINVAL) {
-    // A system without such locks: the process's own lock, tried once.
-    while ((result = ::fcntl(fd, F_SETLK, &range)) != 0 && errno == EINTR) {
-    }
-    return result == 0 ? 0 : errno;
+  // A system without locks of the open file has the process's own, which
+  // order the nodes as well (each node is one process).
+  static bool process_locks = false;
+  int result = ::fcntl(fd, process_locks ? F_SETLK : F_OFD_SETLK, &range);
+  if (result != 0 && errno == EINVAL && !process_locks) {
+    process_locks = true;
+    result = ::fcntl(fd, F_SETLK, &range);
   }
   if (result == 0 || (errno != EAGAIN && errno != EACCES && errno != EINTR) || ms <= 0)
     return result == 0 ? 0 : errno;
@@ -307,7 +308,7 @@ int lock_range(int fd, short type, off_t start, off_t length, int ms) {
   if (::timer_settime(timer, 0, &when, nullptr) != 0) {
     error = errno;
   } else {
-    result = ::fcntl(fd, F_OFD_SETLKW, &range);
+    result = ::fcntl(fd, process_locks ? F_SETLKW : F_OFD_SETLKW, &range);
     error = result == 0 ? 0 : errno;
     struct itimerspec off {};
     (void)::timer_settime(timer, 0, &off, nullptr);
