@@ -22,11 +22,11 @@ void write_back_drop_file() {
                  path, odt::TextBuffer::kCapacity);
     return;
   }
-  odp::TextOut out;
-  if (!out.create(path)) return;
-  out.put(made.bytes());
-  // A write that did not land is reported on standard error by close.
-  (void)out.close();
+  std::span<const char> bytes = made.bytes();
+  // Replaced whole or not at all; a failure is named on the log.
+  (void)odp::replace_regular(
+      path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+      odp::WhenMissing::create, odp::OldTail::cut);
 }
 
 void write_back_exitinfo() {
@@ -38,9 +38,10 @@ void write_back_exitinfo() {
   }
   std::uint8_t image[odk::kExitinfoBytes];
   std::size_t size = odk::exitinfo_write(image);
-  // Overwritten from its first byte, neither created nor cut short; a
-  // failure is reported on standard error.
-  (void)odp::overwrite_regular(path, std::span<const std::uint8_t>(image, size));
+  // Replaced whole or not at all, never made anew; what the board wrote
+  // past the record and its extension stays. A failure is named on the log.
+  (void)odp::replace_regular(path, std::span<const std::uint8_t>(image, size),
+                             odp::WhenMissing::skip, odp::OldTail::kept);
 }
 
 }  // namespace
