@@ -62,9 +62,9 @@ class FileSystem {
   [[nodiscard]] virtual bool is_regular(const char* path) = 0;
   // True when path itself is a symbolic link.
   [[nodiscard]] virtual bool is_link(const char* path) = 0;
-  // Copies into out (cap bytes) the first name in directory dir that reads
-  // as name without regard to case; false when none does or dir cannot be
-  // listed.
+  // Copies into out (cap bytes) the name in directory dir that stands for
+  // name given in any case (odt::NocaseLookup's choice); false when none
+  // does or dir cannot be listed.
   virtual bool find_name(const char* dir, const char* name, char* out, std::size_t cap) = 0;
   // The system's reason why dir cannot be listed; 0 when it can.
   [[nodiscard]] virtual int directory_error(const char* dir) = 0;

@@ -142,15 +142,11 @@ bool LinuxFileSystem::is_link(const char* path) {
 bool LinuxFileSystem::find_name(const char* dir, const char* name, char* out, std::size_t cap) {
   DIR* d = ::opendir(dir);
   if (d == nullptr) return false;
-  bool found = false;
-  while (struct dirent* e = ::readdir(d)) {
-    if (odt::same_nocase(e->d_name, name)) {
-      found = std::snprintf(out, cap, "%s", e->d_name) < static_cast<int>(cap);
-      break;
-    }
-  }
+  odt::NocaseLookup lookup(name);
+  while (struct dirent* e = ::readdir(d))
+    if (lookup.offer(e->d_name)) break;
   ::closedir(d);
-  return found;
+  return lookup.found() && std::snprintf(out, cap, "%s", lookup.name()) < static_cast<int>(cap);
 }
 
 int LinuxFileSystem::directory_error(const char* dir) {
