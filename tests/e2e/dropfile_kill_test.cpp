@@ -22,10 +22,10 @@
 namespace {
 
 using door_steps::Caller;
+using door_steps::kMenu;
 using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 
-constexpr const char* kPrompt = "Enter Command (?=help)> ";
 constexpr const char* kLessTime = "\x1b[B";  // the sysop's down arrow
 
 // A local session: the keys typed on the terminal are the sysop's.
@@ -44,7 +44,7 @@ std::string seed() {
 int session(const TempDir& dir, const std::string& program, const std::vector<std::string>& args) {
   SpawnedDoor door(program, dir.path(), args, (dir.path() / "stderr.txt").string());
   Caller jane(door);
-  if (jane.sees(kPrompt)) {
+  if (jane.sees(kMenu)) {
     jane.types(kLessTime);
     door.pump(300);
     jane.types("Q");
