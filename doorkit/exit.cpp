@@ -16,7 +16,7 @@ void write_back_drop_file() {
   char path[256];
   odp::find_nocase(odk::session().start.ipath, f->file_name, path, sizeof path);
   odt::TextBuffer made(odk::session().drop.line_end);
-  f->write(made);
+  f->write(made, od_control, odk::session().drop);
   if (made.overflowed()) {
     odp::log_line("%s: not written back: it would be larger than %zu bytes",
                  path, odt::TextBuffer::kCapacity);
@@ -37,7 +37,7 @@ void write_back_exitinfo() {
     return;
   }
   std::uint8_t image[odk::kExitinfoBytes];
-  std::size_t size = odk::exitinfo_write(image);
+  std::size_t size = odk::exitinfo_write(image, od_control, odk::session().drop);
   // Replaced whole or not at all, never made anew; what the board wrote
   // past the record and its extension stays. A failure is named on the log.
   (void)odp::replace_regular(path, std::span<const std::uint8_t>(image, size),
