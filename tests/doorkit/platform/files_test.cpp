@@ -177,6 +177,20 @@ TEST_F(Files_Replace, TheNewFileTakesTheOldOnesPlaceOwnerAndMode) {
   }
 }
 
+// A record written over the start of a longer file (EXITINFO.BBS with bytes
+// of the board's own after it): the new file takes them over, past a read
+// buffer's length, before it takes the old one's place.
+TEST_F(Files_Replace, TheOldTailCanBeKept) {
+  std::string old = kOld + std::string(10000, 't') + "end";
+  dir.write("DOOR.SYS", old);
+  ino_t before = inode("DOOR.SYS");
+  bool ok = false;
+  EXPECT_EQ(replace("X\r\n", &ok, odp::OldTail::kept), "");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(dir.read("DOOR.SYS"), "X\r\n" + old.substr(3));
+  EXPECT_NE(inode("DOOR.SYS"), before);
+}
+
 // Where no new file can take the old one's place without changing what the
 // board sees, the old file is overwritten: longer, shorter, or with its tail
 // kept, the same file (inode) ends up holding the new bytes.
