@@ -141,7 +141,8 @@ TEST_F(Files_Replace, AFailingStepLeavesTheOldBytes) {
     EXPECT_EQ(dir.read("DOOR.SYS"), kOld) << c.what;
     EXPECT_FALSE(dir.exists("DOOR.SYS.new")) << c.what;
     const char* reason = std::strerror(c.step == Step::none ? ENOSPC : c.err);
-    EXPECT_EQ(log.rfind("ballotry: " + path + ": cannot write back: " + c.said, 0), 0u)
+    // A door that has not named itself is "door" in the log.
+    EXPECT_EQ(log.rfind("door: " + path + ": cannot write back: " + c.said, 0), 0u)
         << c.what << ": " << log;
     EXPECT_NE(log.find(std::string(reason) + "; the file is left as it was\n"), std::string::npos)
         << c.what << ": " << log;
@@ -249,7 +250,7 @@ TEST_F(Files_Replace, InPlaceOnAFullDiskKeepsTheOldBytes) {
   std::string log = replace(kNew + "a longer tail than the disk takes\r\n", &ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(dir.read("DOOR.SYS"), kOld);
-  EXPECT_EQ(log, "ballotry: " + path + ": cannot write back: cannot lengthen " + path +
+  EXPECT_EQ(log, "door: " + path + ": cannot write back: cannot lengthen " + path +
                      ": No space left on device; the file is left as it was\n");
 }
 
