@@ -133,8 +133,7 @@ void read_drop_file() {
     if (!in.open(path)) continue;
     od_control.od_info_type = f.info_type;
     NamedLine named;
-    bool whole = f.read(in.lines(), named);
-    s.drop.line_end = in.line_end();
+    bool whole = f.read(in.lines(), od_control, s.drop, named);
     in.close();
     if (!whole) {
       odp::log_line("the drop file %s ends before the lines its format needs",
@@ -159,7 +158,7 @@ void read_exitinfo() {
   if (!odp::find_nocase(session().start.ipath, "exitinfo.bbs", path, sizeof path) ||
       !odp::read_regular(path, image, &got, &more))
     got = 0;
-  exitinfo_read({image, got});
+  exitinfo_read({image, got}, od_control, session().drop);
 }
 
 void open_line() {
@@ -207,16 +206,6 @@ const char* makepath(const char* directory, const char* file) {
   char* result = session().start.made_path;
   odp::join_path(directory, file, result, sizeof session().start.made_path);
   return result;
-}
-
-void toname(char* text) {
-  for (char* p = text; *p; ++p)
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  std::size_t n = std::strlen(text);
-  if (n > 0 && text[n - 1] == '\n') text[n - 1] = 0;
-  for (char* p = text; *p; ++p)
-    if (p[0] == ' ' && p[1] >= 'a' && p[1] <= 'z') p[1] = static_cast<char>(p[1] - 'a' + 'A');
 }
 
 }  // namespace odk

@@ -320,17 +320,15 @@ int lock_range(int fd, short type, off_t start, off_t length, int ms) {
 }  // namespace
 
 void find_name() {
-  std::memcpy(booth.data_file.path, kDataName, sizeof kDataName);
-  DIR* dir = ::opendir(".");
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::size_t length = std::strlen(entry->d_name);
-    if (odt::same_nocase(entry->d_name, kDataName) && length < sizeof booth.data_file.path) {
-      std::memcpy(booth.data_file.path, entry->d_name, length + 1);
-      break;
-    }
+  odt::NocaseLookup lookup(kDataName);
+  if (DIR* dir = ::opendir(".")) {
+    while (const dirent* entry = ::readdir(dir))
+      if (lookup.offer(entry->d_name)) break;
+    ::closedir(dir);
   }
-  ::closedir(dir);
+  const char* name = lookup.found() ? lookup.name() : kDataName;
+  if (std::strlen(name) >= sizeof booth.data_file.path) name = kDataName;
+  std::memcpy(booth.data_file.path, name, std::strlen(name) + 1);
 }
 
 LockState Lock::try_take(LockKind kind) { return take_within(kind, 0); }

@@ -34,12 +34,12 @@ namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 using booth_session::text_of;
 using door_steps::Caller;
+using door_steps::kMenu;
 using poll_image::Image;
 using testing_support::dorinfo;
 using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 
-constexpr const char* kMenu = "Enter Command (?=help)> ";
 constexpr const char* kChooser = "Select topic, or [Enter] to return to main menu: ";
 constexpr const char* kAnswer = "or [Enter] to pass: ";
 constexpr const char* kCannotSave =
