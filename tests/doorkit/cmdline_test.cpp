@@ -97,9 +97,23 @@ TEST(CommandLine_Parse, BadOptionsGiveOneLineAndUsageAndTwo) {
       {"--console=pts", "ballotry: bad console '--console=pts'\n"},
       {"--charset=latin1", "ballotry: bad charset '--charset=latin1'\n"},
       {"--node=0", "ballotry: bad node number '--node=0'\n"},
-      {"--node=10", "ballotry: bad node number '--node=10'\n"},
+      {"--node=37", "ballotry: bad node number '--node=37'\n"},
       {"--node=", "ballotry: bad node number '--node='\n"},
       {"--sysop=", "ballotry: bad sysop name '--sysop='\n"},
+      {"--line=tcp:localhost", "ballotry: bad line '--line=tcp:localhost'\n"},
+      {"--line=tcp::2323", "ballotry: bad line '--line=tcp::2323'\n"},
+      {"--line=tcp:[::1]2323", "ballotry: bad line '--line=tcp:[::1]2323'\n"},
+      {"--line=tcp:host:0", "ballotry: bad line '--line=tcp:host:0'\n"},
+      {"--line=tcp:host:65536", "ballotry: bad line '--line=tcp:host:65536'\n"},
+      {"--minutes=0", "ballotry: bad minutes '--minutes=0'\n"},
+      {"--minutes=1441", "ballotry: bad minutes '--minutes=1441'\n"},
+      {"--minutes=5m", "ballotry: bad minutes '--minutes=5m'\n"},
+      {"--board=", "ballotry: bad board name '--board='\n"},
+      {"--board=Abcdefghij Abcdefghij Abcdefghij Abcdefghij",
+       "ballotry: bad board name '--board=Abcdefghij Abcdefghij Abcdefghij Abcdefghij'\n"},
+      {"--allow=", "ballotry: bad allow list '--allow='\n"},
+      {"--rlogin-secret=", "ballotry: bad secret file '--rlogin-secret='\n"},
+      {"--rlogin", "ballotry: does not go with --rlogin '--telnet'\n"},
       {"--sysop=Abcdefghij Abcdefghij Abcdefghij Abcdefghij",
        "ballotry: bad sysop name '--sysop=Abcdefghij Abcdefghij Abcdefghij Abcdefghij'\n"},
   };
@@ -175,6 +189,40 @@ TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
                          : 1;
             }).code,
             0);
+  // A door server's and a board's options; the kit keeps the board's name,
+  // the minutes and the node past 9.
+  EXPECT_EQ(parse({"--rlogin", "--allow=10.0.0.0/8,::1", "--rlogin-secret=/etc/s", "--minutes=45",
+                   "--board=Night Owl", "--node=11"},
+                  [](const od_cmd_line& o) {
+                    const auto& a = odk::session().asked;
+                    return o.rlogin && std::string(o.allow) == "10.0.0.0/8,::1" &&
+                                   std::string(o.rlogin_secret) == "/etc/s" && o.minutes == 45 &&
+                                   std::string(a.board_name_given) == "Night Owl" &&
+                                   a.line_minutes == 45 && od_control.od_rbbs_node == 11
+                               ? 0
+                               : 1;
+                  })
+                .code,
+            0);
+  struct Tcp {
+    const char* arg;
+    const char* host;
+    int port;
+  } const tcp[] = {{"--line=tcp:127.0.0.1:8999", "127.0.0.1", 8999},
+                   {"--line=tcp:[::1]:23", "::1", 23},
+                   {"--line=tcp:board.example:65535", "board.example", 65535}};
+  for (const Tcp& t : tcp) {
+    static const Tcp* now;
+    now = &t;
+    EXPECT_EQ(parse({t.arg}, [](const od_cmd_line& o) {
+                return o.tcp && o.line_given && std::string(o.tcp_host) == now->host &&
+                               o.tcp_port == now->port
+                           ? 0
+                           : 1;
+              }).code,
+              0)
+        << t.arg;
+  }
 }
 
 // What the command line asked becomes the Linux platform's line and console

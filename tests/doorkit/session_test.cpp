@@ -65,7 +65,7 @@ TEST(Session_DropFileSearch, NodeNumberPicksTheDorinfoFile) {
   };
   const Case cases[] = {
       {0, "DORINFO1.DEF", "One Caller"},
-      {10, "DORINFO1.DEF", "One Caller"},
+      {37, "DORINFO1.DEF", "One Caller"},
       {9, "DORINFO9.DEF", "Nine Caller"},
   };
   for (const auto& c : cases) {
