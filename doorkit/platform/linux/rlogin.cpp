@@ -64,15 +64,21 @@ bool terminal_shows_ansi(const char* terminal) {
     bool exact;
   };
   static constexpr Kind kAnsi[] = {
-      {"ansi", false},   {"pcansi", false}, {"vt1", false},    {"vt2", false},
-      {"vt3", false},    {"vt4", false},    {"vt5", false},    {"xterm", false},
+      {"ansi", false},   {"pcansi", false}, {"xterm", false},
       {"linux", false},  {"screen", false}, {"tmux", false},   {"rxvt", false},
       {"putty", false},  {"syncterm", true}, {"cterm", true},  {"konsole", false},
       {"gnome", false},  {"st", true},      {"st-", false},    {"alacritty", true},
   };
   for (const Kind& k : kAnsi)
     if (type_is(terminal, k.name, k.exact)) return true;
-  return false;
+  // The VT100 and every DEC terminal after it (vt102, vt220, vt320, vt510);
+  // the VT52 before it knew no ANSI.
+  if (!type_is(terminal, "vt", false)) return false;
+  unsigned model = 0;
+  int digits = 0;
+  for (const char* p = terminal + 2; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits)
+    model = model * 10 + static_cast<unsigned>(*p - '0');
+  return model >= 100;
 }
 
 unsigned terminal_speed(const char* terminal) {
