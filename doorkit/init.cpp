@@ -143,6 +143,10 @@ void find_lone_dorinfo() {
     if (odp::find_nocase(s.start.ipath, name, path, sizeof path)) found = node, ++count;
   }
   if (count == 1) od_control.od_rbbs_node = static_cast<char>(found);
+  else if (count > 1)
+    odp::log_line("%d DORINFOx.DEF files and no DORINFO1.DEF in %s: --node says whose caller "
+                  "is the door's",
+                  count, shown_dir(s.start.ipath));
 }
 
 // Tries the drop files in search order and reads the first one that opens;
