@@ -27,14 +27,16 @@ struct RloginCall {
   Listener listener;
   Peer board;
   std::unique_ptr<Door> door;
-  RloginCall(const TempDir& dir, std::vector<std::string> args, const char* from = "127.0.0.1") {
+  RloginCall(const TempDir& dir, std::vector<std::string> args, const char* from = "127.0.0.1",
+             bool error_on_connection = false) {
     if (!listener.ok()) return;
     board.reset(listener.connect_from(from));
     int accepted = listener.accept_within(2000);
     if (accepted < 0) return;
     args.insert(args.begin(), "--rlogin");
-    door = std::make_unique<Door>(dir.path(), args,
-                                  std::vector<std::pair<int, int>>{{0, accepted}, {1, accepted}});
+    std::vector<std::pair<int, int>> fds{{0, accepted}, {1, accepted}};
+    if (error_on_connection) fds.emplace_back(2, accepted);  // as xinetd hands it over
+    door = std::make_unique<Door>(dir.path(), args, fds);
     ::close(accepted);
   }
   // Sends the handshake a byte at a time, as a slow link splits it.
@@ -124,6 +126,16 @@ TEST(LineE2E_Rlogin, RefusedCallsGetNoByteAndTheLogSaysWhy) {
     EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << c.what;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << c.what << ": one line: " << log;
+  }
+  // Where standard error is the connection too (xinetd), the log's line
+  // goes elsewhere and the caller still gets nothing.
+  {
+    RloginCall call(dir, {secret}, "127.0.0.1", true);
+    ASSERT_TRUE(call.door);
+    call.board.send(rlogin_handshake("guess", "Ann", "ansi"));
+    EXPECT_EQ(call.door->wait_exit(), 0);
+    call.board.settle(200);
+    EXPECT_EQ(call.board.got(), "") << visible(call.board.got());
   }
   // The right secret is let in.
   RloginCall call(dir, {secret});

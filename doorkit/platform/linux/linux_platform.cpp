@@ -269,6 +269,7 @@ void uninstall_linux_platform() {
   drop(platform.caller_modes, tell_line_caller_modes);
   drop(platform.caller_from_line, caller_from_rlogin);
   drop(platform.line_is_remote, line_is_remote);
+  drop(platform.write_log, write_log_to_syslog);
 
   g_clock = MonotonicClock{};
   g_fd_line = FdLine{};

@@ -102,14 +102,16 @@ void keep_log_off_the_line(int line_fd) {
     return;
   if (err.st_dev != line.st_dev || err.st_ino != line.st_ino) return;
   ::openlog("ballotry", LOG_PID, LOG_DAEMON);
-  platform.write_log = [](const char* text) {
-    static constexpr char kPrefix[] = "ballotry: ";
-    if (std::strncmp(text, kPrefix, sizeof kPrefix - 1) == 0) text += sizeof kPrefix - 1;
-    ::syslog(LOG_NOTICE, "%s", text);
-  };
+  platform.write_log = write_log_to_syslog;
 }
 
 }  // namespace
+
+void write_log_to_syslog(const char* text) {
+  static constexpr char kPrefix[] = "ballotry: ";
+  if (std::strncmp(text, kPrefix, sizeof kPrefix - 1) == 0) text += sizeof kPrefix - 1;
+  ::syslog(LOG_NOTICE, "%s", text);
+}
 
 bool rlogin_take(const RloginAsk& ask, LineCaller& out) {
   sockaddr_storage peer_addr{};
