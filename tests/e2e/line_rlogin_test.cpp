@@ -143,3 +143,19 @@ TEST(LineE2E_Rlogin, RefusedCallsGetNoByteAndTheLogSaysWhy) {
   call.handshake("s3cret", "Ann", "ansi");
   EXPECT_EQ(call.visit(), 10) << visible(call.board.got());
 }
+
+TEST(LineE2E_Rlogin, AHandshakeThatNeverEndsIsClosedWithNothingWritten) {
+  TempDir dir;
+  RloginCall call(dir, {});
+  ASSERT_TRUE(call.door);
+  call.board.send(std::string("\0board\0Ann", 10));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(call.door->wait_exit(15000), 0);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::seconds(9));
+  call.board.settle(100);
+  EXPECT_EQ(call.board.got(), "") << visible(call.board.got());
+  EXPECT_NE(dir.read("stderr.txt").find("no whole handshake within 10 seconds; closed"),
+            std::string::npos)
+      << dir.read("stderr.txt");
+}
