@@ -159,3 +159,15 @@ TEST(LineE2E_Rlogin, AHandshakeThatNeverEndsIsClosedWithNothingWritten) {
             std::string::npos)
       << dir.read("stderr.txt");
 }
+
+TEST(LineE2E_Rlogin, ABadAllowListEndsTheDoorBeforeItTouchesTheLine) {
+  TempDir dir;
+  RloginCall call(dir, {"--allow=10.0.0.0/33"});
+  ASSERT_TRUE(call.door);
+  EXPECT_EQ(call.door->wait_exit(), 2);
+  call.board.settle(100);
+  EXPECT_EQ(call.board.got(), "");
+  EXPECT_EQ(dir.read("stderr.txt"),
+            "ballotry: bad allow list '--allow=10.0.0.0/33': give addresses with an optional "
+            "/BITS, separated by commas\n");
+}
