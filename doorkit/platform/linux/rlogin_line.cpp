@@ -62,7 +62,10 @@ bool read_handshake(const RloginAsk& ask, const char* peer, rlogin::Parser& pars
                     (ask.timeout_ms + 999) / 1000);
       return false;
     }
-    if (stop_requested_raw()) return false;
+    if (stop_requested_raw()) {
+      odp::log_line("rlogin from %s: the door was stopped during the handshake", peer);
+      return false;
+    }
     pollfd p{ask.in_fd, POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
