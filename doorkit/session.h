@@ -48,6 +48,10 @@ struct Asked {
   bool info_dir_too_long = false;
   // The sysop's name given on the command line; empty when none.
   char sysop_name_given[40] = {};
+  // The board's name given on the command line; empty when none.
+  char board_name_given[40] = {};
+  // The time of a caller whom the line names (rlogin), in minutes.
+  int line_minutes = 60;
   // What the kit's options on the command line asked for; the session
   // opens on the platform by them.
   CmdLine cmd_line{};
