@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/dropfiles/fields.h"
 #include "doorkit/kit.h"
 #include "tests/support/door_run.h"
 
