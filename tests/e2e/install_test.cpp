@@ -37,6 +37,7 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
         "share/ballotry/ballotry.AVT",
         "share/ballotry/ballotry.ASC",
         "share/ballotry/DORINFO1.DEF",
+        "share/ballotry/remote/DOOR32.SYS",
         "share/doc/ballotry/examples/ballotry.socket",
         "share/doc/ballotry/examples/ballotry@.service",
         "share/doc/ballotry/examples/ballotry.xinetd",
@@ -301,7 +302,7 @@ TEST(Install_Services, CronLinesRunUnderCronsPath) {
   std::istringstream in(read_file(tree.examples() / "ballotry.cron"));
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line[0] != '#') lines.push_back(line);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   auto swap = [](std::string& s, const std::string& from, const std::string& to) {
     for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
       s.replace(at, from.size(), to);
@@ -322,6 +323,7 @@ TEST(Install_Services, CronLinesRunUnderCronsPath) {
   }
   EXPECT_NE(read_file(text.path() / "polls.ans").find("\x1b["), std::string::npos);
   EXPECT_EQ(read_file(www.path() / "polls.json").rfind("{", 0), 0u);
+  EXPECT_NE(read_file(www.path() / "polls.html").find("<html"), std::string::npos);
   EXPECT_FALSE(fs::exists(text.path() / "polls.ans.new"));
 }
 
