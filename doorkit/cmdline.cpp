@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "  --node=N            node number 1 to 9: reads DORINFON.DEF\n"
     "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
     "                      place of the drop file's (DOOR.SYS and most name none)\n"
+    "  --log=FILE          the sysop's log goes to FILE (appended), not to standard\n"
+    "                      error or the system log\n"
     "  --results[=text|ans|json] [--charset=utf8]\n"
     "                      writes the polls of BALLOTRY.DAT in this directory to\n"
     "                      standard output and ends: no session, no drop file\n"
@@ -156,6 +158,9 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
       if (v[0] == 0 || std::strlen(v) >= sizeof od_control.sysop_name)
         refuse("bad sysop name", arg);
       o.sysop = v;
+    } else if ((v = value_of(arg, "--log")) != nullptr) {
+      if (v[0] == 0 || std::strlen(v) >= sizeof o.log_path) refuse("bad log file", arg);
+      std::memcpy(o.log_path, v, std::strlen(v) + 1);
     } else {
       refuse("unknown option", arg);
     }

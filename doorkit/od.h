@@ -224,6 +224,7 @@ struct od_cmd_line {
   charset_kind charset = charset_kind::cp437;
   int node = 0;                 // 1 to 9; 0 when not given
   const char* sysop = nullptr;  // the argument's own text; null when not given
+  char log_path[path_cap] = {};  // --log=FILE: the sysop's log; empty when not given
 };
 
 // Takes the kit's own options ("--line=...", "--console=...", "--help", ...)

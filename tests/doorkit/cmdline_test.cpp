@@ -100,6 +100,7 @@ TEST(CommandLine_Parse, BadOptionsGiveOneLineAndUsageAndTwo) {
       {"--node=10", "ballotry: bad node number '--node=10'\n"},
       {"--node=", "ballotry: bad node number '--node='\n"},
       {"--sysop=", "ballotry: bad sysop name '--sysop='\n"},
+      {"--log=", "ballotry: bad log file '--log='\n"},
       {"--sysop=Abcdefghij Abcdefghij Abcdefghij Abcdefghij",
        "ballotry: bad sysop name '--sysop=Abcdefghij Abcdefghij Abcdefghij Abcdefghij'\n"},
   };
@@ -165,6 +166,13 @@ TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
   EXPECT_EQ(parse({"--sysop=Sam O'Hara"}, [](const od_cmd_line& o) {
               return std::string(o.sysop) == "Sam O'Hara" &&
                              std::string(odk::session().asked.sysop_name_given) == "Sam O'Hara"
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+  EXPECT_EQ(parse({"--log=node1.log"}, [](const od_cmd_line& o) {
+              return std::string(o.log_path) == "node1.log" &&
+                             std::string(odp::linux_options_for(o).log_path) == "node1.log"
                          ? 0
                          : 1;
             }).code,

@@ -18,6 +18,7 @@
 #include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/shell.h"
 #include "doorkit/platform/linux/signals.h"
+#include "doorkit/platform/linux/sysop_log.h"
 #include "doorkit/platform/linux/term_mode.h"
 #include "doorkit/platform/linux/terminal_presenter.h"
 #include "doorkit/platform/linux/terminal_probe.h"
@@ -179,6 +180,7 @@ LinuxOptions linux_options_for(const od_cmd_line& asked) {
   // whether it translates.
   o.charset = asked.charset == Set::cp437 ? Charset::cp437 : Charset::utf8;
   o.charset_auto = asked.charset == Set::automatic;
+  std::snprintf(o.log_path, sizeof o.log_path, "%s", asked.log_path);
   return o;
 }
 
@@ -200,6 +202,8 @@ void install_linux_platform(const LinuxOptions& options) {
   if (platform.files == nullptr) platform.files = &linux_file_system();
   if (platform.probe_terminal == nullptr) platform.probe_terminal = probe_linux_terminal;
   if (platform.caller_modes == nullptr) platform.caller_modes = tell_line_caller_modes;
+  if (platform.write_log == nullptr) platform.write_log = write_linux_log;
+  open_sysop_log(linux_options.log_path);
   if (!g_installed) {
     g_installed = true;
     install_signal_handlers();
@@ -237,6 +241,8 @@ void uninstall_linux_platform() {
   drop(platform.report_line_failure, report_line_failure);
   drop(platform.probe_terminal, probe_linux_terminal);
   drop(platform.caller_modes, tell_line_caller_modes);
+  drop(platform.write_log, write_linux_log);
+  close_sysop_log();
 
   g_clock = MonotonicClock{};
   g_fd_line = FdLine{};

@@ -34,6 +34,8 @@ struct LinuxOptions {
   // --charset=auto: the line is set up for UTF-8, and asking the terminal
   // at start-up decides whether it translates.
   bool charset_auto = false;
+  // --log=FILE: the sysop's log; empty when not given.
+  char log_path[kPathCap] = {};
 };
 
 extern LinuxOptions linux_options;
