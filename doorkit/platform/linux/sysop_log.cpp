@@ -13,14 +13,15 @@
 #include "doorkit/platform/linux/fd_io.h"
 #include "doorkit/platform/linux/inherited.h"
 #include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/log.h"
 
 namespace odp {
 
 namespace {
 
-constexpr const char* kIdent = "ballotry";
-
 int g_file = -1;
+// The system log keeps the name it is opened with, so it keeps its own copy.
+char g_ident[64] = {};
 bool g_syslog_open = false;
 // Until the drop file says, the session may have a caller.
 bool g_session_local = false;
@@ -38,8 +39,8 @@ bool fd_is(int fd, const struct stat& err) {
 
 // The line itself says who the log is from; syslog says it again.
 const char* without_ident(const char* line) {
-  std::size_t n = std::strlen(kIdent);
-  if (std::strncmp(line, kIdent, n) == 0 && line[n] == ':' && line[n + 1] == ' ')
+  std::size_t n = std::strlen(g_ident);
+  if (std::strncmp(line, g_ident, n) == 0 && line[n] == ':' && line[n + 1] == ' ')
     return line + n + 2;
   return line;
 }
@@ -47,7 +48,8 @@ const char* without_ident(const char* line) {
 void to_system_log(const char* line) {
   if (!g_syslog_open) {
     // With no logger to take it, the line goes to the system console.
-    ::openlog(kIdent, LOG_PID | LOG_CONS, LOG_USER);
+    std::snprintf(g_ident, sizeof g_ident, "%s", door_name());
+    ::openlog(g_ident, LOG_PID | LOG_CONS, LOG_USER);
     g_syslog_open = true;
   }
   ::syslog(LOG_ERR, "%s", without_ident(line));
@@ -74,7 +76,7 @@ void to_file(const char* line) {
     int file = g_file;
     g_file = -1;
     char why[400];
-    std::snprintf(why, sizeof why, "%s: the log file cannot be written: %s", kIdent,
+    std::snprintf(why, sizeof why, "%s: the log file cannot be written: %s", door_name(),
                   std::strerror(err));
     write_linux_log(why);
     write_linux_log(line);
@@ -121,7 +123,7 @@ void open_sysop_log(const char* path) {
   int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0640);
   if (fd < 0) {
     char why[400];
-    std::snprintf(why, sizeof why, "%s: cannot open the log file %s: %s", kIdent, path,
+    std::snprintf(why, sizeof why, "%s: cannot open the log file %s: %s", door_name(), path,
                   std::strerror(errno));
     write_linux_log(why);
     return;
