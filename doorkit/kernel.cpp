@@ -141,7 +141,7 @@ void caller_input(odp::Line& line, od_long& now) {
   bool more = false;
   for (int taken = 0; taken < kInputBatch; ++taken) {
     more = line.recent_status().rx_ready;
-    if (!more || (keyboard_on && key_buffer_room() < in.keys.most_keys())) break;
+    if (!more || caller_input_blocked()) break;
     if (taken == 0) now = ticks_now();  // a batch arrives at one moment
     s.kernel.last_activity = now;
     in.last_byte = now;
@@ -156,6 +156,11 @@ void caller_input(odp::Line& line, od_long& now) {
 }
 
 }  // namespace
+
+bool caller_input_blocked() {
+  return od_control.od_user_keyboard_on &&
+         key_buffer_room() < session().caller_input.keys.most_keys();
+}
 
 od_long ticks_now() {
   return odp::platform.clock != nullptr ? odp::platform.clock->now() : 0;
@@ -175,8 +180,7 @@ od_long next_kernel_deadline() {
   // An Escape or a sequence from the caller that waits for its next byte,
   // unless the key buffer has no room to take it.
   const CallerInput& in = s.caller_input;
-  if (in.keys.pending() && !(od_control.od_user_keyboard_on && key_buffer_full()) &&
-      caller_keys_due(in) < next)
+  if (in.keys.pending() && !caller_input_blocked() && caller_keys_due(in) < next)
     next = caller_keys_due(in);
   return next > now ? next : now + 1;
 }
