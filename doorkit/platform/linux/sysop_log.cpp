@@ -111,6 +111,8 @@ bool stderr_is_callers_line() {
       struct stat dev{};
       return ::stat(o.line_path, &dev) == 0 && same_file(dev, err);
     }
+    case LineKind::tcp:
+      return false;  // a connection of the door's own, made after it started
   }
   return false;
 }
