@@ -22,6 +22,9 @@ void add_to_buffer(unsigned char c);
 [[nodiscard]] int get_char();
 [[nodiscard]] bool key_buffer_empty();
 [[nodiscard]] bool key_buffer_full();
+// True when the caller's next bytes wait in the line for room in the key
+// buffer (for as many keys as the next of them may give).
+[[nodiscard]] bool caller_input_blocked();
 
 // Path of file in directory, in a buffer shared by every call.
 const char* makepath(const char* directory, const char* file);
