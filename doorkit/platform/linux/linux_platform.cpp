@@ -288,7 +288,6 @@ void uninstall_linux_platform() {
   drop(platform.caller_modes, tell_line_caller_modes);
   drop(platform.caller_from_line, caller_from_rlogin);
   drop(platform.line_is_remote, line_is_remote);
-  drop(platform.write_log, write_log_to_syslog);
   drop(platform.write_log, write_linux_log);
   close_sysop_log();
 
