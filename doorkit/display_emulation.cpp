@@ -1,7 +1,8 @@
+// Display files through the local emulator: each byte's effect on the local
+// screen, then the byte to the caller, with the information codes carried out
+// in their place.
 #include "doorkit/emulator/emulator.h"
-
 #include "doorkit/kit.h"
-#include "doorkit/platform/platform.h"
 
 namespace odk {
 
