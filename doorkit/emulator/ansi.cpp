@@ -261,6 +261,16 @@ void AnsiParser::restore_cursor(ScreenEffects& fx) const { fx.move_within(saved_
 void AnsiParser::run(std::uint8_t final_byte, ScreenEffects& fx) {
   const Command command = kByFinal[final_byte];
   if (command == kUnknown) return;  // unknown: nothing
+  // Colours, by far the most frequent, need nothing of the cursor's.
+  if (command == Command::colours) {
+    if (num_params_ == 0) {
+      constexpr std::array<std::uint16_t, 1> kReset = {0};
+      fx.set_attribute(apply_colours(fx.attribute(), kReset));
+    } else {
+      fx.set_attribute(apply_colours(fx.attribute(), std::span(params_.data(), num_params_)));
+    }
+    return;
+  }
 
   const int col = fx.col(), row = fx.row(), width = fx.width(), height = fx.height();
   switch (command) {
@@ -339,13 +349,7 @@ void AnsiParser::run(std::uint8_t final_byte, ScreenEffects& fx) {
     case Command::scroll_down:
       fx.scroll(-count(0), 1, 1, width, height);
       break;
-    case Command::colours:
-      if (num_params_ == 0) {
-        constexpr std::array<std::uint16_t, 1> kReset = {0};
-        fx.set_attribute(apply_colours(fx.attribute(), kReset));
-      } else {
-        fx.set_attribute(apply_colours(fx.attribute(), std::span(params_.data(), num_params_)));
-      }
+    case Command::colours:  // above
       break;
     case Command::save_cursor:
       save_cursor(fx);
