@@ -211,12 +211,14 @@ void AnsiParser::end_param() {
 }
 
 void AnsiParser::sequence_byte(std::uint8_t c, ScreenEffects& fx) {
-  if (anywhere(c, fx)) return;
+  // The final byte first, as the most frequent; no byte of anywhere()'s is one.
   if (c >= 0x40 && c < 0x7F) {
     // The last parameter counts once there is any digit or separator.
     if (has_digits_ || num_params_ > 0) end_param();
     state_ = State::plain;
     run(c, fx);
+  } else if (anywhere(c, fx)) {
+    return;  // a control, a new escape or a cancel
   } else if (c >= 0x80) {
     state_ = State::plain;  // no part of a sequence: it ends, unused
   } else {
