@@ -152,8 +152,8 @@ void AnsiParser::step(std::uint8_t c, ScreenEffects& fx) {
       escape_byte(c, fx);
       return;
     case State::escape_more:
-      // Intermediate bytes, then a final byte; anything else ends it too.
-      if (c >= 0x30 || c < 0x20) state_ = State::plain;
+      // Intermediate bytes, then a final byte; a byte past them ends it too.
+      if (c >= 0x30) state_ = State::plain;
       return;
     case State::sequence:
       step_sequence(std::span<const std::uint8_t>(&c, 1), fx);

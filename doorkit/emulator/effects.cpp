@@ -6,16 +6,6 @@
 
 namespace odk::emu {
 
-int ScreenEffects::width() const {
-  odp::TextInfo ti = screen_.gettextinfo();
-  return ti.winright - ti.winleft + 1;
-}
-
-int ScreenEffects::height() const {
-  odp::TextInfo ti = screen_.gettextinfo();
-  return ti.winbottom - ti.wintop + 1;
-}
-
 bool ScreenEffects::clip(int& left, int& top, int& right, int& bottom) const {
   if (left < 1) left = 1;
   if (top < 1) top = 1;

@@ -19,8 +19,8 @@ class ScreenEffects {
   // The cursor, in window positions (1-based), and the window's size.
   [[nodiscard]] int col() const { return screen_.wherex(); }
   [[nodiscard]] int row() const { return screen_.wherey(); }
-  [[nodiscard]] int width() const;
-  [[nodiscard]] int height() const;
+  [[nodiscard]] int width() const { return screen_.window_width(); }
+  [[nodiscard]] int height() const { return screen_.window_height(); }
 
   [[nodiscard]] std::uint8_t attribute() const { return screen_.attribute(); }
   void set_attribute(std::uint8_t attr) { screen_.textattr(attr); }
