@@ -24,6 +24,9 @@ constexpr std::uint8_t kCarriageReturn = 13;
 // comment block) is not part of the screen.
 constexpr std::uint8_t kEndOfFile = 26;
 
+// The first read of a display file: about a screen of dense art.
+constexpr std::size_t kFirstRead = 4096;
+
 // Room for a directory and a file name as find_nocase builds them.
 constexpr std::size_t kPathMax = 512;
 
@@ -191,14 +194,20 @@ class Sender {
   // Moves what is left of the block to its front and reads more behind it;
   // the run waiting for the emulator goes first, and the kernel has its pass
   // once a block.
+  // The first read is short and what it held goes out at once, so the
+  // caller's screen starts to fill without waiting for a whole block.
   void refill() {
     flush();
+    if (reads_ == 1) odp::flush_all();
     od_kernal();
     std::size_t left = end_ - start_;
     std::memmove(block_.data(), block_.data() + start_, left);
     start_ = 0;
     end_ = left;
-    std::size_t got = file_.read(block_.data() + end_, block_.size() - end_);
+    std::size_t room = block_.size() - end_;
+    if (reads_ == 0 && room > kFirstRead) room = kFirstRead;
+    std::size_t got = file_.read(block_.data() + end_, room);
+    ++reads_;
     if (got == 0) at_end_ = true;
     end_ += got;
   }
@@ -272,6 +281,7 @@ class Sender {
   std::size_t start_ = 0;  // the block's bytes from start_ to end_ are not yet taken
   std::size_t end_ = 0;
   bool at_end_ = false;
+  unsigned reads_ = 0;
   std::span<const std::uint8_t> run_;
   unsigned line_count_ = 1;
   bool pausing_ = true;

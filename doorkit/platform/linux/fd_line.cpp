@@ -80,6 +80,8 @@ constexpr std::uint8_t kClearCode[] = {27, '[', '2', 'J'};
 constexpr std::uint8_t kHome[] = {27, '[', 'H'};
 // Most bytes one byte of the door's output becomes on the line.
 constexpr std::size_t kMostPerByte = sizeof kClearScreen;
+// A glyph is copied as its whole table entry, one byte more than its longest.
+static_assert(sizeof(Utf8Glyph) == 4 && kMostPerByte >= sizeof(Utf8Glyph));
 }  // namespace
 
 bool FdLine::translating() const {
@@ -133,6 +135,22 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
     std::uint8_t* out = tx_.data() + tx_len_;
     std::uint8_t* const last = tx_.data() + tx_.size() - kMostPerByte - sizeof kHome;
     while (i < n && out <= last) {
+      if (clear_match_ == 0) {
+        // A run of bytes that neither clear the screen nor begin the ANSI
+        // clear: one look in the table each, with room for the longest
+        // glyph (and the table entry's spare byte) known in advance.
+        std::size_t run = std::min(n - i, static_cast<std::size_t>(last - out) / 3 + 1);
+        const std::uint8_t* p = bytes + i;
+        const std::uint8_t* const stop = p + run;
+        while (p < stop && *p != kClearCode[0] && *p != kFormFeed) {
+          const Utf8Glyph& g = kCp437Utf8[*p++];
+          std::memcpy(out, &g, sizeof g);
+          out += g.length;
+        }
+        i = static_cast<std::size_t>(p - bytes);
+        if (p == stop) continue;
+        if (out > last) break;
+      }
       std::uint8_t b = bytes[i++];
       if (b == kFormFeed) {
         // Terminals of today ignore a form feed; the door means "clear".
