@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/door_run.h"
 #include "tests/support/spawned_door.h"
@@ -117,6 +120,80 @@ TEST(DisplayFileE2E_Line, SixtyFourKilobytesArriveByteForByte) {
 
   door.send(" ");  // past the opening screen
   ASSERT_TRUE(door.read_until("Enter Command"));
+  door.hang_up();
+  EXPECT_EQ(door.wait_exit(), 1);
+}
+
+// A terminal of today (pyte) draws what the caller received; the rows of its
+// screen, or nothing when pyte is not there.
+std::vector<std::string> render(const TempDir& dir, const std::string& received) {
+  dir.write("received.bin", received);
+  // As terminals do, a sequence with more parameters than its command takes
+  // ignores the rest (pyte would stop there).
+  dir.write("render.py",
+            "import inspect, pyte\n"
+            "class Screen(pyte.Screen):\n"
+            "    pass\n"
+            "def lenient(f, n):\n"
+            "    return lambda self, *a, **k: f(self, *a[:n], **k)\n"
+            "for name in set(pyte.Stream.csi.values()):\n"
+            "    f = getattr(pyte.Screen, name)\n"
+            "    if not f.__code__.co_flags & inspect.CO_VARARGS:\n"
+            "        setattr(Screen, name, lenient(f, f.__code__.co_argcount - 1))\n"
+            "screen = Screen(80, 24)\n"
+            "pyte.ByteStream(screen).feed(open('received.bin', 'rb').read())\n"
+            "print('\\n'.join(screen.display))\n");
+  std::string script = "cd '" + dir.path().string() +
+                       "' && /usr/bin/python3 render.py > rendered.txt 2> render_error.txt";
+  if (std::system(script.c_str()) != 0) return {};
+  std::vector<std::string> rows;
+  std::istringstream in(dir.read("rendered.txt"));
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  return rows;
+}
+
+// Rows of dense colour art, a colour change before every cell, are long
+// enough that the page pause falls due in the middle of a colour sequence.
+// The caller's terminal still draws every row whole: the prompt waited for
+// the end of the row, and the SAUCE record after the end-of-file mark is
+// not shown.
+TEST(DisplayFileE2E_Art, APauseDueInsideASequenceLeavesThePictureWhole) {
+  if (std::system("/usr/bin/python3 -c 'import pyte' 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs python3-pyte (apt-get install python3-pyte) to render the caller's screen";
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 38400, true));
+  std::string art = "\x1b[2J\x1b[HTHE ART\r\n";
+  const int kRows = 10;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < 80; ++c) art += "\x1b[1;3" + std::to_string((r + c) % 8) + "m\xdb";
+    art += "\x1b[0m\r\n";
+  }
+  art += "END\r\n\x1aSAUCE00Title of the art" + std::string(100, ' ');
+  dir.write("ballotry.ANS", art);
+
+  SpawnedDoor door(BALLOTRY_BIN, dir.path(), {"--charset=utf8"},
+                   (dir.path() / "stderr.txt").string());
+  ASSERT_TRUE(door.read_until(kPrompt)) << visible(door.output());
+  door.send("y");
+  ASSERT_TRUE(door.read_until("END\r\n")) << visible(door.output());
+  door.pump(200);
+  const std::string received = door.output();
+  EXPECT_EQ(received.find("SAUCE"), std::string::npos);
+
+  std::vector<std::string> rows = render(dir, received);
+  ASSERT_EQ(rows.size(), 24u) << dir.read("render_error.txt");
+  const std::string full_row = [] {
+    std::string s;
+    for (int i = 0; i < 80; ++i) s += "\u2588";
+    return s;
+  }();
+  EXPECT_EQ(rows[0].substr(0, 7), "THE ART");
+  for (int r = 1; r <= kRows; ++r) EXPECT_EQ(rows[r], full_row) << "row " << r + 1;
+  EXPECT_EQ(rows[kRows + 1].substr(0, 3), "END");
+  for (const std::string& row : rows) {
+    EXPECT_EQ(row.find("Continue"), std::string::npos) << row;
+    EXPECT_EQ(row.find("SAUCE"), std::string::npos) << row;
+  }
   door.hang_up();
   EXPECT_EQ(door.wait_exit(), 1);
 }
