@@ -198,6 +198,46 @@ TEST(DisplayFileE2E_Art, APauseDueInsideASequenceLeavesThePictureWhole) {
   EXPECT_EQ(door.wait_exit(), 1);
 }
 
+// The glyph bytes below 32 and 127 in a display file: a UTF-8 caller gets
+// each as its glyph, but the terminal's own controls as they are; a code
+// page 437 caller gets every byte as it is.
+TEST(DisplayFileE2E_Art, GlyphBytesReachAUtf8CallerAsTheirGlyphs) {
+  // Each byte between "<" and ">"; the information codes, the form feed and
+  // the end-of-file mark are the kit's and stand elsewhere.
+  const std::pair<int, const char*> kBytes[] = {
+      {1, "\u263a"},  {2, "\u263b"},  {3, "\u2665"},  {4, "\u2666"},  {5, "\u2663"},
+      {7, nullptr},   {8, nullptr},   {9, nullptr},   {10, nullptr},  {13, nullptr},
+      {14, "\u266b"}, {15, "\u263c"}, {16, "\u25ba"}, {17, "\u25c4"}, {18, "\u2195"},
+      {19, "\u203c"}, {20, "\u00b6"}, {21, "\u00a7"}, {22, "\u25ac"}, {23, "\u21a8"},
+      {24, "\u2191"}, {25, "\u2193"}, {27, nullptr},  {28, "\u221f"}, {29, "\u2194"},
+      {30, "\u25b2"}, {31, "\u25bc"}, {127, "\u2302"},
+  };
+  std::string file = "GLYPHS:", utf8 = "GLYPHS:";
+  for (const auto& [byte, glyph] : kBytes) {
+    std::string one(1, static_cast<char>(byte));
+    file += "<" + one + ">";
+    utf8 += "<" + (glyph == nullptr ? one : std::string(glyph)) + ">";
+  }
+  file += ":END\r\n";
+  utf8 += ":END\r\n";
+  for (bool on_utf8 : {true, false}) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 38400, true));
+    dir.write("ballotry.ANS", file);
+    std::vector<std::string> args;
+    if (on_utf8) args.push_back("--charset=utf8");
+    SpawnedDoor door(BALLOTRY_BIN, dir.path(), args, (dir.path() / "stderr.txt").string());
+    ASSERT_TRUE(door.read_until(":END\r\n")) << visible(door.output());
+    const std::string& got = door.output();
+    std::size_t at = got.find("GLYPHS:");
+    ASSERT_NE(at, std::string::npos);
+    const std::string& expected = on_utf8 ? utf8 : file;
+    EXPECT_EQ(visible(got.substr(at, expected.size())), visible(expected)) << on_utf8;
+    door.hang_up();
+    EXPECT_EQ(door.wait_exit(), 1);
+  }
+}
+
 TEST(DisplayFileE2E_Line, HangUpCodeInTheOpeningScreenEndsTheCallWithCodeTwo) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 38400, true));
