@@ -159,12 +159,19 @@ class Sender {
       ++line_count_;
       if (pausing_ && line_count_ >= od_control.user_screen_length) pause_due_ = true;
       // A zero byte ends the line early.
-      const auto* zero = static_cast<const std::uint8_t*>(std::memchr(line.data(), 0, line.size()));
-      std::span<const std::uint8_t> shown =
-          line.first(zero == nullptr ? line.size() : static_cast<std::size_t>(zero - line.data()));
+      const std::size_t at = index(line.data());
+      const std::size_t line_end = at + line.size();
+      std::span<const std::uint8_t> shown = line;
+      if (next_zero_ < line_end) {
+        shown = line.first(next_zero_ - at);
+        next_zero_ = next_of(0, line_end);
+      }
       if (pause_due_ && !pause_if_between(shown)) return false;
       if (!show(shown)) break;
-      if (shown.size() < line.size()) flush();  // the rest of the line is skipped
+      if (shown.size() < line.size()) {
+        flush();  // the rest of the line is skipped, marks and all
+        if (next_mark_ < line_end) next_mark_ = next_of(kEndOfFile, line_end);
+      }
     }
     flush();
     return true;
@@ -198,7 +205,7 @@ class Sender {
   // caller's screen starts to fill without waiting for a whole block.
   void refill() {
     flush();
-    if (reads_ == 1) odp::flush_all();
+    if (reads_ == 1 && line_usable()) odp::platform.line->flush();
     od_kernal();
     std::size_t left = end_ - start_;
     std::memmove(block_.data(), block_.data() + start_, left);
@@ -210,6 +217,20 @@ class Sender {
     ++reads_;
     if (got == 0) at_end_ = true;
     end_ += got;
+    next_zero_ = next_of(0, 0);
+    next_mark_ = next_of(kEndOfFile, 0);
+  }
+
+  [[nodiscard]] std::size_t index(const std::uint8_t* in_block) const {
+    return static_cast<std::size_t>(in_block - block_.data());
+  }
+  // Where the next byte b lies in the block at or after from; end_ when
+  // there is none. The zero bytes and end-of-file marks are found once a
+  // block, not looked for in every line.
+  [[nodiscard]] std::size_t next_of(std::uint8_t b, std::size_t from) const {
+    const auto* found =
+        static_cast<const std::uint8_t*>(std::memchr(block_.data() + from, b, end_ - from));
+    return found == nullptr ? end_ : index(found);
   }
 
   // A pause that fell due comes only where the caller's terminal sits at a
@@ -239,20 +260,19 @@ class Sender {
   bool show(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return true;
     at_line_end_ = bytes.back() == kLineFeed;
-    for (;;) {
-      const auto* mark =
-          static_cast<const std::uint8_t*>(std::memchr(bytes.data(), kEndOfFile, bytes.size()));
-      if (mark == nullptr) {
-        add(bytes);
-        return true;
-      }
-      auto before = static_cast<std::size_t>(mark - bytes.data());
-      add(bytes.first(before));
+    std::size_t at = index(bytes.data());
+    const std::size_t end = at + bytes.size();
+    while (next_mark_ < end) {
+      const std::size_t mark = next_mark_;
+      add(std::span<const std::uint8_t>(block_.data() + at, mark - at));
       flush();
       if (session().display.emulator.avatar().idle()) return false;
-      add(bytes.subspan(before, 1));
-      bytes = bytes.subspan(before + 1);
+      add(std::span<const std::uint8_t>(block_.data() + mark, 1));
+      at = mark + 1;
+      next_mark_ = next_of(kEndOfFile, at);
     }
+    add(std::span<const std::uint8_t>(block_.data() + at, end - at));
+    return true;
   }
 
   // Adds bytes of the block to the run waiting for the emulator; bytes that
@@ -282,6 +302,8 @@ class Sender {
   std::size_t end_ = 0;
   bool at_end_ = false;
   unsigned reads_ = 0;
+  std::size_t next_zero_ = 0;  // the block's next zero byte, or end_
+  std::size_t next_mark_ = 0;  // the block's next end-of-file mark, or end_
   std::span<const std::uint8_t> run_;
   unsigned line_count_ = 1;
   bool pausing_ = true;
