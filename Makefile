@@ -1,8 +1,9 @@
-# Thin wrapper over CMake. `make` builds into build/; `make run` starts the
-# demo node; `make install` installs into PREFIX (/usr/local), under DESTDIR
-# when it is set; `make test` builds with the sanitizers and runs every test,
-# then every fuzz target for a short while; `make fuzz` runs each fuzz target
-# for FUZZ_SECONDS (60) seconds.
+# Thin wrapper over CMake. `make` builds the programs and the door kit's
+# libraries into build/; `make run` starts the demo node; `make install`
+# installs into PREFIX (/usr/local), under DESTDIR when it is set; `make
+# test` builds with the sanitizers and runs every test, then every fuzz target
+# for a short while; `make fuzz` runs each fuzz target for FUZZ_SECONDS (60)
+# seconds.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN := build-asan
@@ -21,13 +22,16 @@ all: build
 
 build:
 	cmake -S . -B $(BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALLOTRY_TESTS=OFF >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target ballotry chaincvt
+	cmake --build $(BUILD) -j $(JOBS) --target ballotry chaincvt doorkit doorkit_shared
 
 # The demo node's files are copied only where they are missing, so the polls
-# in its BALLOTRY.DAT (and a screen of your own) are kept from run to run.
+# in its BALLOTRY.DAT (and a screen of your own) are kept from run to run;
+# the folders of examples/ (doors of the kit, ...) are not the demo's.
 run: build
 	@mkdir -p $(DEMO)
-	@for f in examples/*; do [ -e $(DEMO)/$${f##*/} ] || cp $$f $(DEMO)/; done
+	@for f in examples/*; do \
+	  if [ -f $$f ] && [ ! -e $(DEMO)/$${f##*/} ]; then cp $$f $(DEMO)/ || exit 1; fi; \
+	done
 	@cd $(DEMO) && ../ballotry; code=$$?; \
 	  echo "ballotry ended with exit code $$code (10: the caller chose to return to the board)"
 

@@ -1,6 +1,7 @@
-# The build boundaries. The kit's sources (doorkit/*, dropfiles/,
-# emulator/, platform/*) include the C++ standard library and the kit's own
-# generic headers only. No C or POSIX header (any <name.h>, <sys/...>), no
+# The build boundaries. The public header (include/doorkit/) includes
+# standard headers only, so nothing internal shows through it. The kit's
+# sources (doorkit/*, dropfiles/, emulator/, platform/*) include the C++
+# standard library and the kit's own generic headers only. No C or POSIX header (any <name.h>, <sys/...>), no
 # header of the Linux platform or of the test fakes: what the machine does
 # is reached through the seams of doorkit/platform/. The booth's sources
 # include no header of the Linux platform or of the fakes either.
@@ -12,6 +13,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 file(GLOB kit_files
+  ${SOURCE_DIR}/include/doorkit/*.h
   ${SOURCE_DIR}/doorkit/*.cpp ${SOURCE_DIR}/doorkit/*.h
   ${SOURCE_DIR}/doorkit/dropfiles/*.cpp ${SOURCE_DIR}/doorkit/dropfiles/*.h
   ${SOURCE_DIR}/doorkit/emulator/*.cpp ${SOURCE_DIR}/doorkit/emulator/*.h
@@ -29,10 +31,17 @@ foreach(path ${kit_files})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*" "" target "${line}")
     set(bad FALSE)
     if(target MATCHES "^<")
-      # Standard C++ headers have no ".h" and no folder.
+      # Standard C++ headers have no ".h" and no folder. The public header,
+      # which C doors include too, takes standard C's <stdint.h> there.
       if(target MATCHES "\\.h>" OR target MATCHES "/")
         set(bad TRUE)
       endif()
+      if(name MATCHES "^include/" AND target STREQUAL "<stdint.h>")
+        set(bad FALSE)
+      endif()
+    elseif(target MATCHES "^\"" AND name MATCHES "^include/")
+      # The door's face shows nothing of the kit's insides.
+      set(bad TRUE)
     elseif(target MATCHES "^\"")
       if(NOT target MATCHES "^\"doorkit/" OR target MATCHES "^\"doorkit/platform/(linux|fake)/")
         set(bad TRUE)
@@ -52,13 +61,10 @@ if(crossings)
 endif()
 message(STATUS "kit boundary: ${count} sources include only the standard library and the kit")
 
-# The booth runs on the kit: only the program's main (poll/ballotry.cpp, not
-# part of the booth's library) names the Linux platform.
+# The booth runs on the kit as any door does: none of it, its program's main
+# included, names the Linux platform; the session opens on it by itself.
 file(GLOB booth_files ${SOURCE_DIR}/poll/*.cpp ${SOURCE_DIR}/poll/*.h)
 foreach(path ${booth_files})
-  if(path MATCHES "/poll/ballotry\\.cpp$")
-    continue()
-  endif()
   file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"doorkit/platform/(linux|fake)/")
   file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
   foreach(line ${includes})

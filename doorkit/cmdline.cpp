@@ -1,23 +1,24 @@
 // The door's command line: the kit's own options, taken from the front of
-// the arguments before the session opens.
+// the arguments before the session opens; the door's own are left to it.
+#include "doorkit/cmdline.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/kit.h"
-#include "doorkit/od.h"
 #include "doorkit/platform/platform.h"
 #include "doorkit/text/number.h"
+#include "doorkit/text/copy.h"
+#include "doorkit/od.h"
 
 namespace {
 
-constexpr const char* kVersion = "ballotry 1.31";
+constexpr const char* kDefaultUsage = "[options] [drop-file-directory]";
 
-constexpr const char* kUsage =
-    "Usage: ballotry [options] [drop-file-directory]\n"
-    "\n"
-    "Options (before the directory):\n"
+// The kit's options, as --help lists them before the door's own.
+constexpr const char* kKitOptions =
     "  --line=stdio        the caller is on standard input and output (default)\n"
     "  --line=fd:N         the caller is on inherited descriptor N (socket, terminal)\n"
     "  --line=fd:N,M       the caller is read from descriptor N, written to M (pipes)\n"
@@ -31,12 +32,19 @@ constexpr const char* kUsage =
     "                      asks the terminal at start-up\n"
     "  --node=N            node number 1 to 9: reads DORINFON.DEF\n"
     "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
-    "                      place of the drop file's (DOOR.SYS and most name none)\n"
-    "  --results[=text|ans|json] [--charset=utf8]\n"
-    "                      writes the polls of BALLOTRY.DAT in this directory to\n"
-    "                      standard output and ends: no session, no drop file\n"
+    "                      place of the drop file's (DOOR.SYS and most name none)\n";
+
+constexpr const char* kHelpAndVersion =
     "  -h, --help          shows this text\n"
     "  -V, --version       shows the program's version\n";
+
+// The usage under the door's name: its usage line, the kit's options, the
+// door's own.
+void print_usage(std::FILE* out) {
+  std::fprintf(out, "Usage: %s %s\n\nOptions (before the directory):\n%s%s%s", odp::door_name(),
+               od_program_usage != nullptr ? od_program_usage : kDefaultUsage, kKitOptions,
+               od_program_help != nullptr ? od_program_help : "", kHelpAndVersion);
+}
 
 [[noreturn]] void end(int code) {
   std::fflush(nullptr);
@@ -45,8 +53,18 @@ constexpr const char* kUsage =
 }
 
 [[noreturn]] void refuse(const char* what, const char* arg) {
-  std::fprintf(stderr, "ballotry: %s '%s'\n%s", what, arg, kUsage);
+  std::fprintf(stderr, "%s: %s '%s'\n", odp::door_name(), what, arg);
+  print_usage(stderr);
   end(2);
+}
+
+// The last part of a program's path: how the door is called when it has not
+// named itself.
+const char* base_name(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p != 0; ++p)
+    if (*p == '/' && p[1] != 0) base = p + 1;
+  return base;
 }
 
 // The value of "--name=value" when arg is that option, else null.
@@ -68,13 +86,13 @@ int number(const char* text, const char** end_at, int max) {
 
 bool copy_path(const char* value, char* out) {
   std::size_t n = std::strlen(value);
-  if (value[0] != '/' || n >= od_cmd_line::path_cap) return false;
+  if (value[0] != '/' || n >= odk::CmdLine::path_cap) return false;
   std::memcpy(out, value, n + 1);
   return true;
 }
 
-bool parse_line(const char* value, od_cmd_line& o) {
-  using Kind = od_cmd_line::line_kind;
+bool parse_line(const char* value, odk::CmdLine& o) {
+  using Kind = odk::CmdLine::line_kind;
   if (std::strcmp(value, "stdio") == 0) {
     o.line = Kind::stdio;
     return true;
@@ -97,8 +115,8 @@ bool parse_line(const char* value, od_cmd_line& o) {
   return true;
 }
 
-bool parse_console(const char* value, od_cmd_line& o) {
-  using Kind = od_cmd_line::console_kind;
+bool parse_console(const char* value, odk::CmdLine& o) {
+  using Kind = odk::CmdLine::console_kind;
   if (std::strcmp(value, "none") == 0) o.console = Kind::none;
   else if (std::strcmp(value, "tty") == 0) o.console = Kind::tty;
   else if (copy_path(value, o.console_path)) o.console = Kind::device;
@@ -106,8 +124,8 @@ bool parse_console(const char* value, od_cmd_line& o) {
   return true;
 }
 
-bool parse_charset(const char* value, od_cmd_line& o) {
-  using Kind = od_cmd_line::charset_kind;
+bool parse_charset(const char* value, odk::CmdLine& o) {
+  using Kind = odk::CmdLine::charset_kind;
   if (std::strcmp(value, "cp437") == 0) o.charset = Kind::cp437;
   else if (std::strcmp(value, "utf8") == 0) o.charset = Kind::utf8;
   else if (std::strcmp(value, "auto") == 0) o.charset = Kind::automatic;
@@ -115,12 +133,24 @@ bool parse_charset(const char* value, od_cmd_line& o) {
   return true;
 }
 
+// Moves argv[at], an option of the door's own, to just after the door's
+// options before it (argv[1] to argv[door]); the kit's between move up one.
+void put_with_door_options(char* argv[], int at, int door) {
+  char* own = argv[at];
+  for (int j = at; j > 1 + door; --j) argv[j] = argv[j - 1];
+  argv[1 + door] = own;
+}
+
 }  // namespace
 
+void od_refuse_option(const char* what, const char* arg) { refuse(what, arg); }
+
 od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
+  if (od_program_name[0] == 0 && argc > 0 && argv[0] != nullptr)
+    odt::copy_text(od_program_name, sizeof od_program_name, base_name(argv[0]));
   // Everything is read first and the kit's own part applied only when all
   // of it is good, so a bad command line changes nothing.
-  od_cmd_line o;
+  odk::CmdLine o;
   int i = 1;
   for (; i < argc; ++i) {
     const char* arg = argv[i];
@@ -132,10 +162,13 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
     }
     const char* v = nullptr;
     if (help || std::strcmp(arg, "--help") == 0) {
-      std::fputs(kUsage, stdout);
+      print_usage(stdout);
       end(0);
     } else if (version || std::strcmp(arg, "--version") == 0) {
-      std::printf("%s\n", kVersion);
+      if (od_program_version != nullptr)
+        std::printf("%s %s\n", odp::door_name(), od_program_version);
+      else
+        std::printf("%s\n", odp::door_name());
       end(0);
     } else if (std::strcmp(arg, "--telnet") == 0) {
       o.telnet = true;
@@ -157,7 +190,8 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
         refuse("bad sysop name", arg);
       o.sysop = v;
     } else {
-      refuse("unknown option", arg);
+      // The door's own: they come first, in their order.
+      put_with_door_options(argv, i, o.door_options++);
     }
   }
   o.first_arg = i;
@@ -165,5 +199,6 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
   if (o.sysop != nullptr)
     odk::copy_text(odk::session().asked.sysop_name_given,
                   sizeof odk::session().asked.sysop_name_given, o.sysop);
-  return o;
+  odk::session().asked.cmd_line = o;
+  return od_cmd_line{o.first_arg, o.door_options};
 }

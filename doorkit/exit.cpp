@@ -76,6 +76,8 @@ void od_exit(int exit_code, char hang_up) {
   }
   odp::flush_all();
   end_session();
+  // Ended before the session opened, there is no platform to end it.
+  if (odp::platform.end_process == nullptr) std::exit(exit_code);
   odp::platform.end_process(exit_code);
   std::abort();  // not reached: the platform's end never returns
 }

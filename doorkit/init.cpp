@@ -8,6 +8,7 @@
 #include "doorkit/dropfiles/dropfile.h"
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/kit.h"
+#include "doorkit/platform/default_platform.h"
 #include "doorkit/platform/log.h"
 #include "doorkit/platform/platform.h"
 
@@ -234,9 +235,10 @@ void od_init() {
   if (s.start.inited) return;
   begin_session();
   s.start.inited = 1;
+  // The machine's own pieces, on the line and console the command line
+  // named, unless a test's fakes are in place.
+  if (odp::platform.clock == nullptr) odp::install_default_platform(s.asked.cmd_line);
   if (odp::platform.clock == nullptr) {
-    // The program installs its platform before the session opens; without
-    // one there is no screen, line or clock to run on.
     odp::log_line("no platform installed to run the door on");
     std::abort();
   }

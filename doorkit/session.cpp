@@ -9,6 +9,9 @@
 
 od_control_t od_control;
 char od_program_name[40];
+const char* od_program_version;
+const char* od_program_usage;
+const char* od_program_help;
 char default_path[60];
 
 namespace odk {
@@ -40,6 +43,7 @@ void start_fresh() {
   remake();
   od_control = od_control_t{};
   std::memset(od_program_name, 0, sizeof od_program_name);
+  od_program_version = od_program_usage = od_program_help = nullptr;
   std::memset(default_path, 0, sizeof default_path);
   odp::screen.reset();
   odp::platform = odp::Platform{};

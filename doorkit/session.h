@@ -7,7 +7,8 @@
 //
 // What is not here lives with its owner:
 // - the door's face, which a door fills before od_init and which no session
-//   start touches: od_control, od_program_name and default_path (od.h);
+//   start touches: od_control, od_program_name and the door's other names,
+//   and default_path (od.h);
 // - the installed platform and the in-memory local screen: odp::platform
 //   and odp::screen (platform/platform.h);
 // - the Linux platform's own process state (its devices, options, signal
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "doorkit/cmdline.h"
 #include "doorkit/dropfiles/kept_file.h"
 #include "doorkit/emulator/emulator.h"
 #include "doorkit/od.h"
@@ -46,6 +48,9 @@ struct Asked {
   bool info_dir_too_long = false;
   // The sysop's name given on the command line; empty when none.
   char sysop_name_given[40] = {};
+  // What the kit's options on the command line asked for; the session
+  // opens on the platform by them.
+  CmdLine cmd_line{};
 };
 
 // Start-up: whether the session is open, where its drop file is, the line.

@@ -72,14 +72,23 @@ bool has_name(const char* name, std::size_t size) {
   }
 }
 
-int booth_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
+// The booth's own option, listed by --help after the kit's.
+constexpr const char* kBoothOptions =
+    "  --results[=text|ans|json] [--charset=utf8]\n"
+    "                      writes the polls of BALLOTRY.DAT in this directory to\n"
+    "                      standard output and ends: no session, no drop file\n";
+
+int booth_main(int argc, char** argv) {
   fresh_booth();
+  odt::copy_text(od_program_name, sizeof od_program_name, "ballotry");
+  od_program_version = "1.31";
+  od_program_help = kBoothOptions;
   // The results for a bulletin or a web page: no session, no drop file.
   if (results_wanted(argc, argv)) return results_main(argc, argv);
   const od_cmd_line asked = od_parse_cmd_line(argc, argv);
-  if (install_platform != nullptr) install_platform(asked);
+  // A session takes no option of the booth's own.
+  if (asked.door_options > 0) od_refuse_option("unknown option", argv[1]);
   const int first = asked.first_arg;
-  odt::copy_text(od_program_name, sizeof od_program_name, "Ballotry 1.31");
 
   if (first < argc) od_set_info_path(argv[first]);
 
@@ -103,8 +112,4 @@ int booth_main(int argc, char** argv, void (*install_platform)(const od_cmd_line
 
 }  // namespace ballotry
 
-int ballotry_main(int argc, char** argv) { return ballotry::booth_main(argc, argv, nullptr); }
-
-int ballotry_main(int argc, char** argv, void (*install_platform)(const od_cmd_line& asked)) {
-  return ballotry::booth_main(argc, argv, install_platform);
-}
+int ballotry_main(int argc, char** argv) { return ballotry::booth_main(argc, argv); }

@@ -3,19 +3,16 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "doorkit/od.h"
 #include "doorkit/platform/platform.h"
 
 namespace odp {
 
-namespace {
-
-constexpr const char* kDoorName = "ballotry";
-
-}  // namespace
+const char* door_name() { return od_program_name[0] != 0 ? od_program_name : "door"; }
 
 void log_line(const char* format, ...) {
   char text[kLogLineCap];
-  int n = std::snprintf(text, sizeof text, "%s: ", kDoorName);
+  int n = std::snprintf(text, sizeof text, "%s: ", door_name());
   if (n < 0) n = 0;
   std::va_list args;
   va_start(args, format);

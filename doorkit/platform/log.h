@@ -4,6 +4,10 @@
 
 namespace odp {
 
+// The door's name, as the log and the command line give it: od_program_name,
+// or "door" when the door has none.
+[[nodiscard]] const char* door_name();
+
 // Writes "<door>: <text>" as one line: to the platform's log when one is
 // installed, else to standard error.
 void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));

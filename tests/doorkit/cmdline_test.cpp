@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/cmdline.h"
 #include "doorkit/kit.h"
 #include "doorkit/od.h"
 #include "doorkit/platform/linux/fd_line.h"
@@ -10,43 +11,64 @@
 #include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/terminal_probe.h"
 #include "doorkit/platform/platform.h"
+#include "doorkit/platform/default_platform.h"
 #include "doorkit/platform/fake/fake_world.h"
+#include "doorkit/text/copy.h"
 #include "tests/support/door_run.h"
 #include "tests/support/linux_platform_scope.h"
 
 namespace {
 
+using Asked = odk::CmdLine;
+
 struct Parsed {
   int code = -1;  // the code of the process end; 100 + returned index when it returned
   std::string out, err;
+  std::vector<std::string> argv;  // the arguments as the parse left them
 };
 
-std::vector<char*> argv_of(std::vector<std::string>& args) {
+std::vector<char*> argv_of(std::vector<std::string>& args, const char* program = "ballotry") {
   std::vector<char*> argv;
-  static char name[] = "ballotry";
-  argv.push_back(name);
+  argv.push_back(const_cast<char*>(program));
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   return argv;
 }
 
+// How a door names itself before it parses its command line.
+struct DoorNames {
+  const char* program = "ballotry";  // argv[0]
+  const char* name = nullptr;        // od_program_name; empty when null
+  const char* version = nullptr;
+  const char* usage = nullptr;
+  const char* help = nullptr;
+};
+
 // Parses args in process on a fresh kit, whose process end (help, version,
 // a bad option) is the fake world's, with standard output and error caught.
-// check runs after a parse that returned, on what it found, and gives the
-// code.
-Parsed parse(std::vector<std::string> args, int (*check)(const od_cmd_line&) = nullptr) {
+// check runs after a parse that returned, on what the kit kept, and gives
+// the code.
+Parsed parse(std::vector<std::string> args, int (*check)(const Asked&) = nullptr,
+             const DoorNames& names = {}) {
   testing_support::TempDir dir;
   odp::fake::World world;
   int returned = -1;
+  Parsed p;
   testing_support::DoorRun run = testing_support::run_session(dir.path(), world, [&] {
     testing_support::capture_stream(stdout, "out.txt");
     testing_support::capture_stream(stderr, "err.txt");
-    std::vector<char*> argv = argv_of(args);
+    if (names.name != nullptr) odt::copy_text(od_program_name, sizeof od_program_name, names.name);
+    od_program_version = names.version;
+    od_program_usage = names.usage;
+    od_program_help = names.help;
+    std::vector<char*> argv = argv_of(args, names.program);
     od_cmd_line asked = od_parse_cmd_line(static_cast<int>(args.size() + 1), argv.data());
     std::fflush(nullptr);
-    returned = check != nullptr ? check(asked) : 100 + asked.first_arg;
+    const Asked& kept = odk::session().asked.cmd_line;
+    for (std::size_t i = 1; i + 1 < argv.size(); ++i) p.argv.emplace_back(argv[i]);
+    if (kept.first_arg != asked.first_arg || kept.door_options != asked.door_options) returned = -2;
+    else returned = check != nullptr ? check(kept) : 100 + asked.first_arg;
   });
-  Parsed p;
   p.code = run.exit_code == 200 ? returned : run.exit_code;
   p.out = dir.read("out.txt");
   p.err = dir.read("err.txt");
@@ -56,40 +78,81 @@ Parsed parse(std::vector<std::string> args, int (*check)(const od_cmd_line&) = n
 // As parse, for a check that installs the Linux platform (on a fresh kit
 // with nothing installed, as a door's main finds it); the platform is taken
 // out again afterwards.
-Parsed parse_installing(std::vector<std::string> args, int (*check)(const od_cmd_line&)) {
+Parsed parse_installing(std::vector<std::string> args, int (*check)(const Asked&)) {
   Parsed p;
   {
     testing_support::LinuxPlatformScope on;
     odk::start_fresh();
     std::vector<char*> argv = argv_of(args);
-    p.code = check(od_parse_cmd_line(static_cast<int>(args.size() + 1), argv.data()));
+    (void)od_parse_cmd_line(static_cast<int>(args.size() + 1), argv.data());
+    p.code = check(odk::session().asked.cmd_line);
   }
   odk::start_fresh();
   return p;
 }
 
-TEST(CommandLine_Parse, HelpAndVersionEndWithZero) {
-  for (const char* arg : {"--help", "-h"}) {
-    Parsed help = parse({"--telnet", arg, "/bbs"});
-    EXPECT_EQ(help.code, 0) << arg;
-    EXPECT_EQ(help.out.rfind("Usage: ballotry [options] [drop-file-directory]\n", 0), 0u) << arg;
-    EXPECT_NE(help.out.find("--line=fd:N"), std::string::npos) << arg;
-    EXPECT_NE(help.out.find("--sysop=NAME"), std::string::npos) << arg;
-  }
-  for (const char* arg : {"--version", "-V"}) {
-    Parsed version = parse({arg});
-    EXPECT_EQ(version.code, 0) << arg;
-    EXPECT_EQ(version.out, "ballotry 1.31\n") << arg;
+constexpr const char* kKitOptions =
+    "  --line=stdio        the caller is on standard input and output (default)\n"
+    "  --line=fd:N         the caller is on inherited descriptor N (socket, terminal)\n"
+    "  --line=fd:N,M       the caller is read from descriptor N, written to M (pipes)\n"
+    "  --line=/dev/PATH    the caller is on a serial port with a modem\n"
+    "  --telnet            the line speaks the telnet protocol\n"
+    "  --console=none|tty|/dev/PATH\n"
+    "                      where the sysop's screen and keys are (default: this\n"
+    "                      terminal in a local session, none in a remote one)\n"
+    "  --charset=cp437|utf8|auto\n"
+    "                      what the caller's terminal shows (default cp437); auto\n"
+    "                      asks the terminal at start-up\n"
+    "  --node=N            node number 1 to 9: reads DORINFON.DEF\n"
+    "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
+    "                      place of the drop file's (DOOR.SYS and most name none)\n";
+constexpr const char* kHelpAndVersion =
+    "  -h, --help          shows this text\n"
+    "  -V, --version       shows the program's version\n";
+
+// Any door's --help and --version speak of that door: its name (or its
+// command's when it gave none), its usage line, its version, its own
+// options after the kit's.
+TEST(CommandLine_Parse, HelpAndVersionAreTheDoorsOwn) {
+  struct Case {
+    const char* what;
+    DoorNames names;
+    std::string help, version;
+  } const cases[] = {
+      {"named, with a version, a usage line and options",
+       {"tictac", "Tic Tac Toe", "2.0", "[options] [drop-file-directory] [board]",
+        "  --easy              the computer plays badly\n"},
+       std::string("Usage: Tic Tac Toe [options] [drop-file-directory] [board]\n\n"
+                   "Options (before the directory):\n") +
+           kKitOptions + "  --easy              the computer plays badly\n" + kHelpAndVersion,
+       "Tic Tac Toe 2.0\n"},
+      {"named after its command",
+       {"/usr/games/tictac"},
+       std::string("Usage: tictac [options] [drop-file-directory]\n\n"
+                   "Options (before the directory):\n") +
+           kKitOptions + kHelpAndVersion,
+       "tictac\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* arg : {"--help", "-h"}) {
+      Parsed help = parse({"--telnet", arg, "/bbs"}, nullptr, c.names);
+      EXPECT_EQ(help.code, 0) << c.what << " " << arg;
+      EXPECT_EQ(help.out, c.help) << c.what << " " << arg;
+      EXPECT_EQ(help.err, "") << c.what;
+    }
+    for (const char* arg : {"--version", "-V"}) {
+      Parsed version = parse({"--own-option", arg}, nullptr, c.names);
+      EXPECT_EQ(version.code, 0) << c.what << " " << arg;
+      EXPECT_EQ(version.out, c.version) << c.what << " " << arg;
+    }
   }
 }
 
-TEST(CommandLine_Parse, BadOptionsGiveOneLineAndUsageAndTwo) {
+TEST(CommandLine_Parse, BadValuesOfTheKitsOptionsGiveOneLineAndUsageAndTwo) {
   struct Case {
     const char* arg;
     const char* line;
   } const cases[] = {
-      {"--bogus", "ballotry: unknown option '--bogus'\n"},
-      {"--line", "ballotry: unknown option '--line'\n"},
       {"--line=tcp", "ballotry: bad line '--line=tcp'\n"},
       {"--line=fd:", "ballotry: bad line '--line=fd:'\n"},
       {"--line=fd:3x", "ballotry: bad line '--line=fd:3x'\n"},
@@ -110,6 +173,56 @@ TEST(CommandLine_Parse, BadOptionsGiveOneLineAndUsageAndTwo) {
     EXPECT_EQ(p.err.substr(0, p.err.find('\n') + 1), c.line);
     EXPECT_NE(p.err.find("Usage: ballotry"), std::string::npos) << c.arg;
   }
+  // The name is the door's.
+  DoorNames tictac{"tictac"};
+  Parsed p = parse({"--node=12"}, nullptr, tictac);
+  EXPECT_EQ(p.code, 2);
+  EXPECT_EQ(p.err.substr(0, p.err.find('\n') + 1), "tictac: bad node number '--node=12'\n");
+}
+
+// Options the kit does not know are the door's: they come back first, in
+// their order, with the kit's own taken; the first other argument still
+// ends the options.
+TEST(CommandLine_DoorOptions, PassThroughFirstInTheirOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    int first, door;
+    std::vector<std::string> after;
+  } const cases[] = {
+      {{"--easy", "--line=fd:3", "--level=2", "--telnet", "/bbs", "--late"},
+       5, 2, {"--easy", "--level=2", "--line=fd:3", "--telnet", "/bbs", "--late"}},
+      {{"--line", "--bogus", "--sysopx=1"}, 4, 3, {"--line", "--bogus", "--sysopx=1"}},
+      {{"--node=2", "--own", "--", "--not-an-option"}, 4, 1,
+       {"--own", "--node=2", "--", "--not-an-option"}},
+      {{"/bbs", "--own"}, 1, 0, {"/bbs", "--own"}},
+  };
+  for (const auto& c : cases) {
+    Parsed p = parse(c.args, [](const Asked& o) { return 100 * o.door_options + o.first_arg; });
+    EXPECT_EQ(p.code, 100 * c.door + c.first) << c.args[0];
+    EXPECT_EQ(p.argv, c.after) << c.args[0];
+    EXPECT_EQ(p.err, "") << c.args[0];
+  }
+  // The kit's own among them still reach it.
+  EXPECT_EQ(parse({"--easy", "--line=fd:3", "--level=2", "--telnet"}, [](const Asked& o) {
+              return o.line_given && o.line_in == 3 && o.telnet ? 0 : 1;
+            }).code,
+            0);
+}
+
+// A door refuses an option of its own as the kit refuses a bad one.
+TEST(CommandLine_DoorOptions, ARefusedOptionEndsAsTheKitsDo) {
+  testing_support::TempDir dir;
+  odp::fake::World world;
+  testing_support::DoorRun run = testing_support::run_session(dir.path(), world, [&] {
+    testing_support::capture_stream(stderr, "err.txt");
+    odt::copy_text(od_program_name, sizeof od_program_name, "tictac");
+    od_refuse_option("unknown option", "--hard");
+  });
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(dir.read("err.txt"), std::string("tictac: unknown option '--hard'\n"
+                                             "Usage: tictac [options] [drop-file-directory]\n\n"
+                                             "Options (before the directory):\n") +
+                                     kKitOptions + kHelpAndVersion);
 }
 
 TEST(CommandLine_Parse, OptionsStopAtTheDirectory) {
@@ -131,10 +244,10 @@ TEST(CommandLine_Parse, OptionsStopAtTheDirectory) {
 }
 
 TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
-  using Line = od_cmd_line::line_kind;
-  using Console = od_cmd_line::console_kind;
-  using Set = od_cmd_line::charset_kind;
-  EXPECT_EQ(parse({}, [](const od_cmd_line& o) {
+  using Line = Asked::line_kind;
+  using Console = Asked::console_kind;
+  using Set = Asked::charset_kind;
+  EXPECT_EQ(parse({}, [](const Asked& o) {
               return !o.line_given && o.line == Line::stdio && !o.telnet &&
                              o.console == Console::automatic && o.charset == Set::cp437 &&
                              o.node == 0 && o.sysop == nullptr
@@ -142,18 +255,18 @@ TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
                          : 1;
             }).code,
             0);
-  EXPECT_EQ(parse({"--line=fd:5"}, [](const od_cmd_line& o) {
+  EXPECT_EQ(parse({"--line=fd:5"}, [](const Asked& o) {
               return o.line_given && o.line == Line::fds && o.line_in == 5 && o.line_out == 5
                          ? 0
                          : 1;
             }).code,
             0);
-  EXPECT_EQ(parse({"--line=fd:3,4", "--telnet", "--charset=utf8"}, [](const od_cmd_line& o) {
+  EXPECT_EQ(parse({"--line=fd:3,4", "--telnet", "--charset=utf8"}, [](const Asked& o) {
               return o.line_in == 3 && o.line_out == 4 && o.telnet && o.charset == Set::utf8 ? 0
                                                                                              : 1;
             }).code,
             0);
-  EXPECT_EQ(parse({"--line=/dev/ttyS1", "--console=/dev/pts/7"}, [](const od_cmd_line& o) {
+  EXPECT_EQ(parse({"--line=/dev/ttyS1", "--console=/dev/pts/7"}, [](const Asked& o) {
               return o.line == Line::device && std::string(o.line_path) == "/dev/ttyS1" &&
                              o.console == Console::device &&
                              std::string(o.console_path) == "/dev/pts/7"
@@ -162,14 +275,14 @@ TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
             }).code,
             0);
   // The kit keeps its own part: the node and the sysop's name.
-  EXPECT_EQ(parse({"--sysop=Sam O'Hara"}, [](const od_cmd_line& o) {
+  EXPECT_EQ(parse({"--sysop=Sam O'Hara"}, [](const Asked& o) {
               return std::string(o.sysop) == "Sam O'Hara" &&
                              std::string(odk::session().asked.sysop_name_given) == "Sam O'Hara"
                          ? 0
                          : 1;
             }).code,
             0);
-  EXPECT_EQ(parse({"--console=none", "--node=4"}, [](const od_cmd_line& o) {
+  EXPECT_EQ(parse({"--console=none", "--node=4"}, [](const Asked& o) {
               return o.console == Console::none && o.node == 4 && od_control.od_rbbs_node == 4
                          ? 0
                          : 1;
@@ -179,11 +292,14 @@ TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
 
 // What the command line asked becomes the Linux platform's line and console
 // once the program installs it.
+// The first is installed as the first kit call does it, by the default
+// platform of the library.
 TEST(CommandLine_Linux, TheRequestsBecomeTheLinesOptions) {
   EXPECT_EQ(parse_installing({"--line=fd:3,4", "--telnet", "--console=tty"},
-                             [](const od_cmd_line& asked) {
-                               odp::LinuxOptions o = odp::linux_options_for(asked);
-                               odp::install_linux_platform(o);
+                             [](const Asked& asked) {
+                               if (odp::platform.clock != nullptr) return 2;
+                               odp::install_default_platform(asked);
+                               const odp::LinuxOptions& o = odp::linux_options;
                                return o.line == odp::LineKind::fds && o.line_given &&
                                               o.line_in == 3 && o.line_out == 4 && o.telnet &&
                                               o.console == odp::ConsoleKind::tty &&
@@ -196,7 +312,7 @@ TEST(CommandLine_Linux, TheRequestsBecomeTheLinesOptions) {
                 .code,
             0);
   EXPECT_EQ(parse_installing({"--line=/dev/ttyS1", "--console=/dev/pts/7"},
-                             [](const od_cmd_line& asked) {
+                             [](const Asked& asked) {
                                odp::LinuxOptions o = odp::linux_options_for(asked);
                                odp::install_linux_platform(o);
                                return o.line == odp::LineKind::device &&
@@ -218,7 +334,7 @@ namespace {
 
 TEST(CommandLine_Charset, AutoPutsTheProbeInFrontOfTheLineAndAnExplicitCharsetWins) {
   EXPECT_EQ(parse_installing({"--telnet", "--charset=auto"},
-                             [](const od_cmd_line& asked) {
+                             [](const Asked& asked) {
                                odp::install_linux_platform(odp::linux_options_for(asked));
                                const auto& o = odp::linux_options;
                                auto* probe = dynamic_cast<odp::ProbeLine*>(odp::platform.line);
@@ -232,7 +348,7 @@ TEST(CommandLine_Charset, AutoPutsTheProbeInFrontOfTheLineAndAnExplicitCharsetWi
             0);
   for (const char* given : {"--charset=utf8", "--charset=cp437"}) {
     EXPECT_EQ(parse_installing({"--charset=auto", given},
-                               [](const od_cmd_line& asked) {
+                               [](const Asked& asked) {
                                  odp::install_linux_platform(odp::linux_options_for(asked));
                                  return !odp::linux_options.charset_auto &&
                                                 dynamic_cast<odp::ProbeLine*>(odp::platform.line) ==

@@ -101,6 +101,15 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
         "share/doc/ballotry/examples/ballotry.socket",
         "share/doc/ballotry/examples/ballotry@.service",
         "share/doc/ballotry/examples/ballotry.xinetd",
+        // The door kit, as its -dev and runtime packages split it.
+        "include/doorkit/od.h",
+        "lib/libdoorkit.a",
+        "lib/libdoorkit.so",
+        "lib/libdoorkit.so.1",
+        "lib/pkgconfig/doorkit.pc",
+        "lib/cmake/doorkit/doorkitConfig.cmake",
+        "lib/cmake/doorkit/doorkitConfigVersion.cmake",
+        "lib/cmake/doorkit/doorkitTargets.cmake",
     };
     for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(tree.under_prefix(f))) << prefix << " " << f;
     EXPECT_TRUE(executable(tree.under_prefix("bin/ballotry"))) << prefix;
@@ -111,6 +120,10 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
         EXPECT_EQ(e.path().string().rfind(tree.at(prefix).string(), 0), 0u) << e.path();
       }
     }
+    // pkg-config finds the kit where it was installed.
+    EXPECT_NE(read_file(tree.under_prefix("lib/pkgconfig/doorkit.pc")).find("prefix=" + tree.prefix + "\n"),
+              std::string::npos)
+        << prefix;
     // The screens installed are the demo's own.
     EXPECT_EQ(read_file(tree.under_prefix("share/ballotry/ballotry.ANS")),
               read_file(fs::path(SOURCE_DIR) / "examples/ballotry.ANS"));

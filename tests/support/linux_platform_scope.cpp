@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "doorkit/platform/linux/inherited.h"
 #include "doorkit/platform/linux/linux_platform.h"
 
 namespace testing_support {
@@ -56,6 +57,10 @@ void tell_failures_on_standard_error() {
 LinuxPlatformScope::LinuxPlatformScope() : platform_(odp::platform) {
   note(comspec_);
   note(shell_);
+  // The scope's install starts as a door's process does: the descriptors
+  // open then are the ones handed over, not those open when the test
+  // program started.
+  odp::inherited::forget();
 }
 
 LinuxPlatformScope::LinuxPlatformScope(int in, int out) : LinuxPlatformScope() {

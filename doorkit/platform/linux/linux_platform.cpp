@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "doorkit/cmdline.h"
+#include "doorkit/platform/default_platform.h"
 #include "doorkit/platform/linux/charset.h"
 #include "doorkit/platform/linux/console.h"
 #include "doorkit/platform/linux/fd_line.h"
@@ -152,13 +154,22 @@ void use_drop_file_line(int fd, bool telnet_if_socket) {
 
 void start_linux_process() { inherited::note(); }
 
-// The paths are copied whole.
-static_assert(LinuxOptions::kPathCap >= od_cmd_line::path_cap);
+namespace {
 
-LinuxOptions linux_options_for(const od_cmd_line& asked) {
-  using Line = od_cmd_line::line_kind;
-  using Console = od_cmd_line::console_kind;
-  using Set = od_cmd_line::charset_kind;
+// Before the door's main runs, and so before it opens anything: a file of
+// the door's own would otherwise sit where a closed standard descriptor was
+// and be taken for the caller's line.
+__attribute__((constructor)) void note_at_process_start() { start_linux_process(); }
+
+}  // namespace
+
+// The paths are copied whole.
+static_assert(LinuxOptions::kPathCap >= odk::CmdLine::path_cap);
+
+LinuxOptions linux_options_for(const odk::CmdLine& asked) {
+  using Line = odk::CmdLine::line_kind;
+  using Console = odk::CmdLine::console_kind;
+  using Set = odk::CmdLine::charset_kind;
   LinuxOptions o;
   o.line = asked.line == Line::fds      ? LineKind::fds
            : asked.line == Line::device ? LineKind::device
@@ -208,6 +219,10 @@ void install_linux_platform(const LinuxOptions& options) {
       std::atexit(restore_at_exit);
     }
   }
+}
+
+void install_default_platform(const odk::CmdLine& asked) {
+  install_linux_platform(linux_options_for(asked));
 }
 
 void uninstall_linux_platform() {

@@ -1,20 +1,23 @@
-// The Linux machine under the kit: what a door's main calls to run on it.
+// The Linux machine under the kit. A door needs none of it: the session opens
+// on it by itself (install_default_platform), and the descriptors the board
+// handed over are noted as the process starts. Tests and programs that put
+// the pieces in themselves use it.
 #pragma once
 
-#include "doorkit/od.h"
+#include "doorkit/cmdline.h"
 #include "doorkit/platform/linux/options.h"
 
 namespace odp {
 
-// The first act of a Linux door's main, before anything is opened: notes the
-// descriptors the board handed over (the caller's line is judged by them)
-// and holds closed standard descriptors on /dev/null. The platform's
-// installation does it too, for programs whose main does not.
+// Notes the descriptors the board handed over (the caller's line is judged
+// by them) and holds closed standard descriptors on /dev/null, once. Runs as
+// the process starts, before main; the platform's installation asks again
+// after an uninstall has forgotten them.
 void start_linux_process();
 
 // The Linux options for what the command line asked: the caller's line, the
 // sysop's console and the caller's character set.
-[[nodiscard]] LinuxOptions linux_options_for(const od_cmd_line& asked);
+[[nodiscard]] LinuxOptions linux_options_for(const odk::CmdLine& asked);
 
 // Installs the Linux implementations where nothing is installed yet (a
 // test's fakes stay), on the line and console that options name.

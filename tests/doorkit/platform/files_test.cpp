@@ -104,7 +104,8 @@ TEST_F(Files_TextOut, ReportsAWriteThatDidNotLand) {
     bool closed = out.close();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(closed) << c.name;
-    EXPECT_EQ(err, "ballotry: " + path + ": cannot write back: " + c.reason + "\n") << c.name;
+    // A door that has not named itself is "door" in the log.
+    EXPECT_EQ(err, "door: " + path + ": cannot write back: " + c.reason + "\n") << c.name;
   }
 }
 

@@ -1,0 +1,30 @@
+// What the kit's own options on the door's command line asked for, kept by
+// the kit (odk::session().asked.cmd_line) until the session opens. The kit
+// takes the node and the sysop's name itself; where the caller's line and the
+// sysop's console are, and what the caller's terminal speaks, are for the
+// platform the session opens on.
+#pragma once
+
+namespace odk {
+
+struct CmdLine {
+  static constexpr int path_cap = 256;
+  enum class line_kind : char { stdio, fds, device };
+  enum class console_kind : char { automatic, none, tty, device };
+  enum class charset_kind : char { cp437, utf8, automatic };
+
+  int first_arg = 0;     // the first argument that is not an option (argc when none)
+  int door_options = 0;  // the door's own options, put at argv[1] onwards
+  bool line_given = false;
+  line_kind line = line_kind::stdio;
+  int line_in = 0, line_out = 1;   // fd:N or fd:N,M
+  char line_path[path_cap] = {};   // a serial device
+  bool telnet = false;
+  console_kind console = console_kind::automatic;
+  char console_path[path_cap] = {};
+  charset_kind charset = charset_kind::cp437;
+  int node = 0;                 // 1 to 9; 0 when not given
+  const char* sysop = nullptr;  // the argument's own text; null when not given
+};
+
+}  // namespace odk
