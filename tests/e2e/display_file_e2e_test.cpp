@@ -214,9 +214,13 @@ TEST(DisplayFileE2E_Art, GlyphBytesReachAUtf8CallerAsTheirGlyphs) {
   };
   std::string file = "GLYPHS:", utf8 = "GLYPHS:";
   for (const auto& [byte, glyph] : kBytes) {
-    std::string one(1, static_cast<char>(byte));
-    file += "<" + one + ">";
-    utf8 += "<" + (glyph == nullptr ? one : std::string(glyph)) + ">";
+    const std::string one(1, static_cast<char>(byte));
+    file += '<';
+    file += one;
+    file += '>';
+    utf8 += '<';
+    utf8 += glyph == nullptr ? one : std::string(glyph);
+    utf8 += '>';
   }
   file += ":END\r\n";
   utf8 += ":END\r\n";
