@@ -18,6 +18,7 @@ void send_run(const std::uint8_t* bytes, std::size_t n) {
 void emu::emulate_text(std::span<const std::uint8_t> bytes) {
   // Bytes that go to the caller lie in runs between information codes; each
   // run is sent once its local effect is done.
+  catch_up();
   Display& d = session().display;
   std::size_t run_start = 0;
   d.emulator.feed(bytes, d.local_screen, [&](std::size_t i, Emulator::Outcome what) {
@@ -31,7 +32,10 @@ void emu::emulate_text(std::span<const std::uint8_t> bytes) {
   odp::frame_due();
 }
 
-void emulator_reset() { session().display.emulator.reset(); }
+void emulator_reset() {
+  emu::catch_up();
+  session().display.emulator.reset();
+}
 
 void od_emulate(unsigned char c) { emu::emulate_text(std::span<const std::uint8_t>(&c, 1)); }
 

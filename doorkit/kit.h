@@ -67,6 +67,19 @@ namespace emu {
 // the caller in one write (information codes excepted, whose items go out in
 // their place and in order). The same as od_emulate for each byte.
 void emulate_text(std::span<const std::uint8_t> bytes);
+// While no one looks at the local screen (no console), a run of a display
+// file that holds no information code goes to the caller at once and its
+// local effect waits: the run is noted as where it lies in the open file
+// (handle file, from offset) and is read again and emulated when anything
+// next uses the screen or the emulator. False when the run must be emulated
+// now (with emulate_text); nothing is sent then.
+bool send_held_back(std::span<const std::uint8_t> bytes, int file, std::uint64_t offset);
+// Hands the open file to the held-back work when that still needs it (true:
+// the file is then closed once the work is done); false when it does not.
+bool keep_file_for_held_back(int file);
+// Does all the held-back work, so the screen and the emulator stand as if
+// nothing had waited.
+void catch_up();
 }  // namespace emu
 void emulator_reset();
 void od_emulate(unsigned char c);

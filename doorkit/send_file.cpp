@@ -55,6 +55,10 @@ class DisplayFile {
       odp::log_line("%s: cannot show it: %s", path_, std::strerror(err));
     return false;
   }
+  // The open file's handle, or -1.
+  [[nodiscard]] int handle() const { return file_; }
+  // Lets go of the file without closing it: another owner has it.
+  void release() { file_ = -1; }
   void close() {
     int err = 0;
     if (file_ >= 0) (void)odp::platform.files->close(file_, err);
@@ -209,6 +213,7 @@ class Sender {
     od_kernal();
     std::size_t left = end_ - start_;
     std::memmove(block_.data(), block_.data() + start_, left);
+    offset_ += start_;
     start_ = 0;
     end_ = left;
     std::size_t room = block_.size() - end_;
@@ -241,7 +246,9 @@ class Sender {
   // prompt starts at the row's first column. False when the caller stops.
   bool pause_if_between(std::span<const std::uint8_t>& shown) {
     flush();
-    if (!at_line_end_ || !session().display.emulator.between_sequences()) return true;
+    if (!at_line_end_) return true;
+    emu::catch_up();
+    if (!session().display.emulator.between_sequences()) return true;
     if (!shown.empty() && shown[0] == kCarriageReturn) {
       emu::emulate_text(shown.first(1));
       shown = shown.subspan(1);
@@ -266,6 +273,7 @@ class Sender {
       const std::size_t mark = next_mark_;
       add(std::span<const std::uint8_t>(block_.data() + at, mark - at));
       flush();
+      emu::catch_up();
       if (session().display.emulator.avatar().idle()) return false;
       add(std::span<const std::uint8_t>(block_.data() + mark, 1));
       at = mark + 1;
@@ -293,11 +301,13 @@ class Sender {
     if (run_.empty()) return;
     std::span<const std::uint8_t> run = run_;
     run_ = {};
-    emu::emulate_text(run);
+    if (!emu::send_held_back(run, file_.handle(), offset_ + index(run.data())))
+      emu::emulate_text(run);
   }
 
   DisplayFile& file_;
   std::span<std::uint8_t> block_;
+  std::uint64_t offset_ = 0;  // where the block's first byte lies in the file
   std::size_t start_ = 0;  // the block's bytes from start_ to end_ are not yet taken
   std::size_t end_ = 0;
   bool at_end_ = false;
@@ -326,6 +336,8 @@ od_int od_send_file(const char* name) {
   emulator_reset();
   Sender sender(file);
   sender.run();
+  // The file stays open for the local screen's work held back.
+  if (emu::keep_file_for_held_back(file.handle())) file.release();
   odp::flush_all();
   return 1;
 }

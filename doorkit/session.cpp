@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
 
 od_control_t od_control;
@@ -32,14 +33,19 @@ void remake() {
 Session& session() { return the_session; }
 
 void begin_session() {
+  emu::catch_up();
   const Asked asked = the_session.asked;
   remake();
   the_session.asked = asked;
 }
 
-void end_session() { remake(); }
+void end_session() {
+  emu::catch_up();
+  remake();
+}
 
 void start_fresh() {
+  emu::catch_up();
   remake();
   od_control = od_control_t{};
   std::memset(od_program_name, 0, sizeof od_program_name);

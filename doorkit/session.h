@@ -143,6 +143,19 @@ struct Display {
   std::array<std::uint8_t, 64 * 1024> block{};
   // od_printf's expanded text, cut at 254 characters.
   char printed[255] = {};
+  // The runs of a display file whose local effect waits for someone to use
+  // the screen (emu::send_held_back): where each lies in the file, in order.
+  struct HeldRun {
+    std::uint64_t offset;
+    std::size_t length;
+  };
+  static constexpr std::size_t kHeldMax = 64;
+  std::array<HeldRun, kHeldMax> held{};
+  std::size_t held_count = 0;
+  int held_file = -1;
+  bool held_file_kept = false;  // the file is the held-back work's to close
+  // The held-back runs, read again a piece at a time.
+  std::array<std::uint8_t, 16 * 1024> reread{};
 };
 
 // The colour last sent to the caller.

@@ -34,6 +34,10 @@ class FileSystem {
   [[nodiscard]] virtual int open(const char* path, OpenMode mode, int& err) = 0;
   // Up to n bytes: the count read, 0 at the end, -1 with err set.
   [[nodiscard]] virtual long read(int file, void* buf, std::size_t n, int& err) = 0;
+  // Up to n bytes from offset, the file's own position left as it was: the
+  // count read, 0 at the end, -1 with err set.
+  [[nodiscard]] virtual long read_at(int file, std::uint64_t offset, void* buf, std::size_t n,
+                                     int& err) = 0;
   // Up to n bytes: the count written (perhaps fewer), -1 with err set.
   [[nodiscard]] virtual long write(int file, const void* buf, std::size_t n, int& err) = 0;
   // Up to n bytes at offset: the count written (perhaps fewer), -1 with err set.

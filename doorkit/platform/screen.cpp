@@ -34,6 +34,7 @@ void fill_row(Cell* row, Cell c) {
 }  // namespace
 
 void Screen::reset() {
+  catch_up();
   cells_.fill(Cell{});
   for (int y = 0; y < kRows; ++y) ring_[y] = static_cast<std::uint8_t>(y);
   mark_all_dirty();
@@ -45,6 +46,7 @@ void Screen::reset() {
 }
 
 void Screen::window(int left, int top, int right, int bottom) {
+  catch_up();
   if (left < 1 || top < 1 || right > kCols || bottom > kRows || left > right ||
       top > bottom)
     return;
@@ -53,12 +55,14 @@ void Screen::window(int left, int top, int right, int bottom) {
 }
 
 void Screen::gotoxy(int x, int y) {
+  catch_up();
   if (x < 1 || y < 1 || x > win_right_ - win_left_ + 1 || y > win_bottom_ - win_top_ + 1)
     return;
   cur_x_ = x, cur_y_ = y;
 }
 
 TextInfo Screen::gettextinfo() const {
+  catch_up();
   return TextInfo{static_cast<std::uint8_t>(win_left_), static_cast<std::uint8_t>(win_top_),
                   static_cast<std::uint8_t>(win_right_), static_cast<std::uint8_t>(win_bottom_),
                   attr_, static_cast<std::uint8_t>(cur_x_), static_cast<std::uint8_t>(cur_y_)};
@@ -85,11 +89,15 @@ void Screen::fill(int left, int right, int y, Cell c) {
 }
 
 void Screen::clrscr() {
+  catch_up();
   for (int y = win_top_; y <= win_bottom_; ++y) fill(win_left_, win_right_, y, Cell{' ', attr_});
   cur_x_ = cur_y_ = 1;
 }
 
-void Screen::clreol() { fill(cursor_col(), win_right_, cursor_row(), Cell{' ', attr_}); }
+void Screen::clreol() {
+  catch_up();
+  fill(cursor_col(), win_right_, cursor_row(), Cell{' ', attr_});
+}
 
 // Display files can scroll the window hundreds of thousands of times (a
 // repeated line feed), so a scroll costs a turn of the ring where it can and a
@@ -196,6 +204,7 @@ void Screen::put_run(const std::uint8_t* bytes, int n) {
 void Screen::putch(std::uint8_t c) { write(std::span<const std::uint8_t>(&c, 1)); }
 
 void Screen::write(std::span<const std::uint8_t> bytes) {
+  catch_up();
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (is_control(bytes[i])) {
@@ -215,6 +224,7 @@ void Screen::write(std::span<const std::uint8_t> bytes) {
 }
 
 void Screen::write_printing(std::span<const std::uint8_t> text) {
+  catch_up();
   assert(std::none_of(text.begin(), text.end(), is_control));
   const int width = win_right_ - win_left_ + 1;
   while (!text.empty()) {
@@ -232,10 +242,12 @@ void Screen::write_printing(std::span<const std::uint8_t> text) {
 }
 
 void Screen::cputs(const char* s) {
+  catch_up();
   write(std::span(reinterpret_cast<const std::uint8_t*>(s), std::strlen(s)));
 }
 
 void Screen::cprintf(const char* format, ...) {
+  catch_up();
   char buf[256];
   va_list ap;
   va_start(ap, format);
@@ -249,6 +261,7 @@ static bool rect_ok(int l, int t, int r, int b) {
 }
 
 bool Screen::gettext(int l, int t, int r, int b, std::span<Cell> out) const {
+  catch_up();
   if (!rect_ok(l, t, r, b) || out.size() < static_cast<size_t>((r - l + 1) * (b - t + 1)))
     return false;
   size_t k = 0;
@@ -258,6 +271,7 @@ bool Screen::gettext(int l, int t, int r, int b, std::span<Cell> out) const {
 }
 
 bool Screen::puttext(int l, int t, int r, int b, std::span<const Cell> in) {
+  catch_up();
   if (!rect_ok(l, t, r, b) || in.size() < static_cast<size_t>((r - l + 1) * (b - t + 1)))
     return false;
   size_t k = 0;
@@ -267,6 +281,7 @@ bool Screen::puttext(int l, int t, int r, int b, std::span<const Cell> in) {
 }
 
 bool Screen::movetext(int l, int t, int r, int b, int dl, int dt) {
+  catch_up();
   int w = r - l + 1, h = b - t + 1;
   if (!rect_ok(l, t, r, b) || !rect_ok(dl, dt, dl + w - 1, dt + h - 1)) return false;
   std::array<Cell, kCols * kRows> tmp;
@@ -275,17 +290,20 @@ bool Screen::movetext(int l, int t, int r, int b, int dl, int dt) {
 }
 
 void Screen::row_text(int y, int x, int count, char* out) const {
+  catch_up();
   int n = 0;
   for (int i = 0; i < count && x + i <= kCols; ++i) out[n++] = static_cast<char>(at(x + i, y).ch);
   out[n] = 0;
 }
 
 void Screen::mark_all_dirty() {
+  catch_up();
   row_dirty_ = (1u << kRows) - 1;
   any_dirty_ = true;
 }
 
 void Screen::clear_dirty() {
+  catch_up();
   dirty_.fill(false);
   row_dirty_ = 0;
   any_dirty_ = false;

@@ -63,16 +63,41 @@ class Screen {
   Screen() { reset(); }
   void reset();
 
+  // Work on the screen held back for later (a display file shown while no
+  // one looks at this screen): every call below runs catch_up first, and so
+  // sees the screen as if nothing had been held back. The catch-up clears
+  // itself before it writes.
+  void hold_back(void (*catch_up)()) { catch_up_.work = catch_up; }
+  [[nodiscard]] bool held_back() const { return catch_up_.work != nullptr; }
+
   void window(int left, int top, int right, int bottom);
   void gotoxy(int x, int y);
   [[nodiscard]] TextInfo gettextinfo() const;
-  [[nodiscard]] int wherex() const { return cur_x_; }
+  [[nodiscard]] int wherex() const {
+    catch_up();
+    return cur_x_;
+  }
   // The window's size.
-  [[nodiscard]] int window_width() const { return win_right_ - win_left_ + 1; }
-  [[nodiscard]] int window_height() const { return win_bottom_ - win_top_ + 1; }
-  [[nodiscard]] int wherey() const { return cur_y_; }
-  void textattr(std::uint8_t attr) { attr_ = attr; }
-  [[nodiscard]] std::uint8_t attribute() const { return attr_; }
+  [[nodiscard]] int window_width() const {
+    catch_up();
+    return win_right_ - win_left_ + 1;
+  }
+  [[nodiscard]] int window_height() const {
+    catch_up();
+    return win_bottom_ - win_top_ + 1;
+  }
+  [[nodiscard]] int wherey() const {
+    catch_up();
+    return cur_y_;
+  }
+  void textattr(std::uint8_t attr) {
+    catch_up();
+    attr_ = attr;
+  }
+  [[nodiscard]] std::uint8_t attribute() const {
+    catch_up();
+    return attr_;
+  }
   void clrscr();
   void clreol();
   void putch(std::uint8_t c);
@@ -83,8 +108,14 @@ class Screen {
   void write_printing(std::span<const std::uint8_t> text);
   void cputs(const char* s);
   void cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void set_scroll(bool on) { scroll_ = on; }
-  [[nodiscard]] bool scroll() const { return scroll_; }
+  void set_scroll(bool on) {
+    catch_up();
+    scroll_ = on;
+  }
+  [[nodiscard]] bool scroll() const {
+    catch_up();
+    return scroll_;
+  }
 
   // Rectangles in screen coordinates, corners included; cells row by row.
   // A rectangle that does not lie within the screen is refused (false).
@@ -93,23 +124,58 @@ class Screen {
   bool movetext(int left, int top, int right, int bottom, int dest_left, int dest_top);
 
   // Cell at screen column x, row y (1-based).
-  [[nodiscard]] const Cell& at(int x, int y) const { return row_cells(y)[x - 1]; }
+  [[nodiscard]] const Cell& at(int x, int y) const {
+    catch_up();
+    return row_cells(y)[x - 1];
+  }
   // The characters of screen row y from column x, count cells, as text.
   void row_text(int y, int x, int count, char* out) const;
 
   // Change tracking for a presenter.
   [[nodiscard]] bool dirty(int x, int y) const {
+    catch_up();
     return whole_row_dirty(y) || dirty_[index(x, y)];
   }
-  [[nodiscard]] bool any_dirty() const { return any_dirty_; }
+  [[nodiscard]] bool any_dirty() const {
+    catch_up();
+    return any_dirty_;
+  }
   void mark_all_dirty();
   void clear_dirty();
-  [[nodiscard]] int bells() const { return bells_; }
+  [[nodiscard]] int bells() const {
+    catch_up();
+    return bells_;
+  }
   // Absolute cursor position on the screen.
-  [[nodiscard]] int cursor_col() const { return win_left_ + cur_x_ - 1; }
-  [[nodiscard]] int cursor_row() const { return win_top_ + cur_y_ - 1; }
+  [[nodiscard]] int cursor_col() const {
+    catch_up();
+    return win_left_ + cur_x_ - 1;
+  }
+  [[nodiscard]] int cursor_row() const {
+    catch_up();
+    return win_top_ + cur_y_ - 1;
+  }
 
  private:
+  void catch_up() const { catch_up_.run(); }
+  // The work held back; a copy of the screen (or one copied over) has it
+  // done first, and holds none. It is the first member, so that a copy
+  // sees the cells the work leaves.
+  struct HeldBack {
+    void (*work)() = nullptr;
+    HeldBack() = default;
+    HeldBack(const HeldBack& from) { from.run(); }
+    HeldBack& operator=(const HeldBack& from) {
+      from.run();
+      run();
+      return *this;
+    }
+    ~HeldBack() = default;
+    void run() const {
+      if (work != nullptr) work();
+    }
+  };
+
   static int index(int x, int y) { return (y - 1) * kCols + (x - 1); }
   // The cells of screen row y, columns 1 to 80.
   [[nodiscard]] const Cell* row_cells(int y) const { return &cells_[ring_[y - 1] * kCols]; }
@@ -130,6 +196,7 @@ class Screen {
   void scroll_cells_up();
   void line_feed();
 
+  HeldBack catch_up_;
   std::array<Cell, kCols * kRows> cells_{};
   std::array<std::uint8_t, kRows> ring_{};  // screen row y is held in cells row ring_[y - 1]
   // Changes since the presenter last drew, by screen position: a cell, or

@@ -42,6 +42,15 @@ long LinuxFileSystem::read(int file, void* buf, std::size_t n, int& err) {
   return static_cast<long>(r);
 }
 
+long LinuxFileSystem::read_at(int file, std::uint64_t offset, void* buf, std::size_t n,
+                              int& err) {
+  ssize_t r;
+  do r = ::pread(file, buf, n, static_cast<off_t>(offset));
+  while (r < 0 && errno == EINTR);
+  if (r < 0) err = errno;
+  return static_cast<long>(r);
+}
+
 long LinuxFileSystem::write(int file, const void* buf, std::size_t n, int& err) {
   ssize_t r;
   do r = ::write(file, buf, n);

@@ -12,6 +12,7 @@ class LinuxFileSystem final : public FileSystem {
   int open(const char* path, OpenMode mode, int& err) override;
   long read(int file, void* buf, std::size_t n, int& err) override;
   long write(int file, const void* buf, std::size_t n, int& err) override;
+  long read_at(int file, std::uint64_t offset, void* buf, std::size_t n, int& err) override;
   long write_at(int file, std::uint64_t offset, const void* buf, std::size_t n,
                 int& err) override;
   bool close(int file, int& err) override;

@@ -43,6 +43,9 @@ struct FailingDisk final : odp::FileSystem {
     return real.open(path, mode, e);
   }
   long read(int f, void* buf, std::size_t n, int& e) override { return real.read(f, buf, n, e); }
+  long read_at(int f, std::uint64_t at, void* buf, std::size_t n, int& e) override {
+    return real.read_at(f, at, buf, n, e);
+  }
   long write(int f, const void* buf, std::size_t n, int& e) override {
     return real.write(f, buf, n, e);
   }
