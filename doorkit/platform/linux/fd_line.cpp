@@ -94,14 +94,21 @@ bool plain_ascii(const std::uint8_t* p) {
   return (below_space | from_delete) == 0;
 }
 
-// The glyphs of a run of text: the escape code that may begin the ANSI clear
-// and the form feed have no length here and end the run.
-constexpr std::array<Utf8Glyph, 256> kRunGlyphs = [] {
-  std::array<Utf8Glyph, 256> t = kCp437Utf8;
-  t[kClearCode[0]].length = 0;
-  t[kFormFeed].length = 0;
-  return t;
-}();
+// Where the plain run of bytes[0..n) ends: at the first form feed or ANSI
+// clear, or at an escape code among the last bytes that may begin a clear
+// the next send finishes; n when none does. Up to there every byte is
+// translated by the table alone.
+std::size_t plain_run_end(const std::uint8_t* bytes, std::size_t n) {
+  std::size_t end = n;
+  if (const void* ff = std::memchr(bytes, kFormFeed, n))
+    end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - bytes);
+  if (const void* clear = ::memmem(bytes, end, kClearCode, sizeof kClearCode))
+    end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(clear) - bytes);
+  const std::size_t tail = end < sizeof kClearCode ? 0 : end - (sizeof kClearCode - 1);
+  if (const void* esc = std::memchr(bytes + tail, kClearCode[0], end - tail))
+    end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - bytes);
+  return end;
+}
 }  // namespace
 
 bool FdLine::translating() const {
@@ -150,48 +157,44 @@ void FdLine::queue_escaped(const std::uint8_t* bytes, std::size_t n) {
 // holds a 255, so telnet needs no escaping here.
 void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
   std::size_t i = 0;
+  std::size_t plain_end = 0;  // bytes from i to here hold no clear nor form feed
   while (i < n) {
     if (!make_room(kMostPerByte + sizeof kHome)) return;
     std::uint8_t* out = tx_.data() + tx_len_;
     std::uint8_t* const last = tx_.data() + tx_.size() - kMostPerByte - sizeof kHome;
     while (i < n && out <= last) {
       if (clear_match_ == 0) {
-        // A run of bytes that neither clear the screen nor begin the ANSI
-        // clear: one look in the table each, with room for the longest
-        // glyph (and the table entry's spare byte) known in advance.
-        std::size_t run = std::min(n - i, static_cast<std::size_t>(last - out) / 3 + 1);
+        if (plain_end <= i) plain_end = i + plain_run_end(bytes + i, n - i);
+        // A run that neither clears the screen nor may begin the clear: one
+        // look in the table each (the glyph copied as its whole entry), with
+        // room for the longest glyph known in advance, and eight bytes of
+        // plain ASCII text at once.
+        std::size_t run =
+            std::min(plain_end - i, static_cast<std::size_t>(last - out) / 3 + 1);
         const std::uint8_t* p = bytes + i;
         const std::uint8_t* const stop = p + run;
-        const std::uint8_t* next_check = p;  // where to look for plain text again
-        while (p < stop) {
-          if (p >= next_check && stop - p >= 8) {
-            // Eight bytes of plain ASCII text go out as they are at once.
-            if (plain_ascii(p)) {
-              std::memcpy(out, p, 8);
-              out += 8;
-              p += 8;
-              continue;
-            }
-            next_check = p + 8;
-          }
-          const Utf8Glyph& g = kRunGlyphs[*p];
-          if (g.length == 0) {
-            // An escape code that does not begin the clear goes out as it
-            // is; the clear, and an escape too near the end to tell, are
-            // left to the byte-by-byte path below.
-            if (*p == kFormFeed || bytes + n - p < static_cast<std::ptrdiff_t>(sizeof kClearCode))
-              break;
-            if (std::memcmp(p, kClearCode, sizeof kClearCode) == 0) break;
-            *out++ = *p++;
+        while (stop - p >= 8) {
+          if (plain_ascii(p)) {
+            std::memcpy(out, p, 8);
+            out += 8;
+            p += 8;
             continue;
           }
+          for (int k = 0; k < 8; ++k) {
+            const Utf8Glyph& g = kCp437Utf8[p[k]];
+            std::memcpy(out, &g, sizeof g);
+            out += g.length;
+          }
+          p += 8;
+        }
+        while (p < stop) {
+          const Utf8Glyph& g = kCp437Utf8[*p++];
           std::memcpy(out, &g, sizeof g);
           out += g.length;
-          ++p;
         }
         i = static_cast<std::size_t>(p - bytes);
-        if (p == stop) continue;
-        if (out > last) break;
+        if (i < plain_end) continue;  // the queue is full
+        if (i == n) break;
       }
       std::uint8_t b = bytes[i++];
       if (b == kFormFeed) {

@@ -414,3 +414,52 @@ TEST(FdLine_Stalled, CallerWhoTakesNothingWhileTheKitCannotServeIsGoneSoon) {
   EXPECT_GE(waited, odp::FdLine::kEndingSeconds - 0.5);
   EXPECT_LT(waited, odp::FdLine::kEndingSeconds + 2);
 }
+
+// Art-like bytes (high glyphs, control glyphs, escapes, the clear and its
+// pieces, form feeds, plain text) cut into sends of every size: the line
+// sends what translating one byte at a time sends.
+TEST(FdLine_Runs, Utf8LineSendsWhatTranslatingByteByByteSends) {
+  std::uint32_t r = 26;
+  auto pick = [&](std::uint32_t n) {
+    r = r * 1664525u + 1013904223u;
+    return (r >> 8) % n;
+  };
+  const std::string pieces[] = {"\x1b[2J", "\x1b[", "2J", "\x1b", "\x0c", "text ", "\x1b[0;1;33m",
+                                "\xdb\xdb\xb1", "\x03\x1a\x7f", "\r\n", "\x1b[22J", "\xff"};
+  std::string raw;
+  while (raw.size() < 30000) {
+    if (pick(3) == 0) raw += static_cast<char>(pick(256));
+    else raw += pieces[pick(std::size(pieces))];
+  }
+  std::string expected;
+  std::size_t match = 0;
+  const std::string clear = "\x1b[2J";
+  for (unsigned char b : raw) {
+    if (b == 12) {
+      expected += "\x1b[H\x1b[2J";
+      match = 0;
+      continue;
+    }
+    const odp::Utf8Glyph& g = odp::kCp437Utf8[b];
+    expected.append(reinterpret_cast<const char*>(g.bytes.data()), g.length);
+    if (b == static_cast<unsigned char>(clear[match])) {
+      if (++match == clear.size()) {
+        expected += "\x1b[H";
+        match = 0;
+      }
+    } else {
+      match = b == 27 ? 1 : 0;
+    }
+  }
+  for (std::uint32_t most : {1u, 3u, 7u, 64u, 1000u, 40000u}) {
+    Sent c{false, odp::Charset::utf8, {}, expected};
+    for (std::size_t at = 0; at < raw.size();) {
+      std::size_t n = std::min<std::size_t>(raw.size() - at, 1 + pick(most));
+      c.sends.push_back(raw.substr(at, n));
+      at += n;
+    }
+    const std::string got = through_line(c);
+    ASSERT_EQ(got.size(), expected.size()) << "sends of at most " << most;
+    EXPECT_TRUE(got == expected) << "sends of at most " << most;
+  }
+}
