@@ -213,11 +213,16 @@ TEST(KitManPages, EveryNameOfTheHeaderHasAPageWithItsDeclaration) {
 
   for (const auto& [name, declarations] : decls) {
     const fs::path file = kPages / (name + ".3");
-    ASSERT_TRUE(fs::is_regular_file(file)) << "no page for " << name;
+    if (!fs::is_regular_file(file)) {
+      ADD_FAILURE() << "no page for " << name;
+      continue;
+    }
     std::string target = redirect_of(file);
     const fs::path page = target.empty() ? file : kManDir / target;
-    ASSERT_TRUE(fs::is_regular_file(page)) << name << ": " << target;
-    ASSERT_EQ(redirect_of(page), "") << name << ": a redirect to a redirect";
+    if (!fs::is_regular_file(page) || !redirect_of(page).empty()) {
+      ADD_FAILURE() << name << ": leads to " << target << ", which is no page of its own";
+      continue;
+    }
     Ran shown = render(page, scratch);
     EXPECT_EQ(names_of(shown.out).count(name), 1u) << page.filename() << " does not name " << name;
     const std::string synopsis = normalized(section(shown.out, "SYNOPSIS"));
@@ -242,7 +247,10 @@ TEST(KitManPages, EveryNameAndReferenceLeadsToAPage) {
     std::string target = redirect_of(page);
     if (!target.empty()) {
       // A redirect is named on the page it leads to.
-      ASSERT_TRUE(fs::is_regular_file(kManDir / target)) << file << ": " << target;
+      if (!fs::is_regular_file(kManDir / target)) {
+        ADD_FAILURE() << file << " leads to " << target << ", which is not there";
+        continue;
+      }
       EXPECT_EQ(names_of(render(kManDir / target, scratch).out).count(page.stem().string()), 1u)
           << target << " does not name " << page.stem();
       continue;
