@@ -173,10 +173,10 @@ std::map<std::string, std::vector<std::string>> header_declarations() {
 
 TEST(KitManPages, EachRendersWithoutAWarningWithinEightyColumns) {
   if (!have("man")) GTEST_SKIP() << "man is not installed";
+  if (!have("groff")) GTEST_SKIP() << "groff is not installed";
   TempDir scratch;
   std::vector<fs::path> pages = page_files();
   ASSERT_GE(pages.size(), 10u);
-  const bool groff = have("groff");
   for (const fs::path& page : pages) {
     const std::string file = page.filename().string();
     Ran shown = render(page, scratch);
@@ -189,12 +189,10 @@ TEST(KitManPages, EachRendersWithoutAWarningWithinEightyColumns) {
     std::istringstream lines(shown.out);
     std::string line;
     while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << file << ": " << line;
-    if (groff) {
-      // Every warning groff has, on the page itself.
-      Ran strict = run("groff -man -ww -z " + quoted("man3/" + file), kManDir, scratch);
-      EXPECT_EQ(strict.code, 0) << file;
-      EXPECT_EQ(strict.err, "") << file;
-    }
+    // Every warning groff has, on the page itself.
+    Ran strict = run("groff -man -ww -z " + quoted("man3/" + file), kManDir, scratch);
+    EXPECT_EQ(strict.code, 0) << file;
+    EXPECT_EQ(strict.err, "") << file;
   }
 }
 
