@@ -1,7 +1,10 @@
 // How long a vote's commit takes on this machine: the exclusive lock, the
 // file read afresh, the new file written, synced and renamed over the old,
 // the lock let go. First one node alone, each commit timed; then eight
-// processes voting at once on one file, their commits counted per second.
+// processes voting at once on one file, their commits counted per second;
+// then 8, 16 and 32 nodes committing back to back on a fresh file, with the
+// share of changes refused (none should be) and how long each commit waited
+// for the lock, against one commit's time alone.
 //
 // Usage: bench_commit [directory]   (default: a new directory under /tmp)
 #include <sys/wait.h>
@@ -65,6 +68,81 @@ void vote_all(int first, int count, std::vector<double>* times) {
       if (times != nullptr) times->push_back(micros(took));
     }
   }
+}
+
+double at_share(const std::vector<double>& sorted, double p) {
+  return sorted[static_cast<std::size_t>(p * (sorted.size() - 1))];
+}
+
+// A fresh file with twenty questions of fifteen answers.
+void fresh_file() {
+  ::unlink("BALLOTRY.DAT");
+  load_file();
+  post_questions();
+}
+
+// One node's share of the contention run: each of its callers entered,
+// then a vote on every question, back to back; each commit's lock wait in
+// microseconds goes to the file waits, negative for a refused change.
+void contend(int first, int count, const std::string& waits) {
+  load_file();
+  std::vector<double> out;
+  for (int u = first; u < first + count; ++u) {
+    bool entered = enter_caller(caller_name(u).c_str()) >= 0;
+    double w = static_cast<double>(booth.data_file.lock_wait_us);
+    out.push_back(entered ? w : -1 - w);
+    for (int q = 0; q < maxquest; ++q) {
+      bool made = cast_vote(q, u % maxvotes) >= 0;
+      w = static_cast<double>(booth.data_file.lock_wait_us);
+      out.push_back(made ? w : -1 - w);
+    }
+  }
+  std::FILE* f = std::fopen(waits.c_str(), "wb");
+  if (f == nullptr) std::_Exit(1);
+  std::fwrite(out.data(), sizeof(double), out.size(), f);
+  std::fclose(f);
+}
+
+// nodes processes commit at once; returns false when a change was refused.
+bool contention(int nodes, double one_commit_us) {
+  fresh_file();
+  const int each = kMaxUsers / nodes;
+  std::vector<pid_t> pids;
+  auto t0 = clock_type::now();
+  for (int n = 0; n < nodes; ++n) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      contend(n * each, each, "waits." + std::to_string(n));
+      std::_Exit(0);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+  double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
+  std::vector<double> waits;
+  int refused = 0;
+  for (int n = 0; n < nodes; ++n) {
+    std::string name = "waits." + std::to_string(n);
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    double w;
+    while (f != nullptr && std::fread(&w, sizeof w, 1, f) == 1) {
+      if (w < 0) {
+        ++refused;
+        w = -1 - w;
+      }
+      waits.push_back(w);
+    }
+    if (f != nullptr) std::fclose(f);
+    ::unlink(name.c_str());
+  }
+  std::sort(waits.begin(), waits.end());
+  std::size_t commits = waits.size();
+  std::printf("%2d nodes back to back: %5zu commits in %5.2f s, refused %d (%.2f%%); lock wait "
+              "p50 %8.1f us (%6.1fx one commit), p99 %8.1f (%6.1fx), max %9.1f (%7.1fx)\n",
+              nodes, commits, seconds, refused, 100.0 * refused / static_cast<double>(commits),
+              at_share(waits, 0.5), at_share(waits, 0.5) / one_commit_us, at_share(waits, 0.99),
+              at_share(waits, 0.99) / one_commit_us, waits.back(), waits.back() / one_commit_us);
+  return refused == 0 && commits == static_cast<std::size_t>(nodes * each * (maxquest + 1));
 }
 
 }  // namespace
@@ -135,9 +213,16 @@ int main(int argc, char** argv) {
               kNodes, commits, seconds, commits / seconds, 1e6 * seconds / commits, total,
               (kAlone + kNodes * kEach) * maxquest);
 
+  // Nodes committing back to back, each a fresh file.
+  std::sort(votes.begin(), votes.end());
+  double one_commit = at_share(votes, 0.5);
+  std::printf("one commit alone (the median above): %.1f us\n", one_commit);
+  bool none_refused = true;
+  for (int nodes : {8, 16, 32}) none_refused = contention(nodes, one_commit) && none_refused;
+
   if (argc <= 1) {
     std::string cleanup = "rm -rf " + dir;
     (void)std::system(cleanup.c_str());
   }
-  return all_done && total == (kAlone + kNodes * kEach) * maxquest ? 0 : 1;
+  return all_done && total == (kAlone + kNodes * kEach) * maxquest && none_refused ? 0 : 1;
 }

@@ -100,25 +100,22 @@ void choose_time_limit(int argc, char** argv, Line& out) {
   append(out, "30\n");
 }
 
-// Calls action with the name of every entry of the current directory that
-// matches name without regard to case.
+// Calls action with the name of every entry of the current directory, until
+// it returns true.
 template <typename Action>
-void each_nocase(const char* name, Action action) {
+void each_entry(Action action) {
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return;
   while (const struct dirent* entry = ::readdir(dir))
-    if (odt::same_nocase(entry->d_name, name)) action(entry->d_name);
+    if (action(entry->d_name)) break;
   ::closedir(dir);
 }
 
 // Opens CHAIN.TXT under whatever case its name has on disk.
 std::FILE* open_chain_txt() {
-  std::FILE* f = std::fopen("CHAIN.TXT", "rb");
-  if (f != nullptr) return f;
-  each_nocase("chain.txt", [&](const char* found) {
-    if (f == nullptr) f = std::fopen(found, "rb");
-  });
-  return f;
+  odt::NocaseLookup lookup("CHAIN.TXT");
+  each_entry([&](const char* name) { return lookup.offer(name); });
+  return std::fopen(lookup.found() ? lookup.name() : "CHAIN.TXT", "rb");
 }
 
 // The start of CHAIN.TXT that holds every line read: each takes at most
@@ -186,7 +183,10 @@ int main(int argc, char** argv) {
   // An old DORINFO1.DEF goes first, under any case, so that a failed
   // conversion never leaves a stale one for the door.
   std::remove("DORINFO1.DEF");
-  each_nocase("dorinfo1.def", [](const char* found) { std::remove(found); });
+  each_entry([](const char* name) {
+    if (odt::same_nocase(name, "DORINFO1.DEF")) std::remove(name);
+    return false;
+  });
 
   std::FILE* in = open_chain_txt();
   if (in == nullptr) {

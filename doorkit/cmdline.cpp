@@ -23,14 +23,27 @@ constexpr const char* kKitOptions =
     "  --line=fd:N         the caller is on inherited descriptor N (socket, terminal)\n"
     "  --line=fd:N,M       the caller is read from descriptor N, written to M (pipes)\n"
     "  --line=/dev/PATH    the caller is on a serial port with a modem\n"
+    "  --line=tcp:HOST:PORT\n"
+    "                      the door connects to a board's socket door (HOST on\n"
+    "                      loopback or in --allow)\n"
     "  --telnet            the line speaks the telnet protocol\n"
+    "  --rlogin            the line opens with the rlogin handshake, which names\n"
+    "                      the caller: no drop file\n"
+    "  --allow=ADDRESS[/BITS],...\n"
+    "                      the peers an rlogin line takes (default: loopback)\n"
+    "  --rlogin-secret=FILE\n"
+    "                      the board's secret, the file's first line, sent as\n"
+    "                      the rlogin client user name\n"
+    "  --minutes=N         an rlogin caller's time in minutes (default 60)\n"
     "  --console=none|tty|/dev/PATH\n"
     "                      where the sysop's screen and keys are (default: this\n"
     "                      terminal in a local session, none in a remote one)\n"
     "  --charset=cp437|utf8|auto\n"
     "                      what the caller's terminal shows (default cp437); auto\n"
     "                      asks the terminal at start-up\n"
-    "  --node=N            node number 1 to 9: reads DORINFON.DEF\n"
+    "  --node=N            node number 1 to 36: reads DORINFON.DEF, where N is\n"
+    "                      1 to 9, 0 for node 10, a to z for nodes 11 to 36\n"
+    "  --board=NAME        the board's name when the drop file gives none\n"
     "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
     "                      place of the drop file's (DOOR.SYS and most name none)\n";
 
@@ -91,8 +104,40 @@ bool copy_path(const char* value, char* out) {
   return true;
 }
 
+// tcp:HOST:PORT, the host a name or an address, an IPv6 one in brackets.
+bool parse_tcp(const char* value, odk::CmdLine& o) {
+  const char* host = value;
+  const char* colon = nullptr;
+  std::size_t host_len = 0;
+  if (*host == '[') {
+    const char* close = std::strchr(host, ']');
+    if (close == nullptr || close[1] != ':') return false;
+    ++host;
+    host_len = static_cast<std::size_t>(close - host);
+    colon = close + 1;
+  } else {
+    colon = std::strrchr(host, ':');
+    if (colon == nullptr) return false;
+    host_len = static_cast<std::size_t>(colon - host);
+  }
+  if (host_len == 0 || host_len >= odk::CmdLine::path_cap) return false;
+  const char* e = colon + 1;
+  int port = number(colon + 1, &e, 65535);
+  if (port < 1 || *e != 0) return false;
+  std::memcpy(o.tcp_host, host, host_len);
+  o.tcp_host[host_len] = 0;
+  o.tcp_port = port;
+  o.tcp = true;
+  return true;
+}
+
 bool parse_line(const char* value, odk::CmdLine& o) {
   using Kind = odk::CmdLine::line_kind;
+  o.tcp = false;
+  if (std::strncmp(value, "tcp:", 4) == 0) {
+    o.line = Kind::stdio;
+    return parse_tcp(value + 4, o);
+  }
   if (std::strcmp(value, "stdio") == 0) {
     o.line = Kind::stdio;
     return true;
@@ -181,7 +226,7 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
       if (!parse_charset(v, o)) refuse("bad charset", arg);
     } else if ((v = value_of(arg, "--node")) != nullptr) {
       const char* e = v;
-      o.node = number(v, &e, 9);
+      o.node = number(v, &e, 36);
       if (o.node < 1 || *e != 0) refuse("bad node number", arg);
     } else if ((v = value_of(arg, "--sysop")) != nullptr) {
       // A name cut to fit could be a caller's; an empty one would be
@@ -189,16 +234,39 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
       if (v[0] == 0 || std::strlen(v) >= sizeof od_control.sysop_name)
         refuse("bad sysop name", arg);
       o.sysop = v;
+    } else if (std::strcmp(arg, "--rlogin") == 0) {
+      o.rlogin = true;
+    } else if ((v = value_of(arg, "--allow")) != nullptr) {
+      // The addresses themselves are the platform's to read.
+      if (v[0] == 0) refuse("bad allow list", arg);
+      o.allow = v;
+    } else if ((v = value_of(arg, "--rlogin-secret")) != nullptr) {
+      if (v[0] == 0) refuse("bad secret file", arg);
+      o.rlogin_secret = v;
+    } else if ((v = value_of(arg, "--minutes")) != nullptr) {
+      const char* e = v;
+      o.minutes = number(v, &e, 1440);
+      if (o.minutes < 1 || *e != 0) refuse("bad minutes", arg);
+    } else if ((v = value_of(arg, "--board")) != nullptr) {
+      if (v[0] == 0 || std::strlen(v) >= sizeof od_control.system_name)
+        refuse("bad board name", arg);
+      o.board = v;
     } else {
       // The door's own: they come first, in their order.
       put_with_door_options(argv, i, o.door_options++);
     }
   }
+  // The handshake is the line's own protocol; telnet's would read it as keys.
+  if (o.rlogin && o.telnet) refuse("does not go with --rlogin", "--telnet");
   o.first_arg = i;
   if (o.node != 0) od_control.od_rbbs_node = static_cast<char>(o.node);
   if (o.sysop != nullptr)
     odk::copy_text(odk::session().asked.sysop_name_given,
                   sizeof odk::session().asked.sysop_name_given, o.sysop);
+  if (o.board != nullptr)
+    odk::copy_text(odk::session().asked.board_name_given,
+                   sizeof odk::session().asked.board_name_given, o.board);
+  if (o.minutes != 0) odk::session().asked.line_minutes = o.minutes;
   odk::session().asked.cmd_line = o;
   return od_cmd_line{o.first_arg, o.door_options};
 }

@@ -23,8 +23,17 @@ struct CmdLine {
   console_kind console = console_kind::automatic;
   char console_path[path_cap] = {};
   charset_kind charset = charset_kind::cp437;
-  int node = 0;                 // 1 to 9; 0 when not given
+  int node = 0;                 // 1 to 36; 0 when not given
   const char* sysop = nullptr;  // the argument's own text; null when not given
+  // A door server's line, a board's socket door and its name.
+  bool rlogin = false;                 // --rlogin: the line opens with the rlogin handshake
+  const char* allow = nullptr;         // --allow's list as given; null: loopback alone
+  const char* rlogin_secret = nullptr; // --rlogin-secret's file; null when none
+  int minutes = 0;                     // --minutes: an rlogin caller's time; 0 when not given
+  bool tcp = false;                    // --line=tcp:HOST:PORT: the door connects to the board
+  char tcp_host[path_cap] = {};
+  int tcp_port = 0;
+  const char* board = nullptr;         // --board: the board's name; null when not given
 };
 
 }  // namespace odk

@@ -16,17 +16,17 @@ void write_back_drop_file() {
   char path[256];
   odp::find_nocase(odk::session().start.ipath, f->file_name, path, sizeof path);
   odt::TextBuffer made(odk::session().drop.line_end);
-  f->write(made);
+  f->write(made, od_control, odk::session().drop);
   if (made.overflowed()) {
     odp::log_line("%s: not written back: it would be larger than %zu bytes",
                  path, odt::TextBuffer::kCapacity);
     return;
   }
-  odp::TextOut out;
-  if (!out.create(path)) return;
-  out.put(made.bytes());
-  // A write that did not land is reported on standard error by close.
-  (void)out.close();
+  std::span<const char> bytes = made.bytes();
+  // Replaced whole or not at all; a failure is named on the log.
+  (void)odp::replace_regular(
+      path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+      odp::WhenMissing::create, odp::OldTail::cut);
 }
 
 void write_back_exitinfo() {
@@ -37,10 +37,11 @@ void write_back_exitinfo() {
     return;
   }
   std::uint8_t image[odk::kExitinfoBytes];
-  std::size_t size = odk::exitinfo_write(image);
-  // Overwritten from its first byte, neither created nor cut short; a
-  // failure is reported on standard error.
-  (void)odp::overwrite_regular(path, std::span<const std::uint8_t>(image, size));
+  std::size_t size = odk::exitinfo_write(image, od_control, odk::session().drop);
+  // Replaced whole or not at all, never made anew; what the board wrote
+  // past the record and its extension stays. A failure is named on the log.
+  (void)odp::replace_regular(path, std::span<const std::uint8_t>(image, size),
+                             odp::WhenMissing::skip, odp::OldTail::kept);
 }
 
 }  // namespace

@@ -7,16 +7,31 @@
 
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
-#include "doorkit/text/copy.h"
+#include "doorkit/text/shown.h"
 
 namespace odk {
 
 namespace {
 
+// Sends n bytes of a drop file's text, each control byte as '?': the board
+// wrote them, and a name holding a terminal code would otherwise work that
+// code on the caller's terminal.
+void send_shown(const char* text, std::size_t n) {
+  char shown[128];
+  while (n > 0) {
+    std::size_t part = n < sizeof shown - 1 ? n : sizeof shown - 1;
+    for (std::size_t i = 0; i < part; ++i)
+      shown[i] = odt::is_control_byte(static_cast<unsigned char>(text[i])) ? '?' : text[i];
+    od_disp(shown, static_cast<od_int>(part), TRUE);
+    text += part;
+    n -= part;
+  }
+}
+
 // Sends a text field of the record, which need not hold its terminating zero.
 template <std::size_t N>
 void send_field(const char (&field)[N]) {
-  od_disp(field, static_cast<od_int>(strnlen(field, N)), TRUE);
+  send_shown(field, strnlen(field, N));
 }
 
 void send_on_off(bool on) { od_disp_str(on ? "ON" : "OFF"); }
@@ -37,13 +52,13 @@ void send_first_name() {
   std::size_t n = strnlen(name, sizeof name);
   const void* blank = std::memchr(name, ' ', n);
   if (blank != nullptr) n = static_cast<std::size_t>(static_cast<const char*>(blank) - name);
-  od_disp(name, static_cast<od_int>(n), TRUE);
+  send_shown(name, n);
 }
 
 template <std::size_t N>
 void show_local_field(const char (&field)[N]) {
   char text[N + 1];
-  odt::copy_text(text, sizeof text, field);
+  odt::copy_shown(text, sizeof text, field, N);
   odp::screen.cputs(text);
 }
 

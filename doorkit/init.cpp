@@ -24,6 +24,11 @@ namespace {
   std::abort();  // not reached: the platform's end never returns
 }
 
+// Nodes 1 to 36 have a DORINFOx.DEF of their own.
+constexpr int kMostNodes = 36;
+// The rate of a caller on a line that tells none.
+constexpr od_uint kLineRate = 38400;
+
 struct Rate {
   od_uint baud;
   odp::RateCode code;
@@ -117,11 +122,40 @@ void report_no_drop_file(const char* dorinfo_name) {
                shown_dir(s.start.ipath), names);
 }
 
-// Tries the drop files in search order and reads the first one that opens.
-void read_drop_file() {
+// The DORINFOx.DEF of a node, as boards name them past node 9: 1 to 9, then
+// 0 for node 10 and a to z for nodes 11 to 36.
+void dorinfo_name_of(int node, char* out, std::size_t cap) {
+  char x = node <= 9 ? static_cast<char>('0' + node)
+           : node == 10 ? '0'
+                        : static_cast<char>('a' + (node - 11));
+  std::snprintf(out, cap, "DORINFO%c.DEF", x);
+}
+
+// Without a node given, a directory without DORINFO1.DEF that holds exactly
+// one DORINFOx.DEF is that node's: the board wrote it for this caller.
+void find_lone_dorinfo() {
+  const Session& s = session();
+  char name[16], path[256];
+  dorinfo_name_of(1, name, sizeof name);
+  if (odp::find_nocase(s.start.ipath, name, path, sizeof path)) return;
+  int found = 0, count = 0;
+  for (int node = 2; node <= kMostNodes; ++node) {
+    dorinfo_name_of(node, name, sizeof name);
+    if (odp::find_nocase(s.start.ipath, name, path, sizeof path)) found = node, ++count;
+  }
+  if (count == 1) od_control.od_rbbs_node = static_cast<char>(found);
+  else if (count > 1)
+    odp::log_line("%d DORINFOx.DEF files and no DORINFO1.DEF in %s: --node says whose caller "
+                  "is the door's",
+                  count, shown_dir(s.start.ipath));
+}
+
+// Tries the drop files in search order and reads the first one that opens;
+// its path goes into used (256 bytes).
+void read_drop_file(char* used) {
   Session& s = session();
   char dorinfo_name[16];
-  std::snprintf(dorinfo_name, sizeof dorinfo_name, "DORINFO%d.DEF", od_control.od_rbbs_node);
+  dorinfo_name_of(od_control.od_rbbs_node, dorinfo_name, sizeof dorinfo_name);
   for (const DropFormat& f : drop_formats()) {
     if (f.read == nullptr) continue;
     const char* name = f.file_name != nullptr ? f.file_name : dorinfo_name;
@@ -132,9 +166,9 @@ void read_drop_file() {
     // missing one is; the reader has said why on standard error.
     if (!in.open(path)) continue;
     od_control.od_info_type = f.info_type;
+    copy_text(used, 256, path);
     NamedLine named;
-    bool whole = f.read(in.lines(), named);
-    s.drop.line_end = in.line_end();
+    bool whole = f.read(in.lines(), od_control, s.drop, named);
     in.close();
     if (!whole) {
       odp::log_line("the drop file %s ends before the lines its format needs",
@@ -150,6 +184,40 @@ void read_drop_file() {
   fatal("Critical Error [DoorKit]: Door caller information file missing.\n");
 }
 
+// A drop file that says local, while the caller is on a line of their own:
+// the session runs on that line, and the sysop hears of the drop file. The
+// file written back keeps the board's local setting.
+void run_local_drop_file_on_line(const char* path) {
+  auto& c = od_control;
+  char what[128] = "";
+  if (c.baud != 0 || odp::platform.line_is_remote == nullptr ||
+      !odp::platform.line_is_remote(what, sizeof what))
+    return;
+  odp::log_line("the drop file %s says a local session (COM0, 0 baud), but the caller is on %s: "
+                "the session runs on that line",
+                path, what);
+  AsRead& then = session().drop.as_read;
+  const bool kept = then.control.baud == c.baud && then.control.port == c.port;
+  c.baud = kLineRate;
+  if (c.port < 0) c.port = 0;
+  if (kept) {
+    then.control.baud = c.baud;
+    then.control.port = c.port;
+  }
+}
+
+// The caller as the line named them: no drop file is read or written.
+void take_line_caller(const odp::LineCaller& caller) {
+  auto& c = od_control;
+  c.od_info_type = OD_INFO_NONE;
+  c.od_extended_info = 0;
+  copy_text(c.user_name, sizeof c.user_name, caller.name);
+  c.caller_ansi = caller.ansi ? 1 : 0;
+  c.port = 0;
+  c.baud = caller.rate != 0 && caller.rate <= 65535 ? static_cast<od_uint>(caller.rate) : kLineRate;
+  c.caller_timelimit = static_cast<od_int>(session().asked.line_minutes);
+}
+
 // EXITINFO.BBS, when the directory has one, read on top of the drop file.
 void read_exitinfo() {
   std::uint8_t image[kExitinfoBytes];
@@ -159,7 +227,7 @@ void read_exitinfo() {
   if (!odp::find_nocase(session().start.ipath, "exitinfo.bbs", path, sizeof path) ||
       !odp::read_regular(path, image, &got, &more))
     got = 0;
-  exitinfo_read({image, got});
+  exitinfo_read({image, got}, od_control, session().drop);
 }
 
 void open_line() {
@@ -209,16 +277,6 @@ const char* makepath(const char* directory, const char* file) {
   return result;
 }
 
-void toname(char* text) {
-  for (char* p = text; *p; ++p)
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  std::size_t n = std::strlen(text);
-  if (n > 0 && text[n - 1] == '\n') text[n - 1] = 0;
-  for (char* p = text; *p; ++p)
-    if (p[0] == ' ' && p[1] >= 'a' && p[1] <= 'z') p[1] = static_cast<char>(p[1] - 'a' + 'A');
-}
-
 }  // namespace odk
 
 using namespace odk;
@@ -245,19 +303,38 @@ void od_init() {
   auto& c = od_control;
 
   startup_values_one();
+  odp::LineCaller line_caller;
+  const odp::LineCallerFound from_line = odp::platform.caller_from_line != nullptr
+                                             ? odp::platform.caller_from_line(line_caller)
+                                             : odp::LineCallerFound::none;
+  // Refused before a byte went to the line; the platform said why.
+  if (from_line == odp::LineCallerFound::refused) {
+    odp::platform.end_process(0);
+    std::abort();  // not reached: the platform's end never returns
+  }
   if (c.od_disable & DIS_INFOFILE) {
     c.od_info_type = OD_INFO_NONE;
+  } else if (from_line == odp::LineCallerFound::caller) {
+    take_line_caller(line_caller);
   } else {
     const char* dir = chosen_directory();
     copy_text(s.start.ipath, sizeof s.start.ipath, dir);
     if (default_path[0] == 0 && std::strlen(dir) <= 59) copy_text(default_path, sizeof default_path, dir);
-    if (c.od_rbbs_node < 1 || c.od_rbbs_node > 9) c.od_rbbs_node = 1;
-    read_drop_file();
+    if (c.od_rbbs_node < 1 || c.od_rbbs_node > kMostNodes) {
+      c.od_rbbs_node = 1;
+      find_lone_dorinfo();
+    }
+    char used[256] = "";
+    read_drop_file(used);
     read_exitinfo();
+    run_local_drop_file_on_line(used);
   }
   // For boards whose drop files name no sysop, or name another.
   if (s.asked.sysop_name_given[0] != 0)
     copy_text(c.sysop_name, sizeof c.sysop_name, s.asked.sysop_name_given);
+  // For boards whose drop files do not name the board.
+  if (c.system_name[0] == 0 && s.asked.board_name_given[0] != 0)
+    copy_text(c.system_name, sizeof c.system_name, s.asked.board_name_given);
   startup_values_two();
 
   s.kernel.last_activity = s.kernel.last_minute = s.kernel.last_statup = ticks_now();

@@ -25,8 +25,6 @@ void add_to_buffer(unsigned char c);
 
 // Path of file in directory, in a buffer shared by every call.
 const char* makepath(const char* directory, const char* file);
-// Name-casing of drop-file names and places.
-void toname(char* text);
 
 // True when the session talks to a caller on a line that is open: not a
 // local session, and the line opened at start-up and not yet released.

@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "doorkit/cmdline.h"
-#include "doorkit/dropfiles/kept_file.h"
+#include "doorkit/dropfiles/drop_image.h"
 #include "doorkit/emulator/emulator.h"
 #include "doorkit/od.h"
 #include "doorkit/platform/files.h"
@@ -48,6 +48,10 @@ struct Asked {
   bool info_dir_too_long = false;
   // The sysop's name given on the command line; empty when none.
   char sysop_name_given[40] = {};
+  // The board's name given on the command line; empty when none.
+  char board_name_given[40] = {};
+  // The time of a caller whom the line names (rlogin), in minutes.
+  int line_minutes = 60;
   // What the kit's options on the command line asked for; the session
   // opens on the platform by them.
   CmdLine cmd_line{};
@@ -65,24 +69,6 @@ struct Startup {
   char ansi_detected = 0;
   // makepath's result, shared by every call.
   char made_path[256] = {};
-};
-
-// The drop files as read, for the values the record has no field for and
-// for writing them back.
-struct DropImage {
-  char storestr[15][81] = {};
-  std::uint8_t exitinfo[476] = {};
-  std::uint8_t ext_exitinfo[1017] = {};
-  od_int is_sysop = 0;
-  od_int is_cosys = 0;
-  // Line ends of the drop file as read, used when it is written back.
-  odp::LineEnd line_end = odp::LineEnd::crlf;
-  // The text drop file's bytes and the record as the reader left them.
-  char kept[odp::TextIn::kMaxBytes] = {};
-  std::size_t kept_size = 0;
-  AsRead as_read{};
-  // DOOR.SYS line 1 named a descriptor line (COM0:STDIO, COM0:SOCKETn).
-  bool descriptor_line = false;
 };
 
 // Keys waiting for the door: a ring of 63 (one slot stays free).

@@ -23,7 +23,7 @@ void replace_text(int topic, int line, const char* was, const char* asking_was,
                   const char* asking_new) {
   put(13, asking_was);
   od_set_attrib(14);
-  od_printf("%s\n\r\n\r", was);
+  od_printf("%s\n\r\n\r", shown(was).text);
   put(13, asking_new);
   od_set_attrib(14);
   char text[80];
@@ -81,7 +81,7 @@ void display_question(int topic) {
     od_set_attrib(2);
     od_printf("  %-2d          ", a + 1);
     od_set_attrib(10);
-    od_printf("%s\n\r", booth.file.quest_answers[topic][a]);
+    od_printf("%s\n\r", shown(booth.file.quest_answers[topic][a]).text);
   }
   od_set_attrib(13);
   plain_line();
@@ -95,13 +95,13 @@ void edit_question(int topic) {
   put(11, "1 . ");
   od_disp_str("Question: ");
   od_set_attrib(3);
-  od_printf("\"%s\"\n\r\n\r", booth.file.quest_text[topic]);
+  od_printf("\"%s\"\n\r\n\r", shown(booth.file.quest_text[topic]).text);
   put(10, "Answers:\n\r");
   for (int a = 0; a < booth.file.quest_num_ans[topic]; ++a) {
     od_set_attrib(10);
     od_printf("%-2d. ", a + 2);
     od_set_attrib(2);
-    od_printf("%s\n\r", booth.file.quest_answers[topic][a]);
+    od_printf("%s\n\r", shown(booth.file.quest_answers[topic][a]).text);
   }
   put(9, "\n\rEnter number of line to change or [Return] to quit: ");
   char number[80];
@@ -131,7 +131,7 @@ void user_questions(int posted) {
     od_set_attrib(13);
     od_printf("%d ) ", q + 1);
     od_set_attrib(5);
-    od_printf("%s\n\r", booth.file.quest_text[q]);
+    od_printf("%s\n\r", shown(booth.file.quest_text[q]).text);
   }
 }
 
@@ -175,7 +175,7 @@ void delete_command() {
   if (topic < 0 || topic >= booth.file.num_questions || !is_callers(topic)) return;
 
   od_set_attrib(10);
-  od_printf("\n\rDelete : \"%s\"\n\r", booth.file.quest_text[topic]);
+  od_printf("\n\rDelete : \"%s\"\n\r", shown(booth.file.quest_text[topic]).text);
   put(2, "Are You Sure? (Y/N)\n\r");
   if (ask_yes_no() && !remove_question(topic) && last_change_unsaved()) not_saved();
 }

@@ -51,6 +51,9 @@ struct DataFileState {
   // the working directory for a line on standard error.
   unsigned char tail[8192] = {};
   char dir[4096] = {};
+  // How long the last lock took to get, or to give up on, in microseconds
+  // (poll/record.cpp): what the commit benchmark measures.
+  long long lock_wait_us = 0;
 };
 
 struct Booth {

@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -177,75 +180,206 @@ int create_temp() {
   return fd;
 }
 
-// Copies what the old file holds past the record to the end of the new one.
+// Bytes past the record are the board's own (notes, another tool's data)
+// and are kept up to this many. Copying a longer tail on every commit would
+// let anyone who may write the shared file fill the disk and hold every node
+// past its wait for the lock.
+constexpr off_t kTailKept = 64 * 1024;
+
+// Copies what the old file holds past the record into the new one at the
+// same offsets, data only: a hole stays a hole, so a sparse tail is never
+// made dense. Ends the new file at size.
 bool copy_tail(int from, int to, off_t size) {
   auto& buffer = booth.data_file.tail;
   off_t at = sizeof(poll_record);
+  if (size <= at) return true;
   while (at < size) {
-    ssize_t n = ::pread(from, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      note(booth.data_file.path, "cannot be read", errno);
-      return false;
+    off_t data = ::lseek(from, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // a hole to the end
+    // A file system that cannot tell its holes has data everywhere.
+    if (data < 0) data = at;
+    if (data >= size) break;
+    off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0 || hole > size) hole = size;
+    for (at = data; at < hole;) {
+      std::size_t want = sizeof buffer;
+      if (hole - at < static_cast<off_t>(want)) want = static_cast<std::size_t>(hole - at);
+      ssize_t n = ::pread(from, buffer, want, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        note(booth.data_file.path, "cannot be read", errno);
+        return false;
+      }
+      if (n == 0) {
+        size = at;  // the file shrank meanwhile
+        break;
+      }
+      if (::lseek(to, at, SEEK_SET) != at ||
+          !write_all(to, buffer, static_cast<std::size_t>(n))) {
+        note(kTempName, "cannot be written", errno);
+        return false;
+      }
+      at += n;
     }
-    if (n == 0) break;
-    if (!write_all(to, buffer, static_cast<std::size_t>(n))) {
-      note(kTempName, "cannot be written", errno);
-      return false;
-    }
-    at += n;
+    at = hole;
+  }
+  if (::ftruncate(to, size) != 0) {
+    note(kTempName, "cannot be written", errno);
+    return false;
   }
   return true;
+}
+
+// Says once in the sysop's log that a tail too long to keep was cut: the
+// new file ends with the record, so the next commit finds nothing to cut.
+void log_tail_cut(off_t size) {
+  auto& dir = booth.data_file.dir;
+  if (::getcwd(dir, sizeof dir) == nullptr) std::memcpy(dir, ".", 2);
+  odp::log_line("%s/%s: the %lld bytes past the poll record are more than the %lld kept, and were "
+                "cut off",
+                dir, booth.data_file.path,
+                static_cast<long long>(size - static_cast<off_t>(sizeof(poll_record))),
+                static_cast<long long>(kTailKept));
+}
+
+// The signal that ends a wait for the lock when its time is up. Its handler
+// does nothing: the signal is there to interrupt the wait.
+const int kWaitOverSignal = SIGRTMIN + 2;
+
+void wait_over(int) {}
+
+// A timer of the monotonic clock that sends kWaitOverSignal, made once in
+// each process (a child of fork has none of its parent's timers).
+bool wait_timer(timer_t& timer) {
+  static timer_t made{};
+  static pid_t made_in = 0;
+  if (made_in != ::getpid()) {
+    struct sigevent ev {};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = kWaitOverSignal;
+    if (::timer_create(CLOCK_MONOTONIC, &ev, &made) != 0) return false;
+    made_in = ::getpid();
+  }
+  timer = made;
+  return true;
+}
+
+// The data's range of the lock file is [0, kTurnAt); a writer's turn is the
+// byte at kTurnAt. A node that locks the whole file keeps out both.
+constexpr off_t kTurnAt = off_t{1} << 40;
+
+// Locks (or, with F_UNLCK, lets go of) length bytes of fd from start as
+// type, waiting in the system's queue of lockers for ms milliseconds at
+// most (0: tries once). Every waiting node is woken in its turn as the lock
+// is let go, so a node waits for the nodes ahead of it, not for the luck of
+// a try at a moment the lock is free. The wait also ends on any signal the
+// door takes (the board stopping it), so that the session can act on it.
+// 0 when done; EAGAIN, EACCES or EINTR when the range is held elsewhere;
+// another errno value when it cannot be locked.
+//
+// The lock belongs to the open lock file rather than to the process, and
+// keeps out, and is kept out by, a node that locks the process's way.
+int lock_range(int fd, short type, off_t start, off_t length, int ms) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = start;
+  range.l_len = length;
+  // A system without locks of the open file has the process's own, which
+  // order the nodes as well (each node is one process).
+  static bool process_locks = false;
+  int result = ::fcntl(fd, process_locks ? F_SETLK : F_OFD_SETLK, &range);
+  if (result != 0 && errno == EINVAL && !process_locks) {
+    process_locks = true;
+    result = ::fcntl(fd, F_SETLK, &range);
+  }
+  if (result == 0 || (errno != EAGAIN && errno != EACCES && errno != EINTR) || ms <= 0)
+    return result == 0 ? 0 : errno;
+  timer_t timer;
+  if (!wait_timer(timer)) return errno;
+  struct sigaction over {}, before {};
+  over.sa_handler = wait_over;
+  sigemptyset(&over.sa_mask);  // no SA_RESTART: the signal ends the wait
+  ::sigaction(kWaitOverSignal, &over, &before);
+  struct itimerspec when {};
+  when.it_value.tv_sec = ms / 1000;
+  when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  int error = 0;
+  if (::timer_settime(timer, 0, &when, nullptr) != 0) {
+    error = errno;
+  } else {
+    result = ::fcntl(fd, process_locks ? F_SETLKW : F_OFD_SETLKW, &range);
+    error = result == 0 ? 0 : errno;
+    struct itimerspec off {};
+    (void)::timer_settime(timer, 0, &off, nullptr);
+  }
+  ::sigaction(kWaitOverSignal, &before, nullptr);
+  return error;
 }
 
 }  // namespace
 
 void find_name() {
-  std::memcpy(booth.data_file.path, kDataName, sizeof kDataName);
-  DIR* dir = ::opendir(".");
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::size_t length = std::strlen(entry->d_name);
-    if (odt::same_nocase(entry->d_name, kDataName) && length < sizeof booth.data_file.path) {
-      std::memcpy(booth.data_file.path, entry->d_name, length + 1);
-      break;
-    }
+  odt::NocaseLookup lookup(kDataName);
+  if (DIR* dir = ::opendir(".")) {
+    while (const dirent* entry = ::readdir(dir))
+      if (lookup.offer(entry->d_name)) break;
+    ::closedir(dir);
   }
-  ::closedir(dir);
+  const char* name = lookup.found() ? lookup.name() : kDataName;
+  if (std::strlen(name) >= sizeof booth.data_file.path) name = kDataName;
+  std::memcpy(booth.data_file.path, name, std::strlen(name) + 1);
 }
 
-LockState Lock::try_take(LockKind kind) {
-  if (fd_ >= 0) return LockState::held;
-  // A shared lock needs the file open for reading, an exclusive one for
-  // writing; opening it for both serves either.
+LockState Lock::try_take(LockKind kind) { return take_within(kind, 0); }
+
+LockState Lock::take_within(LockKind kind, int ms) {
+  if (held_) return LockState::held;
+  using steady = std::chrono::steady_clock;
+  const steady::time_point until = steady::now() + std::chrono::milliseconds(ms);
+  auto left = [&] {
+    auto n = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady::now()).count();
+    return n > 0 ? static_cast<int>(n) : 0;
+  };
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = open_lock_file();
-    if (fd < 0) return LockState::failed;
-    struct flock range {};
-    range.l_type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
-    range.l_whence = SEEK_SET;
-    int result;
-    while ((result = ::fcntl(fd, F_SETLK, &range)) != 0 && errno == EINTR) {
+    // A shared lock needs the file open for reading, an exclusive one for
+    // writing; opening it for both serves either.
+    if (fd_ < 0) {
+      fd_ = open_lock_file();
+      if (fd_ < 0) return LockState::failed;
     }
-    if (result != 0) {
-      int error = errno;
-      ::close(fd);
-      if (error == EAGAIN || error == EACCES) return LockState::busy;
+    int error = 0;
+    if (kind == LockKind::exclusive && !has_turn_) {
+      error = lock_range(fd_, F_WRLCK, kTurnAt, 1, ms > 0 ? left() : 0);
+      has_turn_ = error == 0;
+    }
+    if (error == 0)
+      error = lock_range(fd_, kind == LockKind::shared ? F_RDLCK : F_WRLCK, 0, kTurnAt,
+                         ms > 0 ? left() : 0);
+    if (error == EAGAIN || error == EACCES || error == EINTR) return LockState::busy;
+    if (error == 0 && has_turn_) {
+      // The next writer's turn: this one has the data's range.
+      (void)lock_range(fd_, F_UNLCK, kTurnAt, 1, 0);
+      has_turn_ = false;
+    }
+    if (error == 0 && still_named(fd_)) {
+      held_ = true;
+      return LockState::held;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    has_turn_ = false;
+    if (error != 0) {
       note(kLockName, "cannot be locked", error);
       return LockState::failed;
     }
-    if (still_named(fd)) {
-      fd_ = fd;
-      return LockState::held;
-    }
-    ::close(fd);
   }
   note(kLockName, "keeps being replaced", 0);
   return LockState::failed;
 }
 
 Lock::~Lock() {
-  // Closing the lock file lets go of the lock.
+  // Closing the lock file lets go of the lock, and of a turn still held.
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -293,7 +427,8 @@ bool replace(const poll_record& record) {
   }
   bool written = write_all(fd, &record, sizeof record);
   if (!written) note(kTempName, "cannot be written", errno);
-  if (written && from >= 0) written = copy_tail(from, fd, old.st_size);
+  bool cut = from >= 0 && old.st_size - static_cast<off_t>(sizeof record) > kTailKept;
+  if (written && from >= 0 && !cut) written = copy_tail(from, fd, old.st_size);
   if (from >= 0) ::close(from);
   if (written && !sync(fd)) {
     note(kTempName, "cannot be written to the disk", errno);
@@ -311,6 +446,7 @@ bool replace(const poll_record& record) {
     ::unlink(kTempName);
     return false;
   }
+  if (cut) log_tail_cut(old.st_size);
   // The rename itself reaches the disk with the directory. A file system
   // that cannot sync a directory has replaced the file all the same.
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

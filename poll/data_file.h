@@ -33,6 +33,11 @@ enum class LockState {
 // A new lock file gets the permission bits (and, where allowed, the owner)
 // of BALLOTRY.DAT, so that every node that may write the one may lock the
 // other, whatever the umask.
+//
+// Writers queue: each first takes a turn (a lock on a byte far past the
+// data's range, held only until the data's range is its), so a node that
+// just let the lock go and comes straight back waits behind the nodes
+// already waiting, instead of taking the lock again before they wake.
 class Lock {
  public:
   Lock() = default;
@@ -43,11 +48,18 @@ class Lock {
   Lock& operator=(const Lock&) = delete;
   // One try, never waiting for another node.
   [[nodiscard]] LockState try_take(LockKind kind);
+  // Waits ms milliseconds at most, in the system's queue, for the nodes
+  // that hold or wait for the lock ahead of this one; busy when the time
+  // ran out or a signal the door takes came first. A writer keeps its turn
+  // from one call to the next, so calls in a row wait as one.
+  [[nodiscard]] LockState take_within(LockKind kind, int ms);
   // False when no lock is held: nothing may then be written.
-  [[nodiscard]] bool held() const { return fd_ >= 0; }
+  [[nodiscard]] bool held() const { return held_; }
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;         // the lock file, open while waiting or holding
+  bool has_turn_ = false;
+  bool held_ = false;
 };
 
 enum class ReadResult {
@@ -62,8 +74,9 @@ enum class ReadResult {
 [[nodiscard]] ReadResult read(poll_record& record);
 
 // Writes record to a new file beside the data file, followed by whatever
-// the old file held past the record, makes it durable and renames it over
-// the data file. False when the data file was not replaced (the fault is
+// the old file held past the record (its holes left as holes; a tail of more
+// than 64 KiB is cut off instead, with a line in the sysop's log), makes it
+// durable and renames it over the data file. False when the data file was not replaced (the fault is
 // noted). Only the holder of the exclusive lock may call it.
 [[nodiscard]] bool replace(const poll_record& record);
 

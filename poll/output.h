@@ -2,6 +2,7 @@
 #pragma once
 
 #include "doorkit/od.h"
+#include "doorkit/text/shown.h"
 
 namespace ballotry {
 
@@ -10,6 +11,14 @@ inline void put(int attribute, const char* text) {
   od_set_attrib(attribute);
   od_disp_str(text);
 }
+
+// A text the caller did not type in this session (from the poll file, which
+// any node or a damaged disk may have written, or from the board's drop
+// file), fit for the caller's terminal: each control byte shows as '?'.
+inline odt::Shown<80> shown(const char* text) { return odt::Shown<80>(text); }
+
+// Such a text in a colour.
+inline void put_shown(int attribute, const char* text) { put(attribute, shown(text).text); }
 
 // Waits for any key and drops it.
 inline void wait_key() { (void)od_get_key(TRUE); }

@@ -1,5 +1,6 @@
 #include "poll/record.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "doorkit/od.h"
@@ -50,12 +51,13 @@ struct Outcome {
 };
 
 // A node that holds the lock holds it for a moment only; one that holds it
-// longer is stopped or stuck. A change waits about five seconds for it, a
-// read for a list about one; each try is a tick of the kit's clock apart,
-// with the session watched meanwhile.
-constexpr int kWriteTries = 91;
-constexpr int kReadTries = 18;
-constexpr od_long kTryEveryMs = 50;  // one tick
+// longer is stopped or stuck. A change waits about four and a half seconds
+// for it, a read for a list about one. The wait is in the system's queue of
+// lockers, in slices of half a second, with the session watched between two
+// slices (a caller who hung up, the sysop's keys, the time limit).
+constexpr int kWriteWaitMs = 4550;
+constexpr int kReadWaitMs = 900;
+constexpr int kSliceMs = 500;
 
 bool live(const poll_record& r, int topic) { return topic >= 0 && topic < r.num_questions; }
 
@@ -200,16 +202,32 @@ void take(const poll_record& r) {
 }
 
 // Takes the lock, waiting a few seconds at most for another node to let go.
-bool take_lock(data_file::Lock& held, data_file::LockKind kind, int tries) {
-  for (int i = 1;; ++i) {
-    data_file::LockState state = held.try_take(kind);
-    if (state == data_file::LockState::held) return true;
-    if (state == data_file::LockState::failed) return false;
-    if (i >= tries) {
+// Takes the lock, waiting ms milliseconds at most for the nodes ahead (0:
+// one try).
+bool take_lock(data_file::Lock& held, data_file::LockKind kind, int ms) {
+  using steady = std::chrono::steady_clock;
+  const steady::time_point t0 = steady::now();
+  const steady::time_point until = t0 + std::chrono::milliseconds(ms);
+  auto waited = [&] {
+    booth.data_file.lock_wait_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - t0).count();
+  };
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady::now()).count();
+    if (left < 0) left = 0;
+    data_file::LockState state =
+        held.take_within(kind, static_cast<int>(left < kSliceMs ? left : kSliceMs));
+    if (state != data_file::LockState::busy) {
+      waited();
+      return state == data_file::LockState::held;
+    }
+    if (steady::now() >= until) {
+      waited();
       data_file::note_lock_busy();
       return false;
     }
-    od_sleep(kTryEveryMs);
+    // One pass of the kit between two slices: it may end the session here.
+    od_sleep(0);
   }
 }
 
@@ -224,12 +242,12 @@ Outcome refused(bool quiet) {
 
 // Locks the file, reads it afresh, makes c on it, writes it back when
 // anything changed, and takes it as the record. quiet leaves a fault
-// already written on standard error out of the log the next time; tries
+// already written on standard error out of the log the next time; wait_ms
 // bounds the wait for the lock.
-Outcome commit(const Change& c, bool quiet = false, int tries = kWriteTries) {
+Outcome commit(const Change& c, bool quiet = false, int wait_ms = kWriteWaitMs) {
   booth.save.last_unsaved = false;
   data_file::Lock held;
-  if (!take_lock(held, data_file::LockKind::exclusive, tries)) return refused(quiet);
+  if (!take_lock(held, data_file::LockKind::exclusive, wait_ms)) return refused(quiet);
   data_file::ReadResult got = data_file::read(booth.fresh);
   if (got == data_file::ReadResult::failed) return refused(quiet);
 
@@ -257,7 +275,7 @@ Outcome commit(const Change& c, bool quiet = false, int tries = kWriteTries) {
 // lock), and is still never seen half written.
 data_file::ReadResult read_shared() {
   data_file::Lock held;
-  (void)take_lock(held, data_file::LockKind::shared, kReadTries);
+  (void)take_lock(held, data_file::LockKind::shared, kReadWaitMs);
   return data_file::read(booth.fresh);
 }
 
@@ -295,7 +313,7 @@ void load_file() {
   booth.save.last_unsaved = false;
   constexpr const char* kCannotSave = "the booth cannot save this session";
   data_file::Lock held;
-  bool locked = take_lock(held, data_file::LockKind::exclusive, kWriteTries);
+  bool locked = take_lock(held, data_file::LockKind::exclusive, kWriteWaitMs);
   if (!locked) data_file::report(kCannotSave, true);
   data_file::ReadResult got = data_file::read(booth.fresh);
   if (got == data_file::ReadResult::failed) {
@@ -332,7 +350,7 @@ void reload_record() {
   // caller's entry, lacks a caller who was entered. Trying again costs no
   // wait for a node that holds the lock.
   if (booth.caller.set && booth.caller.index < 0)
-    (void)commit(for_caller(ChangeKind::enter), true, 1);
+    (void)commit(for_caller(ChangeKind::enter), true, 0);
 }
 
 void save_file() {
@@ -347,7 +365,7 @@ int enter_caller(const char* name) {
   // found it cannot save does not wait for the lock once more.
   booth.caller.index = find_caller(booth.file, booth.caller.name);
   if (booth.caller.index < 0)
-    (void)commit(for_caller(ChangeKind::enter), true, booth.save.can_save ? kWriteTries : 1);
+    (void)commit(for_caller(ChangeKind::enter), true, booth.save.can_save ? kWriteWaitMs : 0);
   return booth.caller.index;
 }
 

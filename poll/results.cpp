@@ -16,7 +16,7 @@ class ScreenWriter final : public TableWriter {
  public:
   void colour(int attribute) override { od_set_attrib(attribute); }
   void text(const char* text) override { od_disp_str(text); }
-  void field(const char* text) override { od_disp_str(text); }
+  void field(const char* text) override { od_disp_str(shown(text).text); }
   void line_end() override { od_disp_str("\n\r"); }
 };
 

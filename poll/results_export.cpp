@@ -7,15 +7,15 @@
 
 #include "doorkit/platform/cp437.h"
 #include "doorkit/platform/log.h"
+#include "doorkit/text/shown.h"
 #include "poll/booth.h"
 #include "poll/data_file.h"
+#include "poll/results_html.h"
 #include "poll/results_table.h"
 
 namespace ballotry {
 
 namespace {
-
-bool is_control(unsigned char b) { return b < 32 || b == 127; }
 
 // Bytes to the output, code page 437 or its UTF-8.
 class ByteOut {
@@ -38,7 +38,7 @@ class ByteOut {
   void field(const char* text) {
     for (const char* p = text; *p; ++p) {
       auto b = static_cast<unsigned char>(*p);
-      if (is_control(b)) raw('?');
+      if (odt::is_control_byte(b)) raw('?');
       else if (b >= 128) high(b);
       else raw(*p);
     }
@@ -120,7 +120,7 @@ void json_string(std::FILE* out, const char* text) {
   for (const char* p = text; *p; ++p) {
     auto b = static_cast<unsigned char>(*p);
     if (b == '"' || b == '\\') std::fprintf(out, "\\%c", b);
-    else if (is_control(b)) std::fprintf(out, "\\u%04x", b);
+    else if (odt::is_control_byte(b)) std::fprintf(out, "\\u%04x", b);
     else if (b >= 128) bytes.high(b);
     else std::fputc(b, out);
   }
@@ -191,6 +191,9 @@ void write_export(const poll_record& r, ExportForm form, bool utf8, std::FILE* o
     case ExportForm::json:
       write_json(r, out);
       break;
+    case ExportForm::html:
+      write_html(r, out);
+      break;
   }
 }
 
@@ -214,6 +217,7 @@ int results_main(int argc, char** argv) {
       if (std::strcmp(v, "text") == 0) form = ExportForm::text;
       else if (std::strcmp(v, "ans") == 0) form = ExportForm::ans;
       else if (std::strcmp(v, "json") == 0) form = ExportForm::json;
+      else if (std::strcmp(v, "html") == 0) form = ExportForm::html;
       else return refuse("bad results form", arg);
     } else if ((v = value_of(arg, "--charset")) != nullptr) {
       if (std::strcmp(v, "cp437") == 0) utf8 = false;

@@ -14,6 +14,7 @@ enum class ExportForm {
   text,  // plain text, 79 columns at most
   ans,   // an ANSI display file in the booth's colours, CR LF line ends
   json,  // one JSON document in UTF-8
+  html,  // one web page in UTF-8, its style sheet inside
 };
 
 // Exit codes of the export beside the door's own.
@@ -21,14 +22,14 @@ constexpr int kExportNoData = 20;      // BALLOTRY.DAT missing or unreadable
 constexpr int kExportNotWritten = 21;  // the results could not be written out
 
 // Writes the results of record r in form to out; text and ans in code page
-// 437, or UTF-8 when utf8 is set (JSON is always UTF-8).
+// 437, or UTF-8 when utf8 is set (JSON and HTML are always UTF-8).
 void write_export(const poll_record& r, ExportForm form, bool utf8, std::FILE* out);
 
 // True when the command line asks for the results ("--results" or
 // "--results=FORM" among the options) rather than a session.
 [[nodiscard]] bool results_wanted(int argc, char** argv);
 
-// Reads the options "--results[=text|ans|json]" and "--charset=cp437|utf8",
+// Reads the options "--results[=text|ans|json|html]" and "--charset=cp437|utf8",
 // then BALLOTRY.DAT, and writes the results to standard output. Returns the
 // exit code: 0, kExportNoData or kExportNotWritten after one line on
 // standard error, or 2 for an option it does not know.

@@ -56,7 +56,7 @@ void author_info() {
 }
 
 void closing_line() {
-  od_printf("\n\rReturning you to %s...\n\r", od_control.system_name);
+  od_printf("\n\rReturning you to %s...\n\r", shown(od_control.system_name).text);
 }
 
 }  // namespace ballotry

@@ -42,7 +42,7 @@ int pick_question(const SysopTool& tool) {
     od_set_attrib(2);
     od_printf("%d ) ", q + 1);
     od_set_attrib(10);
-    od_printf("%s\n\r", booth.file.quest_text[q]);
+    od_printf("%s\n\r", shown(booth.file.quest_text[q]).text);
   }
   if (booth.file.num_questions == 0) put(11, tool.empty_list);
   put(13, tool.prompt);
@@ -53,7 +53,7 @@ int pick_question(const SysopTool& tool) {
   od_set_attrib(9);
   if (topic < 0 || topic >= booth.file.num_questions) return -1;
 
-  od_printf(tool.confirmation, booth.file.quest_text[topic]);
+  od_printf(tool.confirmation, shown(booth.file.quest_text[topic]).text);
   put(14, "Are You Sure? (Y/N)\n\r");
   od_set_attrib(9);
   return ask_yes_no() ? topic : -1;

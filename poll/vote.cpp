@@ -34,18 +34,18 @@ void show_question(int topic) {
   put(14, "\n\r");
   od_clr_scr();
   put(3, "Question is \"");
-  put(11, booth.file.quest_text[topic]);
+  put_shown(11, booth.file.quest_text[topic]);
   put(3, "\"");
   od_disp_str("\n\r");
   put(5, "Posted by : ");
   od_set_attrib(13);
-  od_printf("%s\n\r", booth.file.quest_by[topic]);
+  od_printf("%s\n\r", shown(booth.file.quest_by[topic]).text);
   put(10, "Possible answers are: \n\r");
   for (int a = 0; a < booth.file.quest_num_ans[topic]; ++a) {
     od_set_attrib(10);
     od_printf("%2d ) ", a + 1);
     od_set_attrib(2);
-    od_printf("%s\n\r", booth.file.quest_answers[topic][a]);
+    od_printf("%s\n\r", shown(booth.file.quest_answers[topic][a]).text);
   }
 }
 
@@ -84,7 +84,7 @@ int choose_topic(int voted) {
       od_set_attrib(11);
       od_printf("    %d.  ", q + 1);
       od_set_attrib(3);
-      od_printf("%s\n\r", booth.file.quest_text[q]);
+      od_printf("%s\n\r", shown(booth.file.quest_text[q]).text);
       listed = true;
     }
     if (!listed) od_disp_str("    No Questions to choose from.\n\r");

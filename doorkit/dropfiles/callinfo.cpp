@@ -1,13 +1,11 @@
 // CALLINFO.BBS: thirty-one lines, read at start-up and never written.
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
-#include "doorkit/kit.h"
 
 namespace odk {
 
-bool callinfo_read(odt::TextLines& in, NamedLine&) {
-  auto& c = od_control;
-  DropLines lines(in);
+bool callinfo_read(odt::TextLines& in, od_control_t& c, DropImage& image, NamedLine&) {
+  DropLines lines(in, image);
   lines.name(c.user_name, 35);             // 1
   lines.skip();                            // 2
   lines.name(c.user_location, 25);         // 3

@@ -10,7 +10,6 @@
 
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
-#include "doorkit/kit.h"
 #include "doorkit/text/nocase.h"
 
 namespace odk {
@@ -22,8 +21,7 @@ constexpr od_uint kUnknownRemoteRate = 38400;
 
 // Line 10: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 MaxGfx; some boards write
 // the word instead.
-void read_emulation(const char* line) {
-  auto& c = od_control;
+void read_emulation(const char* line, od_control_t& c) {
   char word[16];
   copy_text(word, sizeof word, line);
   strip_line_end(word);
@@ -40,9 +38,8 @@ void read_emulation(const char* line) {
 
 }  // namespace
 
-bool door32_read(odt::TextLines& in, NamedLine& line) {
-  auto& c = od_control;
-  DropLines lines(in);
+bool door32_read(odt::TextLines& in, od_control_t& c, DropImage& image, NamedLine& line) {
+  DropLines lines(in, image);
   const char* kind_line = lines.next();  // 1
   odt::Number kind = kind_line != nullptr ? odt::read_number(kind_line) : odt::Number{};
   long handle = -1;
@@ -58,7 +55,7 @@ bool door32_read(odt::TextLines& in, NamedLine& line) {
   }
   lines.number(c.user_security);                  // 8
   lines.number(c.caller_timelimit);               // 9
-  if (const char* l = lines.next()) read_emulation(l);  // 10
+  if (const char* l = lines.next()) read_emulation(l, c);  // 10
   lines.skip();                                   // 11: node
   if (!lines.ok() || !kind.found || kind.value < 0 || kind.value > 2) return false;
 

@@ -13,7 +13,6 @@
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/dropfiles/kept_file.h"
-#include "doorkit/kit.h"
 #include "doorkit/text/nocase.h"
 
 namespace odk {
@@ -57,8 +56,7 @@ bool read_descriptor_line(const char* line, int* fd) {
 // Some boards write the locked-rate flag (N or Y) there instead of a number;
 // the caller's rate on the line before then stands for it (caller_rate),
 // so a remote caller is not taken for a local session.
-void read_rate(const char* line, const char* caller_rate) {
-  auto& c = od_control;
+void read_rate(const char* line, const char* caller_rate, od_control_t& c, const DropImage& d) {
   if (line == nullptr) return;
   odt::Number rate = odt::read_number(line, odt::Sign::refused);
   odt::Number caller =
@@ -67,19 +65,18 @@ void read_rate(const char* line, const char* caller_rate) {
   else if (rate.found) c.baud = rate_field(rate.value);
   else if (caller.found) c.baud = rate_field(caller.value);
   // A descriptor line is remote whatever the rate says; 0 means "fast".
-  if (session().drop.descriptor_line && c.baud == 0) c.baud = 38400;
+  if (d.descriptor_line && c.baud == 0) c.baud = 38400;
 }
 
 // Graphics mode: G for ANSI graphics.
-void read_graphics(const char* line) {
-  if (line != nullptr) od_control.caller_ansi = line[0] == 'G' ? 1 : 0;
+void read_graphics(const char* line, od_control_t& c) {
+  if (line != nullptr) c.caller_ansi = line[0] == 'G' ? 1 : 0;
 }
 
-bool read_full(DropLines& lines) {
-  auto& c = od_control;
+bool read_full(DropLines& lines, od_control_t& c, DropImage& d) {
   for (int slot = 0; slot <= 2; ++slot)  // 2..4
     lines.keep(slot);
-  read_rate(lines.next(), session().drop.storestr[0]);  // 5
+  read_rate(lines.next(), d.storestr[0], c, d);  // 5
   for (int slot = 3; slot <= 6; ++slot)  // 6..9
     lines.keep(slot);
   lines.name(c.user_name, 35);           // 10
@@ -92,7 +89,7 @@ bool read_full(DropLines& lines) {
   lines.name(c.user_lastdate, 8);        // 17
   lines.keep(7);                         // 18: seconds left
   lines.number(c.caller_timelimit);      // 19
-  read_graphics(lines.next());           // 20
+  read_graphics(lines.next(), c);        // 20
   lines.number(c.user_screen_length);    // 21
   for (int slot = 8; slot <= 10; ++slot)  // 22..24
     lines.keep(slot);
@@ -107,45 +104,47 @@ bool read_full(DropLines& lines) {
     odt::Number kb = odt::read_number(todayk);
     if (kb.found) c.user_todayk = held<od_uint>(kb.value);
   }
-  return lines.finish();
+  return lines.finish(c);
 }
 
-bool read_short(DropLines& lines) {
-  auto& c = od_control;
+bool read_short(DropLines& lines, od_control_t& c, const DropImage& d) {
   if (const char* port = lines.next())  // 2: 1 for COM1; 0 or -1 for local
     read_port(port, &c.port);
-  read_rate(lines.next(), nullptr);     // 3
+  read_rate(lines.next(), nullptr, c, d);  // 3
   lines.number(c.caller_timelimit);     // 4
-  read_graphics(lines.next());          // 5
-  return lines.finish();
+  read_graphics(lines.next(), c);       // 5
+  return lines.finish(c);
 }
 
 // Graphics in the board's own letters: GR or NG where it wrote those, else
 // G for ANSI and M for none.
-void write_graphics(odt::TextBuffer& out, std::string_view as_read) {
+void write_graphics(odt::TextBuffer& out, const od_control_t& now, const DropImage&,
+                    std::string_view as_read) {
   bool two_letters = as_read.size() >= 2 && (odt::starts_nocase(as_read.data(), "GR") ||
                                              odt::starts_nocase(as_read.data(), "NG"));
-  if (two_letters) out.write(od_control.caller_ansi ? "GR" : "NG");
-  else out.write(od_control.caller_ansi ? "G" : "M");
-}
-
-bool line_changed() {
-  // Line 1 naming a descriptor line is the board's own text, never written anew.
-  return !session().drop.descriptor_line && (changed<&od_control_t::port>() || changed<&od_control_t::baud>());
+  if (two_letters) out.write(now.caller_ansi ? "GR" : "NG");
+  else out.write(now.caller_ansi ? "G" : "M");
 }
 
 using C = od_control_t;
+using D = DropImage;
+
+bool line_changed(const C& now, const D& d) {
+  // Line 1 naming a descriptor line is the board's own text, never written anew.
+  return !d.descriptor_line && (changed<&C::port>(now, d) || changed<&C::baud>(now, d));
+}
 
 constexpr LineWriter kFullLines[] = {
     {1, line_changed,
-     [](odt::TextBuffer& out, std::string_view as_read) {
-       const auto& c = od_control;
+     [](odt::TextBuffer& out, const C& c, const D&, std::string_view as_read) {
        if (c.baud == 0) out.write("COM0");
        else out.printf("COM%d", c.port + 1);
        if (as_read.find(':') != std::string_view::npos) out.write(":");
      }},
     {5, changed<&C::baud>,
-     [](odt::TextBuffer& out, std::string_view) { out.printf("%u", od_control.baud); }},
+     [](odt::TextBuffer& out, const C& now, const D&, std::string_view) {
+       out.printf("%u", now.baud);
+     }},
     text_line<&C::user_name>(10),
     text_line<&C::user_location>(11),
     text_line<&C::user_homephone>(12),
@@ -156,8 +155,8 @@ constexpr LineWriter kFullLines[] = {
     text_line<&C::user_lastdate>(17),
     // The seconds left follow the minutes.
     {18, changed<&C::caller_timelimit>,
-     [](odt::TextBuffer& out, std::string_view as_read) {
-       write_number_like(out, as_read, static_cast<long>(od_control.caller_timelimit) * 60);
+     [](odt::TextBuffer& out, const C& now, const D&, std::string_view as_read) {
+       write_number_like(out, as_read, static_cast<long>(now.caller_timelimit) * 60);
      }},
     number_line<&C::caller_timelimit>(19),
     {20, flag_changed<&C::caller_ansi>, write_graphics},
@@ -172,46 +171,53 @@ constexpr LineWriter kFullLines[] = {
 constexpr LineWriter kShortLines[] = {
     text_line<&C::user_name>(1),
     {2, line_changed,
-     [](odt::TextBuffer& out, std::string_view) {
-       if (od_control.baud == 0) out.write("-1");
-       else out.printf("%d", od_control.port + 1);
+     [](odt::TextBuffer& out, const C& now, const D&, std::string_view) {
+       if (now.baud == 0) out.write("-1");
+       else out.printf("%d", now.port + 1);
      }},
     {3, changed<&C::baud>,
-     [](odt::TextBuffer& out, std::string_view) { out.printf("%u", od_control.baud); }},
+     [](odt::TextBuffer& out, const C& now, const D&, std::string_view) {
+       out.printf("%u", now.baud);
+     }},
     number_line<&C::caller_timelimit>(4),
     {5, flag_changed<&C::caller_ansi>, write_graphics},
 };
 
 }  // namespace
 
-bool doorsys_read(odt::TextLines& in, NamedLine& line) {
-  DropLines lines(in);
+bool doorsys_read(odt::TextLines& in, od_control_t& c, DropImage& image, NamedLine& line) {
+  DropLines lines(in, image);
   const char* first = lines.next();
   if (first == nullptr) return false;
   char port = 0;
   int fd = -1;
-  bool& descriptor_line = session().drop.descriptor_line;
-  descriptor_line = false;
+  image.descriptor_line = false;
   if (read_descriptor_line(first, &fd)) {
-    od_control.od_info_type = OD_INFO_DOORSYS;
-    od_control.port = 0;
-    descriptor_line = true;
+    c.od_info_type = OD_INFO_DOORSYS;
+    c.port = 0;
+    image.descriptor_line = true;
     line.named = true;
     line.fd = fd;
-    return read_full(lines);
+    return read_full(lines, c, image);
   }
   if (read_port_line(first, &port)) {
-    od_control.od_info_type = OD_INFO_DOORSYS;
-    od_control.port = port;
-    return read_full(lines);
+    c.od_info_type = OD_INFO_DOORSYS;
+    c.port = port;
+    return read_full(lines, c, image);
   }
-  od_control.od_info_type = OD_INFO_DOORSYS_SHORT;
-  name_cased(od_control.user_name, sizeof od_control.user_name, first, 35);  // 1
-  return read_short(lines);
+  c.od_info_type = OD_INFO_DOORSYS_SHORT;
+  name_cased(c.user_name, sizeof c.user_name, first, 35);  // 1
+  return read_short(lines, c, image);
 }
 
-void doorsys_write_full(odt::TextBuffer& out) { write_back(out, kFullLines); }
+void doorsys_write_full(odt::TextBuffer& out, const od_control_t& record,
+                        const DropImage& image) {
+  write_back(out, record, image, kFullLines);
+}
 
-void doorsys_write_short(odt::TextBuffer& out) { write_back(out, kShortLines); }
+void doorsys_write_short(odt::TextBuffer& out, const od_control_t& record,
+                         const DropImage& image) {
+  write_back(out, record, image, kShortLines);
+}
 
 }  // namespace odk

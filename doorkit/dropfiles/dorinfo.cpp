@@ -3,7 +3,6 @@
 
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
-#include "doorkit/kit.h"
 
 namespace odk {
 
@@ -22,9 +21,8 @@ void read_two_part_name(DropLines& lines, char* field, std::size_t size, std::si
 
 }  // namespace
 
-bool dorinfo_read(odt::TextLines& in, NamedLine&) {
-  auto& c = od_control;
-  DropLines lines(in);
+bool dorinfo_read(odt::TextLines& in, od_control_t& c, DropImage& image, NamedLine&) {
+  DropLines lines(in, image);
   if (const char* line = lines.next())  // 1
     name_cased(c.system_name, sizeof c.system_name, line, 39);
   read_two_part_name(lines, c.sysop_name, sizeof c.sysop_name, 19);  // 2, 3

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <span>
 
+#include "doorkit/dropfiles/drop_image.h"
 #include "doorkit/dropfiles/formats.h"
+#include "doorkit/od.h"
 
 namespace odk {
 
@@ -16,9 +18,9 @@ struct DropFormat {
   // null for DORINFOn.DEF, whose name comes from the node number.
   const char* file_name;
   char info_type;
-  // Reads the file's lines into od_control and line; false when a line it
-  // needs is missing. May change od_control.od_info_type (DOOR.SYS picks its
-  // form). Touches no file and no platform.
+  // Reads the file's lines into the record, the image and line; false when
+  // a line it needs is missing. May change the record's od_info_type
+  // (DOOR.SYS picks its form). Touches no file, no platform and no session.
   DropReader read;
   // Makes the file to write back; null for formats that are never written.
   DropWriter write;
@@ -35,10 +37,12 @@ constexpr std::size_t kExitinfoRecord = 476;
 constexpr std::size_t kExitinfoExtension = 1017;
 constexpr std::size_t kExitinfoBytes = kExitinfoRecord + kExitinfoExtension;
 // Reads the file's first bytes (at most kExitinfoBytes are looked at) into
-// od_control; fewer than a record is no EXITINFO.BBS.
-void exitinfo_read(std::span<const std::uint8_t> bytes);
-// Makes the file's bytes from the session in image; gives how many: the
-// record, or the record and the extension when one was read.
-std::size_t exitinfo_write(std::span<std::uint8_t, kExitinfoBytes> image);
+// the record, keeping them in image; fewer than a record is no EXITINFO.BBS.
+void exitinfo_read(std::span<const std::uint8_t> bytes, od_control_t& record, DropImage& image);
+// Makes the file's bytes in out from the bytes as read (image) with the
+// record's fields over them; gives how many: the record, or the record and
+// the extension when one was read.
+std::size_t exitinfo_write(std::span<std::uint8_t, kExitinfoBytes> out, const od_control_t& record,
+                           const DropImage& image);
 
 }  // namespace odk

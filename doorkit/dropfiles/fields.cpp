@@ -5,10 +5,19 @@
 #include <iterator>
 
 #include "doorkit/dropfiles/kept_file.h"
-#include "doorkit/kit.h"
 #include "doorkit/text/nocase.h"
 
 namespace odk {
+
+void toname(char* text) {
+  for (char* p = text; *p; ++p)
+    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  std::size_t n = std::strlen(text);
+  if (n > 0 && text[n - 1] == '\n') text[n - 1] = 0;
+  for (char* p = text; *p; ++p)
+    if (p[0] == ' ' && p[1] >= 'a' && p[1] <= 'z') p[1] = static_cast<char>(p[1] - 'a' + 'A');
+}
 
 void strip_line_end(char* text) {
   std::size_t n = std::strlen(text);
@@ -31,7 +40,7 @@ const char* DropLines::next() {
 }
 
 void DropLines::keep(int slot) {
-  auto& storestr = session().drop.storestr;
+  auto& storestr = image_.storestr;
   assert(slot >= 0 && slot < static_cast<int>(std::size(storestr)));
   if (ok_) ok_ = in_.read_line(storestr[slot], kKeptChars + 1);
 }
@@ -43,8 +52,8 @@ void DropLines::byte(char& field) {
   }
 }
 
-bool DropLines::finish() {
-  if (ok_) keep_as_read(in_);
+bool DropLines::finish(const od_control_t& record) {
+  if (ok_) keep_as_read(in_, record, image_);
   return ok_;
 }
 

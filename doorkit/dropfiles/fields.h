@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "doorkit/dropfiles/drop_image.h"
 #include "doorkit/od.h"
 #include "doorkit/text/text_buffer.h"
 #include "doorkit/text/text_lines.h"
@@ -16,6 +17,9 @@ namespace odk {
 using odt::copy_text;
 using odt::held;
 
+// Name-casing of drop-file names and places: lower case but for the first
+// letter of each word, and the line end that a line read leaves removed.
+void toname(char* text);
 // Copies at most max_chars of line into field (of field_size bytes), then
 // name-cases it and drops a line end.
 void name_cased(char* field, std::size_t field_size, const char* line, std::size_t max_chars);
@@ -24,10 +28,11 @@ void strip_line_end(char* text);
 
 // The lines of a text drop file, taken one at a time in order. A missing
 // line makes every later step do nothing and ok() false, so a reader lists
-// its lines one call each and checks once at the end.
+// its lines one call each and checks once at the end. Lines kept as read go
+// into image.
 class DropLines {
  public:
-  explicit DropLines(odt::TextLines& in) : in_(in) {}
+  DropLines(odt::TextLines& in, DropImage& image) : in_(in), image_(image) {}
   // The next line, its line end kept; null when the file ended before it.
   const char* next();
   // The next line's leading number, held at the field's range; a line
@@ -59,11 +64,13 @@ class DropLines {
   bool optional(char* buf, std::size_t cap);
   [[nodiscard]] bool ok() const { return ok_; }
   // ok(); when the file was whole, also keeps it and the record as read
-  // for the write-back. The last step of a reader whose file is written back.
-  [[nodiscard]] bool finish();
+  // in the image for the write-back. The last step of a reader whose file
+  // is written back.
+  [[nodiscard]] bool finish(const od_control_t& record);
 
  private:
   odt::TextLines& in_;
+  DropImage& image_;
   char line_[255] = {};
   bool ok_ = true;
 };

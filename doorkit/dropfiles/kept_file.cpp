@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "doorkit/kit.h"
-
 namespace odk {
 
 namespace {
@@ -16,23 +14,22 @@ const LineWriter* writer_of(std::span<const LineWriter> table, int line) {
 
 }  // namespace
 
-void keep_as_read(const odt::TextLines& in) {
-  DropImage& d = session().drop;
+void keep_as_read(const odt::TextLines& in, const od_control_t& record, DropImage& image) {
   std::span<const char> bytes = in.bytes();
-  d.kept_size = std::min(bytes.size(), sizeof d.kept);
-  std::copy_n(bytes.begin(), d.kept_size, d.kept);
-  d.as_read = AsRead{od_control, d.is_sysop, d.is_cosys};
+  image.kept_size = std::min(bytes.size(), sizeof image.kept);
+  std::copy_n(bytes.begin(), image.kept_size, image.kept);
+  image.line_end = in.line_end();
+  image.as_read = AsRead{record, image.is_sysop, image.is_cosys};
 }
 
-const AsRead& as_read() { return session().drop.as_read; }
-
-void write_back(odt::TextBuffer& out, std::span<const LineWriter> table) {
-  const DropImage& d = session().drop;
-  odt::LineSplitter lines({d.kept, d.kept_size});
+void write_back(odt::TextBuffer& out, const od_control_t& now, const DropImage& image,
+                std::span<const LineWriter> table) {
+  odt::LineSplitter lines({image.kept, image.kept_size});
   odt::TextLine line;
   for (int n = 1; lines.next(line); ++n) {
     const LineWriter* w = writer_of(table, n);
-    if (w != nullptr && w->changed()) w->write(out, {line.text.data(), line.text.size()});
+    if (w != nullptr && w->changed(now, image))
+      w->write(out, now, image, {line.text.data(), line.text.size()});
     else out.put(line.text);
     out.put(line.end_bytes());
   }

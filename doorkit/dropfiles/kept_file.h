@@ -13,55 +13,51 @@
 #include <string_view>
 #include <type_traits>
 
+#include "doorkit/dropfiles/drop_image.h"
 #include "doorkit/od.h"
 #include "doorkit/text/text_buffer.h"
 #include "doorkit/text/text_lines.h"
 
 namespace odk {
 
-// The record and the kit's CHAIN.TXT values as the reader left them.
-struct AsRead {
-  od_control_t control;
-  od_int is_sysop;
-  od_int is_cosys;
-};
+// Keeps in's bytes and line end in image, and the record as it is now, for
+// the write-back.
+void keep_as_read(const odt::TextLines& in, const od_control_t& record, DropImage& image);
 
-// Keeps in's bytes, and the record as it is now, for the write-back.
-void keep_as_read(const odt::TextLines& in);
-[[nodiscard]] const AsRead& as_read();
-
-// True when the field of od_control differs from its value as read; texts
-// are compared up to their terminating zero.
+// True when the field of the record now differs from its value as read;
+// texts are compared up to their terminating zero.
 template <auto Field>
-[[nodiscard]] bool changed() {
-  const auto& now = od_control.*Field;
-  const auto& then = as_read().control.*Field;
-  if constexpr (std::is_array_v<std::remove_cvref_t<decltype(now)>>)
-    return std::strncmp(now, then, sizeof now) != 0;
+[[nodiscard]] bool changed(const od_control_t& now, const DropImage& image) {
+  const auto& value = now.*Field;
+  const auto& then = image.as_read.control.*Field;
+  if constexpr (std::is_array_v<std::remove_cvref_t<decltype(value)>>)
+    return std::strncmp(value, then, sizeof value) != 0;
   else
-    return now != then;
+    return value != then;
 }
 
-// True when a flag of od_control went from set to clear or back.
+// True when a flag of the record went from set to clear or back.
 template <auto Field>
-[[nodiscard]] bool flag_changed() {
-  return (od_control.*Field != 0) != (as_read().control.*Field != 0);
+[[nodiscard]] bool flag_changed(const od_control_t& now, const DropImage& image) {
+  return (now.*Field != 0) != (image.as_read.control.*Field != 0);
 }
 
 // One line of a format whose field the session may change.
 struct LineWriter {
   int line;  // counted from 1
-  bool (*changed)();
+  bool (*changed)(const od_control_t& now, const DropImage& image);
   // Writes the field's value now, without a line end. as_read is the line
   // as the board wrote it, without its line end, for its shape.
-  void (*write)(odt::TextBuffer& out, std::string_view as_read);
+  void (*write)(odt::TextBuffer& out, const od_control_t& now, const DropImage& image,
+                std::string_view as_read);
 };
 
-// Writes the kept file back, line by line: as read, except the lines of
-// table whose field changed, each written anew followed by its own line
-// end. The file keeps its number of lines, the ones past those the format
-// reads included.
-void write_back(odt::TextBuffer& out, std::span<const LineWriter> table);
+// Writes the kept file of image back, line by line: as read, except the
+// lines of table whose field changed in now, each written anew followed by
+// its own line end. The file keeps its number of lines, the ones past those
+// the format reads included.
+void write_back(odt::TextBuffer& out, const od_control_t& now, const DropImage& image,
+                std::span<const LineWriter> table);
 
 // Writes value shaped like the number on the line as read: its leading
 // blanks, then the value, then as many zero decimals as it had ("    1800.00"
@@ -71,16 +67,19 @@ void write_number_like(odt::TextBuffer& out, std::string_view as_read, long valu
 // The line of a text field, written anew as the text.
 template <auto Field>
 constexpr LineWriter text_line(int line) {
-  return {line, changed<Field>, [](odt::TextBuffer& out, std::string_view) {
-            out.printf("%s", od_control.*Field);
+  return {line, changed<Field>,
+          [](odt::TextBuffer& out, const od_control_t& now, const DropImage&, std::string_view) {
+            out.printf("%s", now.*Field);
           }};
 }
 
 // The line of a number field, written anew in the line's own shape.
 template <auto Field>
 constexpr LineWriter number_line(int line) {
-  return {line, changed<Field>, [](odt::TextBuffer& out, std::string_view as_read) {
-            write_number_like(out, as_read, static_cast<long>(od_control.*Field));
+  return {line, changed<Field>,
+          [](odt::TextBuffer& out, const od_control_t& now, const DropImage&,
+             std::string_view as_read) {
+            write_number_like(out, as_read, static_cast<long>(now.*Field));
           }};
 }
 

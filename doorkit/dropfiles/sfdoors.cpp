@@ -4,29 +4,34 @@
 #include "doorkit/dropfiles/fields.h"
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/dropfiles/kept_file.h"
-#include "doorkit/kit.h"
 
 namespace odk {
 
 namespace {
 
+using C = od_control_t;
+using D = DropImage;
+
 template <auto Field>
 constexpr LineWriter truth_line(int line) {
-  return {line, flag_changed<Field>, [](odt::TextBuffer& out, std::string_view) {
-            out.write(od_control.*Field != 0 ? "TRUE" : "FALSE");
+  return {line, flag_changed<Field>,
+          [](odt::TextBuffer& out, const C& now, const D&, std::string_view) {
+            out.write(now.*Field != 0 ? "TRUE" : "FALSE");
           }};
 }
-
-using C = od_control_t;
 
 constexpr LineWriter kLines[] = {
     number_line<&C::caller_usernum>(1),
     text_line<&C::user_name>(2),
     text_line<&C::user_password>(3),
     {5, changed<&C::baud>,
-     [](odt::TextBuffer& out, std::string_view) { out.printf("%u", od_control.baud); }},
+     [](odt::TextBuffer& out, const C& now, const D&, std::string_view) {
+       out.printf("%u", now.baud);
+     }},
     {6, changed<&C::port>,
-     [](odt::TextBuffer& out, std::string_view) { out.printf("%d", od_control.port + 1); }},
+     [](odt::TextBuffer& out, const C& now, const D&, std::string_view) {
+       out.printf("%d", now.port + 1);
+     }},
     number_line<&C::caller_timelimit>(7),
     truth_line<&C::caller_ansi>(10),
     number_line<&C::user_security>(11),
@@ -43,9 +48,8 @@ constexpr LineWriter kLines[] = {
 
 }  // namespace
 
-bool sfdoors_read(odt::TextLines& in, NamedLine&) {
-  auto& c = od_control;
-  DropLines lines(in);
+bool sfdoors_read(odt::TextLines& in, od_control_t& c, DropImage& image, NamedLine&) {
+  DropLines lines(in, image);
   lines.number(c.caller_usernum);      // 1
   lines.name(c.user_name, 35);         // 2
   lines.name(c.user_password, 15);     // 3
@@ -78,9 +82,11 @@ bool sfdoors_read(odt::TextLines& in, NamedLine&) {
   lines.number(c.user_downk);          // 30
   lines.name(c.user_homephone, 12);    // 31
   lines.name(c.user_location, 25);     // 32
-  return lines.finish();
+  return lines.finish(c);
 }
 
-void sfdoors_write(odt::TextBuffer& out) { write_back(out, kLines); }
+void sfdoors_write(odt::TextBuffer& out, const od_control_t& record, const DropImage& image) {
+  write_back(out, record, image, kLines);
+}
 
 }  // namespace odk

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace odp {
 
@@ -15,7 +16,13 @@ constexpr int kNotRegular = -1;
 enum class OpenMode {
   read,        // read from the start
   write_over,  // written over from the start, never made nor cut short
-  create,      // made when missing, emptied when there
+  create_new,  // made here and now: never one already there, never through a link
+};
+
+// What the kit asks of an open file before it replaces or overwrites it.
+struct FileInfo {
+  std::uint64_t size = 0;
+  unsigned links = 1;  // names the file has; more than one are hard links
 };
 
 class FileSystem {
@@ -29,15 +36,35 @@ class FileSystem {
   [[nodiscard]] virtual long read(int file, void* buf, std::size_t n, int& err) = 0;
   // Up to n bytes: the count written (perhaps fewer), -1 with err set.
   [[nodiscard]] virtual long write(int file, const void* buf, std::size_t n, int& err) = 0;
+  // Up to n bytes at offset: the count written (perhaps fewer), -1 with err set.
+  [[nodiscard]] virtual long write_at(int file, std::uint64_t offset, const void* buf,
+                                      std::size_t n, int& err) = 0;
   // Closes the file; false with err set when the system reports that what
   // was written did not land.
   virtual bool close(int file, int& err) = 0;
+  // The open file's size and number of names; false with err set.
+  virtual bool info(int file, FileInfo& out, int& err) = 0;
+  // Cuts the file to size bytes (or makes it that long).
+  virtual bool resize(int file, std::uint64_t size, int& err) = 0;
+  // Returns once what was written to the file is on the disk.
+  virtual bool sync(int file, int& err) = 0;
+  // Gives file the owner and the permission bits of the open file like;
+  // false with err set when the system refuses (an owner the process may
+  // not give away).
+  virtual bool take_owner_and_mode(int file, int like, int& err) = 0;
+  // Puts the file at from in the place of the one at to, in one step: a
+  // reader of to sees the old file or the new one, never a mix.
+  virtual bool rename(const char* from, const char* to, int& err) = 0;
+  // Removes the name path (a link itself, never what it points to).
+  virtual bool remove(const char* path, int& err) = 0;
   // True when anything is at path.
   [[nodiscard]] virtual bool exists(const char* path) = 0;
   [[nodiscard]] virtual bool is_regular(const char* path) = 0;
-  // Copies into out (cap bytes) the first name in directory dir that reads
-  // as name without regard to case; false when none does or dir cannot be
-  // listed.
+  // True when path itself is a symbolic link.
+  [[nodiscard]] virtual bool is_link(const char* path) = 0;
+  // Copies into out (cap bytes) the name in directory dir that stands for
+  // name given in any case (odt::NocaseLookup's choice); false when none
+  // does or dir cannot be listed.
   virtual bool find_name(const char* dir, const char* name, char* out, std::size_t cap) = 0;
   // The system's reason why dir cannot be listed; 0 when it can.
   [[nodiscard]] virtual int directory_error(const char* dir) = 0;

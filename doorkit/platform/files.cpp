@@ -1,5 +1,6 @@
 #include "doorkit/platform/files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -79,23 +80,186 @@ bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* go
   return ok;
 }
 
-bool overwrite_regular(const char* path, std::span<const std::uint8_t> bytes) {
-  int file = open_regular(path, OpenMode::write_over, "cannot write back");
-  if (file < 0) return false;
-  FileSystem& files = *platform.files;
+namespace {
+
+// Where replace_regular stands, for its lines on the log.
+struct Replacing {
+  FileSystem& files;
+  const char* path;
+  std::span<const std::uint8_t> bytes;
+  OldTail tail;
+
+  // A step that failed: what it was, on which file, and what the board's
+  // file holds now.
+  bool failed(const char* step, const char* on, int err, const char* left) const {
+    odp::log_line("%s: cannot write back: cannot %s %s: %s; %s", path, step, on,
+                  std::strerror(err), left);
+    return false;
+  }
+};
+
+constexpr const char* kLeftAsItWas = "the file is left as it was";
+
+// Writes all of bytes at offset; false with err set when the file takes fewer.
+bool write_all_at(FileSystem& files, int file, std::uint64_t offset,
+                  std::span<const std::uint8_t> bytes, int& err) {
   std::size_t n = 0;
-  int err = 0;
   while (n < bytes.size()) {
-    long r = files.write(file, bytes.data() + n, bytes.size() - n, err);
-    if (r <= 0) break;
+    long r = files.write_at(file, offset + n, bytes.data() + n, bytes.size() - n, err);
+    if (r <= 0) {
+      if (r == 0) err = ENOSPC;
+      return false;
+    }
     n += static_cast<std::size_t>(r);
   }
-  bool ok = n == bytes.size();
-  if (!ok) complain(path, "cannot write back", std::strerror(err));
-  if (!files.close(file, err) && ok) {
-    complain(path, "cannot write back", std::strerror(err));
-    ok = false;
+  return true;
+}
+
+// The old file's bytes overwritten by the new ones, no new file made: first
+// what goes past the old end (a full disk stops it there, and the old length
+// is put back), then the rest over the old bytes, then the cut to the new
+// length. Closes old.
+bool overwrite_in_place(const Replacing& r, int old) {
+  FileSystem& files = r.files;
+  int err = 0;
+  FileInfo info;
+  bool ok = files.info(old, info, err);
+  if (!ok) r.failed("measure", r.path, err, kLeftAsItWas);
+  std::uint64_t size = r.bytes.size();
+  if (ok && size > info.size) {
+    ok = write_all_at(files, old, info.size, r.bytes.subspan(info.size), err) &&
+         files.sync(old, err);
+    if (!ok) {
+      int ignored = 0;
+      (void)files.resize(old, info.size, ignored);
+      r.failed("lengthen", r.path, err, kLeftAsItWas);
+    }
   }
+  const char* part = "the file may hold the new bytes in part";
+  if (ok) {
+    std::uint64_t over = size < info.size ? size : info.size;
+    ok = write_all_at(files, old, 0, r.bytes.first(over), err) && files.sync(old, err);
+    if (!ok) r.failed("write over", r.path, err, part);
+  }
+  if (ok && size < info.size && r.tail == OldTail::cut) {
+    ok = files.resize(old, size, err) && files.sync(old, err);
+    if (!ok) r.failed("cut", r.path, err, "the new bytes are followed by old ones");
+  }
+  if (!files.close(old, err) && ok) ok = r.failed("close", r.path, err, part);
+  return ok;
+}
+
+// Copies the old file's bytes past the new ones to the same place in fresh.
+bool copy_tail(const Replacing& r, int fresh, const char* at) {
+  FileSystem& files = r.files;
+  int err = 0;
+  int old = files.open(r.path, OpenMode::read, err);
+  if (old < 0) return r.failed("read", r.path, err, kLeftAsItWas);
+  std::uint8_t buf[4096];
+  std::uint64_t offset = 0;
+  bool ok = true;
+  for (;;) {
+    long n = files.read(old, buf, sizeof buf, err);
+    if (n < 0) ok = r.failed("read", r.path, err, kLeftAsItWas);
+    if (n <= 0) break;
+    std::uint64_t end = offset + static_cast<std::uint64_t>(n);
+    if (end > r.bytes.size()) {
+      std::uint64_t skip = offset < r.bytes.size() ? r.bytes.size() - offset : 0;
+      std::span<const std::uint8_t> part(buf + skip, static_cast<std::size_t>(n) - skip);
+      if (!write_all_at(files, fresh, offset + skip, part, err)) {
+        ok = r.failed("write", at, err, kLeftAsItWas);
+        break;
+      }
+    }
+    offset = end;
+  }
+  int ignored = 0;
+  (void)files.close(old, ignored);
+  return ok;
+}
+
+// Writes the new file at fresh (made at at), brings it to the disk and closes
+// it; on failure removes it.
+bool write_new(const Replacing& r, int fresh, const char* at, const char* left) {
+  FileSystem& files = r.files;
+  int err = 0;
+  bool ok = write_all_at(files, fresh, 0, r.bytes, err);
+  if (!ok) r.failed("write", at, err, left);
+  if (ok && r.tail == OldTail::kept && at != r.path) ok = copy_tail(r, fresh, at);
+  if (ok && !files.sync(fresh, err)) ok = r.failed("sync", at, err, left);
+  if (!files.close(fresh, err) && ok) ok = r.failed("close", at, err, left);
+  if (!ok) (void)files.remove(at, err);
+  return ok;
+}
+
+// No file at the path: the new one made there, never over one that appeared
+// meanwhile.
+bool create_missing(const Replacing& r) {
+  int err = 0;
+  int fresh = r.files.open(r.path, OpenMode::create_new, err);
+  if (fresh < 0) return r.failed("make", r.path, err, "there is no such file");
+  return write_new(r, fresh, r.path, "there is no such file");
+}
+
+// A directory that lets the door make no file in it.
+bool refuses_new_files(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+}  // namespace
+
+bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, WhenMissing missing,
+                     OldTail tail) {
+  FileSystem& files = *platform.files;
+  const Replacing r{files, path, bytes, tail};
+  int err = 0;
+  // The old file opened for writing: the door replaces only a regular file
+  // it may write, and overwrites it through this handle if it cannot be
+  // replaced.
+  int old = files.open(path, OpenMode::write_over, err);
+  if (old < 0) {
+    if (err == ENOENT && missing == WhenMissing::create) return create_missing(r);
+    complain(path, "cannot write back", reason_of(err));
+    return false;
+  }
+  // A link, or a file with more names, would be split from the board's
+  // other names by a rename.
+  FileInfo info;
+  if (files.is_link(path) || !files.info(old, info, err) || info.links != 1)
+    return overwrite_in_place(r, old);
+  char temp[272];
+  int n = std::snprintf(temp, sizeof temp, "%s.new", path);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof temp) return overwrite_in_place(r, old);
+  int fresh = files.open(temp, OpenMode::create_new, err);
+  if (fresh < 0 && err == EEXIST) {
+    // Left by a door that was killed: removed (a link itself, never what it
+    // points to) and made anew.
+    int ignored = 0;
+    (void)files.remove(temp, ignored);
+    fresh = files.open(temp, OpenMode::create_new, err);
+  }
+  if (fresh < 0) {
+    if (refuses_new_files(err)) return overwrite_in_place(r, old);
+    (void)files.close(old, err);
+    return r.failed("make", temp, err, kLeftAsItWas);
+  }
+  if (!files.take_owner_and_mode(fresh, old, err)) {
+    // An owner the door may not give: the board keeps its own file.
+    int ignored = 0;
+    (void)files.close(fresh, ignored);
+    (void)files.remove(temp, ignored);
+    return overwrite_in_place(r, old);
+  }
+  if (!write_new(r, fresh, temp, kLeftAsItWas)) {
+    (void)files.close(old, err);
+    return false;
+  }
+  bool ok = files.rename(temp, path, err);
+  if (!ok) {
+    r.failed("rename", temp, err, kLeftAsItWas);
+    int ignored = 0;
+    (void)files.remove(temp, ignored);
+  }
+  int ignored = 0;
+  (void)files.close(old, ignored);
   return ok;
 }
 
@@ -119,48 +283,6 @@ bool TextIn::open(const char* path) {
 void TextIn::close() {
   open_ = false;
   lines_ = odt::TextLines();
-}
-
-bool TextOut::create(const char* path) {
-  close();
-  odt::copy_text(path_, sizeof path_, path);
-  file_ = open_regular(path, OpenMode::create, "cannot write back");
-  used_ = 0;
-  err_ = 0;
-  failed_ = false;
-  return file_ >= 0;
-}
-
-void TextOut::drain() {
-  std::size_t n = 0;
-  while (n < used_ && !failed_) {
-    long r = platform.files->write(file_, buffer_ + n, used_ - n, err_);
-    if (r <= 0) failed_ = true;
-    else n += static_cast<std::size_t>(r);
-  }
-  used_ = 0;
-}
-
-bool TextOut::close() {
-  if (file_ < 0) return true;
-  drain();
-  int close_err = 0;
-  bool ok = !failed_;
-  if (!platform.files->close(file_, close_err)) {
-    if (ok) err_ = close_err;
-    ok = false;
-  }
-  file_ = -1;
-  if (!ok) complain(path_, "cannot write back", err_ != 0 ? std::strerror(err_) : "write failed");
-  return ok;
-}
-
-void TextOut::put(std::span<const char> bytes) {
-  if (file_ < 0) return;
-  for (char c : bytes) {
-    if (used_ == sizeof buffer_) drain();
-    buffer_[used_++] = c;
-  }
 }
 
 }  // namespace odp

@@ -29,10 +29,26 @@ bool find_nocase(const char* dir, const char* name, char* out, std::size_t cap);
 // a regular file (a FIFO, a device, a directory) or cannot be read.
 bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* got, bool* more);
 
-// Writes bytes over the start of the regular file at path, neither creating
-// it nor cutting it short. False, with the reason on standard error, when it
-// cannot be done.
-bool overwrite_regular(const char* path, std::span<const std::uint8_t> bytes);
+// What replace_regular does when nothing is at path.
+enum class WhenMissing { skip, create };
+// What becomes of the old file's bytes past the length of the new ones.
+enum class OldTail { cut, kept };
+
+// Makes bytes the whole content of the regular file at path so that a
+// failure at any step (a full disk, a kill, a power cut) leaves the file
+// with its old bytes or its new ones, never empty or short. The new file is
+// written beside the old one (path with ".new" after it, made anew, never
+// through a link), brought to the disk, given the old file's owner and mode,
+// and renamed over it. Where that cannot be done without changing what the
+// board sees (a directory the door may not make a file in, an owner it may
+// not give, a path that is a link or a file with other names), the old file
+// is overwritten in place: the part past its end first, so that a full disk
+// stops the write before an old byte is touched, then the rest, then cut to
+// the new length (with OldTail::kept, the old bytes past the new ones stay
+// in either way). False, with the path, the step and the reason on the log,
+// when the file does not hold the new bytes.
+bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, WhenMissing missing,
+                     OldTail tail);
 
 using odt::LineEnd;
 
@@ -61,36 +77,6 @@ class TextIn {
   char image_[kMaxBytes];
   odt::TextLines lines_;
   bool open_ = false;
-};
-
-// A file written anew from bytes made beforehand (an odt::TextBuffer, say).
-class TextOut {
- public:
-  TextOut() = default;
-  TextOut(const TextOut&) = delete;
-  TextOut& operator=(const TextOut&) = delete;
-  ~TextOut() { close(); }
-  // Opens path for writing, made when missing and emptied when there, without
-  // waiting on a FIFO and without emptying anything but a regular file. False,
-  // with the path and the reason on standard error, when it cannot be done.
-  bool create(const char* path);
-  // Closes the file; false, with the reason on standard error, when a write
-  // failed, so the file does not hold what was written.
-  bool close();
-  [[nodiscard]] bool is_open() const { return file_ >= 0; }
-  // Bytes as they are, zero bytes included.
-  void put(std::span<const char> bytes);
-
- private:
-  // Hands the buffered bytes to the file; a failed write is kept for close.
-  void drain();
-
-  int file_ = -1;
-  char path_[256] = {};
-  char buffer_[1024];
-  std::size_t used_ = 0;
-  int err_ = 0;  // the system's reason for a failed write, 0 when none given
-  bool failed_ = false;
 };
 
 }  // namespace odp

@@ -15,6 +15,15 @@
 
 namespace odp {
 
+// A caller whom the line itself names (a door server's handshake), with no
+// drop file.
+struct LineCaller {
+  char name[36] = {};
+  bool ansi = false;   // the caller's terminal shows ANSI
+  unsigned rate = 0;   // the speed the caller's side told, 0 when none
+};
+enum class LineCallerFound { none, caller, refused };
+
 struct Platform {
   Line* line = nullptr;            // the caller's line; used only when baud != 0
   Keyboard* keyboard = nullptr;    // the sysop's keys; null when headless
@@ -59,6 +68,15 @@ struct Platform {
   // Takes one line of the sysop's log (no line end); standard error when
   // null.
   void (*write_log)(const char* line) = nullptr;
+  // Asks the line who the caller is, before any drop file is looked for:
+  // none when the line does not say (the drop file does), refused when it
+  // may not carry a caller (the platform has logged why, and nothing was
+  // written to the line).
+  LineCallerFound (*caller_from_line)(LineCaller& caller) = nullptr;
+  // True when the caller is on a line of its own (a connection, a terminal
+  // that is not the sysop's, a line named on the command line), whatever a
+  // drop file says; what names that line for the log goes into what.
+  bool (*line_is_remote)(char* what, std::size_t cap) = nullptr;
 };
 
 // The process-wide platform and the in-memory local screen.

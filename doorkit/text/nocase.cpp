@@ -1,5 +1,7 @@
 #include "doorkit/text/nocase.h"
 
+#include <cstring>
+
 namespace odt {
 
 namespace {
@@ -20,6 +22,15 @@ bool starts_nocase(const char* text, const char* prefix) {
   for (; *prefix != 0; ++text, ++prefix)
     if (*text == 0 || folded(*text) != folded(*prefix)) return false;
   return true;
+}
+
+bool NocaseLookup::offer(const char* name) {
+  if (exact_) return true;
+  std::size_t n = std::strlen(name);
+  if (n > kNameMax || !same_nocase(name, wanted_)) return false;
+  exact_ = std::strcmp(name, wanted_) == 0;
+  if (exact_ || !found()) std::memcpy(chosen_, name, n + 1);
+  return exact_;
 }
 
 }  // namespace odt

@@ -2,33 +2,48 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "doorkit/kit.h"
+#include "doorkit/dropfiles/dropfile.h"
+#include "doorkit/text/nocase.h"
+#include "doorkit/text/text_buffer.h"
 #include "fuzz/support/session.h"
 
 namespace fuzz_support {
 
 namespace {
 
-// Codes a drop-file session may end with: a fatal start-up error, a caller
-// out of time by the file's own time limit, or the orderly end.
-constexpr int kFatal = 0;
-constexpr int kOutOfTime = 3;
-constexpr int kDone = 10;
+// A record and an image as at process start, for one read of the file.
+struct Reading {
+  od_control_t record{};
+  odk::DropImage image{};
+  odk::NamedLine line{};
+};
 
-// Opens the session, shows the caller's data on both sides, ends it.
-int open_and_end() {
-  odp::fake::World world;
-  int code = run_session(world, [] {
-    od_init();
-    od_printf("%s of %s, %d minutes\n\r", od_control.user_name, od_control.user_location,
-              od_control.caller_timelimit);
-    odk::status_refresh();
-    od_exit(kDone, FALSE);
-  });
-  if (code != kFatal && code != kOutOfTime && code != kDone) fail("unexpected exit code");
-  return code;
+// The format read from a file of this name: DORINFO1.DEF is the row
+// without a name of its own.
+const odk::DropFormat& format_of(const char* name) {
+  for (const odk::DropFormat& f : odk::drop_formats()) {
+    if (f.read == nullptr) continue;
+    if (f.file_name == nullptr ? odt::starts_nocase(name, "DORINFO")
+                               : odt::same_nocase(f.file_name, name))
+      return f;
+  }
+  fail("no drop-file format of that name");
+}
+
+// Reads bytes as start-up does, into a fresh record and image; true when
+// the file was whole.
+bool read(const odk::DropFormat& f, const std::string& bytes, Reading& r) {
+  // Every byte of the record zero, padding included, so that two records
+  // compare as bytes.
+  std::memset(&r.record, 0, sizeof r.record);
+  r.image = odk::DropImage{};
+  r.line = odk::NamedLine{};
+  r.record.od_info_type = f.info_type;
+  odt::TextLines in({bytes.data(), bytes.size()});
+  return f.read(in, r.record, r.image, r.line);
 }
 
 // Shows where two versions of a file part, for the report of a failure.
@@ -54,15 +69,24 @@ void show_difference(const std::string& a, const std::string& b) {
 }  // namespace
 
 void fuzz_drop_file(const char* name, const std::uint8_t* data, std::size_t size) {
-  fresh_directory();
-  write_file(name, std::span(data, size));
-  if (open_and_end() == kFatal) return;
-
-  // The session changed nothing, so the board's file comes back as it was,
-  // byte for byte, whether the format is written back or not.
+  const odk::DropFormat& format = format_of(name);
   const std::string input(reinterpret_cast<const char*>(data), size);
-  std::string back;
-  if (!read_file(name, back)) fail("the drop file went away");
+  // Static: each holds a whole file's image.
+  static Reading first, second;
+  if (!read(format, input, first)) return;
+  // Reading is the same every time.
+  if (!read(format, input, second)) fail("a second read of the same bytes finds a line missing");
+  if (std::memcmp(&first.record, &second.record, sizeof first.record) != 0)
+    fail("a second read of the same bytes gives another record");
+
+  // Nothing changed, so a format written back gives the board's file back
+  // as it was, byte for byte.
+  const odk::DropFormat* writer = odk::drop_writer(first.record.od_info_type);
+  if (writer == nullptr || writer->write == nullptr) return;
+  auto made = std::make_unique<odt::TextBuffer>(first.image.line_end);
+  writer->write(*made, first.record, first.image);
+  if (made->overflowed()) return;  // not written back at all
+  std::string back(made->bytes().data(), made->bytes().size());
   if (back != input) show_difference(input, back);
   if (back != input) fail("the drop file changes in a session that changed nothing");
 }

@@ -1,6 +1,6 @@
-// The drop-file targets: the fuzzer's bytes as the one drop file of the
-// node, and a session opened on it that shows the caller's data and ends
-// without changing any of it.
+// The drop-file targets: the fuzzer's bytes as a drop file, read into a
+// record and an image of their own (no session, no file) and written back
+// unchanged.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,9 @@
 
 namespace fuzz_support {
 
-// Runs the session for the bytes as the drop file name; the file must end
-// the session as it began it.
+// Reads the bytes as the drop file name twice (the same record both times)
+// and, for a format written back, writes them back: the board's file must
+// come back byte for byte.
 void fuzz_drop_file(const char* name, const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzz_support

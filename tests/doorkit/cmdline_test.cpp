@@ -96,14 +96,27 @@ constexpr const char* kKitOptions =
     "  --line=fd:N         the caller is on inherited descriptor N (socket, terminal)\n"
     "  --line=fd:N,M       the caller is read from descriptor N, written to M (pipes)\n"
     "  --line=/dev/PATH    the caller is on a serial port with a modem\n"
+    "  --line=tcp:HOST:PORT\n"
+    "                      the door connects to a board's socket door (HOST on\n"
+    "                      loopback or in --allow)\n"
     "  --telnet            the line speaks the telnet protocol\n"
+    "  --rlogin            the line opens with the rlogin handshake, which names\n"
+    "                      the caller: no drop file\n"
+    "  --allow=ADDRESS[/BITS],...\n"
+    "                      the peers an rlogin line takes (default: loopback)\n"
+    "  --rlogin-secret=FILE\n"
+    "                      the board's secret, the file's first line, sent as\n"
+    "                      the rlogin client user name\n"
+    "  --minutes=N         an rlogin caller's time in minutes (default 60)\n"
     "  --console=none|tty|/dev/PATH\n"
     "                      where the sysop's screen and keys are (default: this\n"
     "                      terminal in a local session, none in a remote one)\n"
     "  --charset=cp437|utf8|auto\n"
     "                      what the caller's terminal shows (default cp437); auto\n"
     "                      asks the terminal at start-up\n"
-    "  --node=N            node number 1 to 9: reads DORINFON.DEF\n"
+    "  --node=N            node number 1 to 36: reads DORINFON.DEF, where N is\n"
+    "                      1 to 9, 0 for node 10, a to z for nodes 11 to 36\n"
+    "  --board=NAME        the board's name when the drop file gives none\n"
     "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
     "                      place of the drop file's (DOOR.SYS and most name none)\n";
 constexpr const char* kHelpAndVersion =
@@ -160,9 +173,23 @@ TEST(CommandLine_Parse, BadValuesOfTheKitsOptionsGiveOneLineAndUsageAndTwo) {
       {"--console=pts", "ballotry: bad console '--console=pts'\n"},
       {"--charset=latin1", "ballotry: bad charset '--charset=latin1'\n"},
       {"--node=0", "ballotry: bad node number '--node=0'\n"},
-      {"--node=10", "ballotry: bad node number '--node=10'\n"},
+      {"--node=37", "ballotry: bad node number '--node=37'\n"},
       {"--node=", "ballotry: bad node number '--node='\n"},
       {"--sysop=", "ballotry: bad sysop name '--sysop='\n"},
+      {"--line=tcp:localhost", "ballotry: bad line '--line=tcp:localhost'\n"},
+      {"--line=tcp::2323", "ballotry: bad line '--line=tcp::2323'\n"},
+      {"--line=tcp:[::1]2323", "ballotry: bad line '--line=tcp:[::1]2323'\n"},
+      {"--line=tcp:host:0", "ballotry: bad line '--line=tcp:host:0'\n"},
+      {"--line=tcp:host:65536", "ballotry: bad line '--line=tcp:host:65536'\n"},
+      {"--minutes=0", "ballotry: bad minutes '--minutes=0'\n"},
+      {"--minutes=1441", "ballotry: bad minutes '--minutes=1441'\n"},
+      {"--minutes=5m", "ballotry: bad minutes '--minutes=5m'\n"},
+      {"--board=", "ballotry: bad board name '--board='\n"},
+      {"--board=Abcdefghij Abcdefghij Abcdefghij Abcdefghij",
+       "ballotry: bad board name '--board=Abcdefghij Abcdefghij Abcdefghij Abcdefghij'\n"},
+      {"--allow=", "ballotry: bad allow list '--allow='\n"},
+      {"--rlogin-secret=", "ballotry: bad secret file '--rlogin-secret='\n"},
+      {"--rlogin", "ballotry: does not go with --rlogin '--telnet'\n"},
       {"--sysop=Abcdefghij Abcdefghij Abcdefghij Abcdefghij",
        "ballotry: bad sysop name '--sysop=Abcdefghij Abcdefghij Abcdefghij Abcdefghij'\n"},
   };
@@ -175,9 +202,9 @@ TEST(CommandLine_Parse, BadValuesOfTheKitsOptionsGiveOneLineAndUsageAndTwo) {
   }
   // The name is the door's.
   DoorNames tictac{"tictac"};
-  Parsed p = parse({"--node=12"}, nullptr, tictac);
+  Parsed p = parse({"--node=37"}, nullptr, tictac);
   EXPECT_EQ(p.code, 2);
-  EXPECT_EQ(p.err.substr(0, p.err.find('\n') + 1), "tictac: bad node number '--node=12'\n");
+  EXPECT_EQ(p.err.substr(0, p.err.find('\n') + 1), "tictac: bad node number '--node=37'\n");
 }
 
 // Options the kit does not know are the door's: they come back first, in
@@ -288,6 +315,40 @@ TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
                          : 1;
             }).code,
             0);
+  // A door server's and a board's options; the kit keeps the board's name,
+  // the minutes and the node past 9.
+  EXPECT_EQ(parse({"--rlogin", "--allow=10.0.0.0/8,::1", "--rlogin-secret=/etc/s", "--minutes=45",
+                   "--board=Night Owl", "--node=11"},
+                  [](const Asked& o) {
+                    const auto& a = odk::session().asked;
+                    return o.rlogin && std::string(o.allow) == "10.0.0.0/8,::1" &&
+                                   std::string(o.rlogin_secret) == "/etc/s" && o.minutes == 45 &&
+                                   std::string(a.board_name_given) == "Night Owl" &&
+                                   a.line_minutes == 45 && od_control.od_rbbs_node == 11
+                               ? 0
+                               : 1;
+                  })
+                .code,
+            0);
+  struct Tcp {
+    const char* arg;
+    const char* host;
+    int port;
+  } const tcp[] = {{"--line=tcp:127.0.0.1:8999", "127.0.0.1", 8999},
+                   {"--line=tcp:[::1]:23", "::1", 23},
+                   {"--line=tcp:board.example:65535", "board.example", 65535}};
+  for (const Tcp& t : tcp) {
+    static const Tcp* now;
+    now = &t;
+    EXPECT_EQ(parse({t.arg}, [](const Asked& o) {
+                return o.tcp && o.line_given && std::string(o.tcp_host) == now->host &&
+                               o.tcp_port == now->port
+                           ? 0
+                           : 1;
+              }).code,
+              0)
+        << t.arg;
+  }
 }
 
 // What the command line asked becomes the Linux platform's line and console

@@ -145,6 +145,33 @@ TEST(InfoCodes_F, AFullNameFieldIsSentWithoutRunningPastIt) {
   EXPECT_EQ(r.caller, std::string(36, 'N') + std::string(36, 'N'));
 }
 
+// The board wrote these fields; a terminal code in one (a window title, a
+// mouse mode) must not work on the caller's terminal nor the sysop's.
+TEST(InfoCodes_F, ControlBytesOfTheBoardsFieldsShowAsQuestionMarks) {
+  const std::string hostile = "Eve\x1b]0;pwned\x07 X\x1b[?1000h\x7f\x01";
+  const std::string shown = "Eve?]0;pwned? X?[?1000h??";
+  for (char code : {'A', 'B', '3', 'W'}) {
+    odp::fake::World w;
+    DoorRun r = session(w, [&] {
+      fill_record();
+      set(od_control.user_name, hostile.c_str());
+      set(od_control.user_location, hostile.c_str());
+      set(od_control.ra_userhandle, hostile.c_str());
+      emulate("<\x06"s + code + ">");
+    });
+    std::string expected = "<" + (code == 'W' ? shown.substr(0, shown.find(' ')) : shown) + ">";
+    EXPECT_EQ(r.caller, expected) << "control-F " << code;
+    EXPECT_EQ(trimmed_row(r, 1), expected) << "control-F " << code;
+  }
+  odp::fake::World w;
+  DoorRun r = session(w, [&] {
+    set(od_control.system_last_caller, hostile.c_str());
+    emulate("<\x0b" "B>");
+  });
+  EXPECT_EQ(r.caller, "<>");
+  EXPECT_EQ(trimmed_row(r, 1), "<" + shown + ">");
+}
+
 TEST(InfoCodes_K, SessionItemsGoToBothSides) {
   odp::fake::World w;
   DoorRun r = session(w, [] {

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "doorkit/dropfiles/fields.h"
 #include "doorkit/kit.h"
 #include "tests/support/door_run.h"
 
@@ -65,7 +68,7 @@ TEST(Session_DropFileSearch, NodeNumberPicksTheDorinfoFile) {
   };
   const Case cases[] = {
       {0, "DORINFO1.DEF", "One Caller"},
-      {10, "DORINFO1.DEF", "One Caller"},
+      {37, "DORINFO1.DEF", "One Caller"},
       {9, "DORINFO9.DEF", "Nine Caller"},
   };
   for (const auto& c : cases) {
@@ -79,6 +82,51 @@ TEST(Session_DropFileSearch, NodeNumberPicksTheDorinfoFile) {
       od_exit(od_control.user_name[0] == c.read[0] ? 10 : 11, FALSE);
     });
     EXPECT_EQ(r.exit_code, 10) << c.node;
+  }
+}
+
+// Boards past node 9 write DORINFO0.DEF for node 10, then DORINFOa.DEF on;
+// without a node, the one DORINFOx.DEF of a directory is the caller's.
+TEST(Session_DropFileSearch, NodesPastNineAndTheLoneDorinfoFile) {
+  struct Case {
+    const char* what;
+    int node;  // 0: not given
+    std::vector<const char*> present;
+    const char* read;  // the file whose caller arrives; null: none is read
+  };
+  const Case cases[] = {
+      {"node 10", 10, {"DORINFO0.DEF", "DORINFO1.DEF"}, "DORINFO0.DEF"},
+      {"node 11", 11, {"dorinfoa.def", "DORINFO1.DEF"}, "dorinfoa.def"},
+      {"node 12, upper case", 12, {"DORINFOB.DEF", "DORINFOA.DEF"}, "DORINFOB.DEF"},
+      {"node 36", 36, {"DORINFOz.DEF"}, "DORINFOz.DEF"},
+      {"node 11 missing", 11, {"DORINFOb.DEF"}, nullptr},
+      {"no node, one DORINFO2.DEF", 0, {"DORINFO2.DEF"}, "DORINFO2.DEF"},
+      {"no node, one DORINFOa.DEF", 0, {"DORINFOa.DEF"}, "DORINFOa.DEF"},
+      {"no node, DORINFO1.DEF among others", 0, {"DORINFO1.DEF", "DORINFO2.DEF"}, "DORINFO1.DEF"},
+      {"no node, two others", 0, {"DORINFO2.DEF", "DORINFO3.DEF"}, nullptr},
+      {"node 1 given, one DORINFO2.DEF", 1, {"DORINFO2.DEF"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    // Each file's caller is named after it.
+    for (const char* f : c.present) dir.write(f, dorinfo(std::string(f).substr(0, 8), "caller", 0));
+    odp::fake::World w;
+    static std::string expected;
+    expected = c.read != nullptr ? std::string(c.read).substr(0, 8) : "";
+    DoorRun r = run_session(dir.path(), w, [&] {
+      testing_support::capture_stream(stdout, "stdout.txt");
+      testing_support::capture_stream(stderr, "stderr.txt");
+      od_control.od_rbbs_node = static_cast<char>(c.node);
+      od_init();
+      odk::toname(expected.data());
+      od_exit(std::string(od_control.user_name) == expected + " Caller" ? 10 : 11, FALSE);
+    });
+    EXPECT_EQ(r.exit_code, c.read != nullptr ? 10 : 0) << c.what;
+    if (std::string(c.what) == "no node, two others") {
+      EXPECT_NE(dir.read("stderr.txt").find("2 DORINFOx.DEF files and no DORINFO1.DEF in ."),
+                std::string::npos)
+          << dir.read("stderr.txt");
+    }
   }
 }
 

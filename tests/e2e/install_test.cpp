@@ -98,6 +98,7 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
         "share/ballotry/ballotry.AVT",
         "share/ballotry/ballotry.ASC",
         "share/ballotry/DORINFO1.DEF",
+        "share/ballotry/remote/DOOR32.SYS",
         "share/doc/ballotry/examples/ballotry.socket",
         "share/doc/ballotry/examples/ballotry@.service",
         "share/doc/ballotry/examples/ballotry.xinetd",

@@ -12,11 +12,11 @@
 namespace {
 
 using door_steps::Caller;
+using door_steps::kMenu;
 using testing_support::dorinfo;
 using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 
-constexpr const char* kPrompt = "Enter Command (?=help)> ";
 
 // n printable characters that tell their place: "a123456789b123...".
 std::string long_text(char first, std::size_t n) {
@@ -37,7 +37,7 @@ TEST(LineE2E_Paste, EveryPromptTakesAPastedLineWhole) {
     SpawnedDoor door(BALLOTRY_BIN, dir.path(), {}, (dir.path() / "stderr.txt").string());
     Caller ann(door);
     ann.types(" ");
-    ASSERT_TRUE(ann.sees(kPrompt)) << door.output();
+    ASSERT_TRUE(ann.sees(kMenu)) << door.output();
     ann.types("A");
     ASSERT_TRUE(ann.sees("What is your question?\n\r > ")) << door.output();
     ann.types(question + "\r");
@@ -46,7 +46,7 @@ TEST(LineE2E_Paste, EveryPromptTakesAPastedLineWhole) {
     // in one paste of 123 bytes.
     ann.types(first + "\r" + second + "\r\rS");
     ASSERT_TRUE(ann.sees("You have posted ")) << door.output();
-    ASSERT_TRUE(ann.sees(kPrompt)) << door.output();
+    ASSERT_TRUE(ann.sees(kMenu)) << door.output();
     ann.types("Q");
     ASSERT_EQ(door.wait_exit(), 10);
   }
@@ -55,7 +55,7 @@ TEST(LineE2E_Paste, EveryPromptTakesAPastedLineWhole) {
     SpawnedDoor door(BALLOTRY_BIN, dir.path(), {}, (dir.path() / "stderr.txt").string());
     Caller bob(door);
     bob.types(" ");
-    ASSERT_TRUE(bob.sees(kPrompt)) << door.output();
+    ASSERT_TRUE(bob.sees(kMenu)) << door.output();
     bob.types("V");
     ASSERT_TRUE(bob.sees("return to main menu: ")) << door.output();
     // The question, "Other", and the Other answer: 64 bytes at once.
@@ -65,7 +65,7 @@ TEST(LineE2E_Paste, EveryPromptTakesAPastedLineWhole) {
     bob.types(" ");
     ASSERT_TRUE(bob.sees("    No Questions to choose from.\n\r")) << door.output();
     bob.types("\r");
-    ASSERT_TRUE(bob.sees(kPrompt)) << door.output();
+    ASSERT_TRUE(bob.sees(kMenu)) << door.output();
     bob.types("q");
     EXPECT_EQ(door.wait_exit(), 10);
   }

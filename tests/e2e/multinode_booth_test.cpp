@@ -18,6 +18,7 @@
 namespace {
 
 using door_steps::Caller;
+using door_steps::kMenu;
 using poll_image::Image;
 using testing_support::dorinfo;
 using testing_support::SpawnedDoor;
@@ -25,7 +26,6 @@ using testing_support::TempDir;
 using namespace poll_image;
 
 constexpr int kNodes = 8;
-constexpr const char* kMenu = "Enter Command (?=help)> ";
 constexpr const char* kChooser = "Select topic, or [Enter] to return to main menu: ";
 constexpr const char* kAnswer = "or [Enter] to pass: ";
 constexpr const char* kContinue = "<< Hit Any Key To Continue >>";

@@ -24,12 +24,12 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 using door_steps::Caller;
+using door_steps::kMenu;
 using poll_image::Image;
 using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 using namespace poll_image;
 
-constexpr const char* kMenu = "Enter Command (?=help)> ";
 constexpr const char* kChooser = "Select topic, or [Enter] to return to main menu: ";
 constexpr const char* kAnswer = "or [Enter] to pass: ";
 constexpr const char* kContinue = "<< Hit Any Key To Continue >>";

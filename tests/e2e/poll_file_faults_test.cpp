@@ -34,12 +34,12 @@ namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 using booth_session::text_of;
 using door_steps::Caller;
+using door_steps::kMenu;
 using poll_image::Image;
 using testing_support::dorinfo;
 using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 
-constexpr const char* kMenu = "Enter Command (?=help)> ";
 constexpr const char* kChooser = "Select topic, or [Enter] to return to main menu: ";
 constexpr const char* kAnswer = "or [Enter] to pass: ";
 constexpr const char* kCannotSave =
@@ -391,6 +391,63 @@ TEST(PollE2E_FileFaults, BytesPastTheRecordAreKept) {
   expected.add_user("Kim Keeper");
   expected.add_vote(1, 0, 0);
   EXPECT_EQ(node.dir.read("BALLOTRY.DAT"), expected.bytes + tail);
+}
+
+// A sparse tail past the record, as anyone who may write the shared file
+// could leave: a short one is kept byte for byte and stays sparse; a long
+// one is cut once, with a line in the log, and never written out densely.
+TEST(PollE2E_FileFaults, SparseTailIsKeptUpToABoundAndNeverMadeDense) {
+  struct Case {
+    const char* what;
+    off_t hole;  // bytes of hole after the record, before the tail's data
+    bool kept;
+  };
+  const Case kCases[] = {
+      {"a short tail with a hole", 48 * 1024, true},
+      {"a 1 GB sparse tail", off_t{1} << 30, false},
+  };
+  const std::string data = "the board's notes";
+  for (const Case& c : kCases) {
+    Node node;
+    node.dir.write("BALLOTRY.DAT", one_question().bytes);
+    const std::string path = node.path("BALLOTRY.DAT").string();
+    {
+      int fd = ::open(path.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      off_t at = static_cast<off_t>(one_question().bytes.size()) + c.hole;
+      ASSERT_EQ(::pwrite(fd, data.data(), data.size(), at), static_cast<ssize_t>(data.size()));
+      ::close(fd);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    SpawnedDoor door(BALLOTRY_BIN, node.dir.path(), {}, node.log_path());
+    Caller kim(door);
+    kim.types(" ");
+    ASSERT_TRUE(kim.sees(kMenu)) << door.output();
+    vote_first(kim, door, false);
+    kim.types("Q");
+    EXPECT_EQ(door.wait_exit(), 10) << c.what;
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    Image expected = one_question();
+    expected.add_user("Kim Keeper");
+    expected.add_vote(1, 0, 0);
+    std::string now = node.dir.read("BALLOTRY.DAT");
+    EXPECT_LE(after.st_blocks, before.st_blocks + 8) << c.what << ": made dense";
+    if (c.kept) {
+      EXPECT_EQ(now, expected.bytes + std::string(static_cast<std::size_t>(c.hole), '\0') + data)
+          << c.what;
+      EXPECT_EQ(node.log().find("cut off"), std::string::npos) << node.log();
+    } else {
+      EXPECT_EQ(now, expected.bytes) << c.what;
+      // Cut at the first commit only: the caller's entry; the vote found none.
+      EXPECT_EQ(booth_session::count(node.log(), "bytes past the poll record"), 1) << node.log();
+      EXPECT_NE(node.log().find("BALLOTRY.DAT: the 1073741841 bytes past the poll record are more "
+                                "than the 65536 kept, and were cut off"),
+                std::string::npos)
+          << node.log();
+    }
+  }
 }
 
 // The processor time process pid has used, from /proc.

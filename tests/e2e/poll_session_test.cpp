@@ -10,11 +10,11 @@
 namespace {
 
 using door_steps::Caller;
+using door_steps::kMenu;
 using testing_support::dorinfo;
 using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 
-constexpr const char* kPrompt = "Enter Command (?=help)> ";
 
 TEST(PollE2E_Session, OneCallerPostsAndTheNextVotes) {
   TempDir dir;
@@ -23,7 +23,7 @@ TEST(PollE2E_Session, OneCallerPostsAndTheNextVotes) {
     SpawnedDoor door(BALLOTRY_BIN, dir.path(), {}, (dir.path() / "stderr.txt").string());
     Caller ann(door);
     ann.types(" ");
-    ASSERT_TRUE(ann.sees(kPrompt)) << door.output();
+    ASSERT_TRUE(ann.sees(kMenu)) << door.output();
     ann.types("A");
     ASSERT_TRUE(ann.sees("What is your question?\n\r > ")) << door.output();
     ann.types("Best editor?\r");
@@ -36,7 +36,7 @@ TEST(PollE2E_Session, OneCallerPostsAndTheNextVotes) {
     ASSERT_TRUE(ann.sees("(A)bort this question?\n\r")) << door.output();
     ann.types("S");
     ASSERT_TRUE(ann.sees("You have posted ")) << door.output();
-    ASSERT_TRUE(ann.sees(kPrompt)) << door.output();
+    ASSERT_TRUE(ann.sees(kMenu)) << door.output();
     ann.types("Q");
     ASSERT_EQ(door.wait_exit(), 10);
   }
@@ -47,7 +47,7 @@ TEST(PollE2E_Session, OneCallerPostsAndTheNextVotes) {
     bob.types(" ");
     ASSERT_TRUE(bob.sees("2 Users have visited the Voting Booths.\n\r")) << door.output();
     ASSERT_TRUE(bob.sees("You have voted on 0 of 1 Question.\n\r")) << door.output();
-    ASSERT_TRUE(bob.sees(kPrompt)) << door.output();
+    ASSERT_TRUE(bob.sees(kMenu)) << door.output();
     bob.types("V");
     ASSERT_TRUE(bob.sees("    1.  Best editor?\n\r")) << door.output();
     ASSERT_TRUE(bob.sees("return to main menu: ")) << door.output();
@@ -63,7 +63,7 @@ TEST(PollE2E_Session, OneCallerPostsAndTheNextVotes) {
     ASSERT_TRUE(bob.sees("    No Questions to choose from.\n\r")) << door.output();
     bob.types("\r");
     ASSERT_TRUE(bob.sees("You have voted on 1 of 1 Question.\n\r")) << door.output();
-    ASSERT_TRUE(bob.sees(kPrompt)) << door.output();
+    ASSERT_TRUE(bob.sees(kMenu)) << door.output();
     bob.types("q");
     EXPECT_EQ(door.wait_exit(), 10);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "poll/session.h"
 #include "tests/poll/poll_image.h"
 #include "tests/support/door_run.h"
 
@@ -16,8 +17,9 @@ namespace booth_session {
 using poll_image::Image;
 using testing_support::DoorRun;
 
-// Runs the door's entry in process on the fakes, as run_door does. The entry
-// is called from here so that this program links the booth's own entry.
+// Runs the door's entry in process on the fakes, with the given command-line
+// arguments. The kit's own test support never calls the booth; only the
+// programs that link it do, through here.
 inline DoorRun run_booth(const std::filesystem::path& dir, odp::fake::World& w,
                          std::vector<std::string> args = {}) {
   return testing_support::run_session(dir, w, [&] {

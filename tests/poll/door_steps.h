@@ -10,6 +10,9 @@
 
 namespace door_steps {
 
+// The booth's main menu prompt, as the caller sees it once the menu is up.
+constexpr const char* kMenu = "Enter Command (?=help)> ";
+
 class Caller {
  public:
   explicit Caller(testing_support::SpawnedDoor& door) : door_(door) {}

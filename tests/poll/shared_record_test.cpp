@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "poll/booth.h"
 #include "poll/data_file.h"
@@ -383,6 +384,48 @@ TEST_F(Poll_SharedRecord, LockOrdersTheNodes) {
       expected.add_vote(0, 1, 0);
       EXPECT_EQ(on_disk().bytes, expected.bytes);
     }
+  }
+}
+
+// Nodes wait for the lock in turn: a node that lets it go and comes
+// straight back for it waits behind the node that was already waiting,
+// which would otherwise keep losing to it.
+TEST_F(Poll_SharedRecord, ANodeComingBackForTheLockWaitsBehindTheNodesWaiting) {
+  Image im = two_questions();
+  im.add_user("Ann Author");
+  start(im);
+  for (int round = 0; round < 3; ++round) {
+    put_file(im);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+      // Ann's node votes, waiting for the lock the test takes meanwhile.
+      load_file();
+      bool entered = enter_caller("Ann Author") == 1;
+      char b = 1;
+      if (::write(ready[1], &b, 1) != 1) ::_exit(2);
+      ::usleep(100 * 1000);
+      ::_exit(entered && cast_vote(0, 1) == 0 ? 0 : 1);
+    }
+    ::close(ready[1]);
+    auto first = std::make_unique<data_file::Lock>();
+    char b = 0;
+    ASSERT_EQ(::read(ready[0], &b, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(first->take_within(data_file::LockKind::exclusive, 1000), data_file::LockState::held);
+    // Ann waits from well before the lock is let go.
+    ::usleep(400 * 1000);
+    first.reset();
+    data_file::Lock again;
+    ASSERT_EQ(again.take_within(data_file::LockKind::exclusive, 3000), data_file::LockState::held);
+    Image now = on_disk();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    Image expected = im;
+    expected.add_vote(1, 0, 1);
+    EXPECT_EQ(now.bytes, expected.bytes) << "round " << round << ": the node coming back went first";
   }
 }
 

@@ -1,5 +1,6 @@
 // Who the booth takes for the sysop: the caller's name against the drop
-// file's sysop name or the one given with --sysop.
+// file's sysop name or the one given with --sysop; and the board's name the
+// caller is returned to, from the drop file or --board.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,3 +66,28 @@ TEST(Poll_SysopName, SysopGivenOnTheCommandLineMayKillQuestions) {
 }
 
 }  // namespace
+
+TEST(Poll_BoardName, TheFarewellNamesTheBoardFromTheDropFileOrTheCommandLine) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string bytes;
+    std::vector<std::string> args;
+    const char* farewell;
+  };
+  const Case cases[] = {
+      {"DOOR.SYS names none", "DOOR.SYS", doorsys("ANN"), {}, "Returning you to ...\n\r"},
+      {"--board names it", "DOOR.SYS", doorsys("ANN"), {"--board=Night Owl BBS"},
+       "Returning you to Night Owl BBS...\n\r"},
+      {"the drop file's name wins", "DORINFO1.DEF", dorinfo("Ann", "Lee", 2400),
+       {"--board=Night Owl BBS"}, "Returning you to Test Bbs...\n\r"},
+  };
+  for (const Case& c : cases) {
+    Booth b;
+    std::filesystem::remove(b.dir.path() / "DORINFO1.DEF");
+    b.dir.write(c.file, c.bytes);
+    DoorRun r = b.run({"Q"}, c.args);
+    EXPECT_EQ(r.exit_code, 10) << c.what;
+    EXPECT_NE(r.caller.find(c.farewell), std::string::npos) << c.what << "\n" << visible(r.caller);
+  }
+}

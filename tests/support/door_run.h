@@ -63,11 +63,6 @@ DoorRun run_session(const std::filesystem::path& dir, odp::fake::World& world,
 // a watchdog alarm (::alarm) the body set.
 void capture_stream(std::FILE* stream, const char* file);
 
-// Runs the ballotry door itself with the given command-line arguments.
-DoorRun run_door(const std::filesystem::path& dir, odp::fake::World& world,
-                 std::vector<std::string> args = {},
-                 const std::function<void()>& before = {});
-
 // A DORINFO1.DEF for a caller; rate 0 is a local session.
 std::string dorinfo(const std::string& first, const std::string& last, int rate,
                     bool ansi = true, int minutes = 60,
@@ -84,6 +79,3 @@ std::string avatar_exitinfo(const std::string& name, int minutes);
 std::string visible(const std::string& bytes);
 
 }  // namespace testing_support
-
-// The door's entry, for run_door.
-int ballotry_main(int argc, char** argv);

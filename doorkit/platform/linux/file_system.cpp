@@ -15,7 +15,8 @@ namespace odp {
 
 int LinuxFileSystem::open(const char* path, OpenMode mode, int& err) {
   int flags = mode == OpenMode::read ? O_RDONLY : O_WRONLY;
-  if (mode == OpenMode::create) flags |= O_CREAT;
+  // O_EXCL refuses a link as it refuses anything already there.
+  if (mode == OpenMode::create_new) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
   int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     err = errno;
@@ -30,12 +31,6 @@ int LinuxFileSystem::open(const char* path, OpenMode mode, int& err) {
   // Reads and writes of a regular file never wait anyway; the flag only
   // kept the open from waiting.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // Emptied only now that it is known to be a regular file.
-  if (mode == OpenMode::create && ::ftruncate(fd, 0) != 0) {
-    err = errno;
-    ::close(fd);
-    return -1;
-  }
   return fd;
 }
 
@@ -55,8 +50,76 @@ long LinuxFileSystem::write(int file, const void* buf, std::size_t n, int& err) 
   return static_cast<long>(r);
 }
 
+long LinuxFileSystem::write_at(int file, std::uint64_t offset, const void* buf, std::size_t n,
+                               int& err) {
+  ssize_t r;
+  do r = ::pwrite(file, buf, n, static_cast<off_t>(offset));
+  while (r < 0 && errno == EINTR);
+  if (r < 0) err = errno;
+  return static_cast<long>(r);
+}
+
 bool LinuxFileSystem::close(int file, int& err) {
   if (::close(file) == 0) return true;
+  err = errno;
+  return false;
+}
+
+bool LinuxFileSystem::info(int file, FileInfo& out, int& err) {
+  struct stat st {};
+  if (::fstat(file, &st) != 0) {
+    err = errno;
+    return false;
+  }
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  out.links = static_cast<unsigned>(st.st_nlink);
+  return true;
+}
+
+bool LinuxFileSystem::resize(int file, std::uint64_t size, int& err) {
+  int r;
+  do r = ::ftruncate(file, static_cast<off_t>(size));
+  while (r != 0 && errno == EINTR);
+  if (r != 0) err = errno;
+  return r == 0;
+}
+
+bool LinuxFileSystem::sync(int file, int& err) {
+  int r;
+  do r = ::fsync(file);
+  while (r != 0 && errno == EINTR);
+  if (r != 0) err = errno;
+  return r == 0;
+}
+
+bool LinuxFileSystem::take_owner_and_mode(int file, int like, int& err) {
+  struct stat old {}, now {};
+  if (::fstat(like, &old) != 0 || ::fstat(file, &now) != 0) {
+    err = errno;
+    return false;
+  }
+  // The owner first: giving a file away clears its set-id bits, which the
+  // mode then puts back.
+  if ((old.st_uid != now.st_uid || old.st_gid != now.st_gid) &&
+      ::fchown(file, old.st_uid, old.st_gid) != 0) {
+    err = errno;
+    return false;
+  }
+  if (::fchmod(file, old.st_mode & 07777) != 0) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
+bool LinuxFileSystem::rename(const char* from, const char* to, int& err) {
+  if (::rename(from, to) == 0) return true;
+  err = errno;
+  return false;
+}
+
+bool LinuxFileSystem::remove(const char* path, int& err) {
+  if (::unlink(path) == 0) return true;
   err = errno;
   return false;
 }
@@ -71,18 +134,19 @@ bool LinuxFileSystem::is_regular(const char* path) {
   return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool LinuxFileSystem::is_link(const char* path) {
+  struct stat st;
+  return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool LinuxFileSystem::find_name(const char* dir, const char* name, char* out, std::size_t cap) {
   DIR* d = ::opendir(dir);
   if (d == nullptr) return false;
-  bool found = false;
-  while (struct dirent* e = ::readdir(d)) {
-    if (odt::same_nocase(e->d_name, name)) {
-      found = std::snprintf(out, cap, "%s", e->d_name) < static_cast<int>(cap);
-      break;
-    }
-  }
+  odt::NocaseLookup lookup(name);
+  while (struct dirent* e = ::readdir(d))
+    if (lookup.offer(e->d_name)) break;
   ::closedir(d);
-  return found;
+  return lookup.found() && std::snprintf(out, cap, "%s", lookup.name()) < static_cast<int>(cap);
 }
 
 int LinuxFileSystem::directory_error(const char* dir) {

@@ -12,9 +12,18 @@ class LinuxFileSystem final : public FileSystem {
   int open(const char* path, OpenMode mode, int& err) override;
   long read(int file, void* buf, std::size_t n, int& err) override;
   long write(int file, const void* buf, std::size_t n, int& err) override;
+  long write_at(int file, std::uint64_t offset, const void* buf, std::size_t n,
+                int& err) override;
   bool close(int file, int& err) override;
+  bool info(int file, FileInfo& out, int& err) override;
+  bool resize(int file, std::uint64_t size, int& err) override;
+  bool sync(int file, int& err) override;
+  bool take_owner_and_mode(int file, int like, int& err) override;
+  bool rename(const char* from, const char* to, int& err) override;
+  bool remove(const char* path, int& err) override;
   bool exists(const char* path) override;
   bool is_regular(const char* path) override;
+  bool is_link(const char* path) override;
   bool find_name(const char* dir, const char* name, char* out, std::size_t cap) override;
   int directory_error(const char* dir) override;
   bool working_directory(char* out, std::size_t cap) override;

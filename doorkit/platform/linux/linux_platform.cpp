@@ -17,9 +17,12 @@
 #include "doorkit/platform/linux/linux_platform.h"
 #include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/poll_waiter.h"
+#include "doorkit/platform/linux/remote_line.h"
+#include "doorkit/platform/linux/rlogin_line.h"
 #include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/shell.h"
 #include "doorkit/platform/linux/signals.h"
+#include "doorkit/platform/linux/tcp_line.h"
 #include "doorkit/platform/linux/term_mode.h"
 #include "doorkit/platform/linux/terminal_presenter.h"
 #include "doorkit/platform/linux/terminal_probe.h"
@@ -36,6 +39,7 @@ MonotonicClock g_clock;
 PollWaiter g_waiter;
 FdLine g_fd_line;
 SerialLine g_serial_line;
+TcpLine g_tcp_line;
 ProbeLine g_probe_line;
 bool g_installed = false;
 bool g_exit_restore_registered = false;
@@ -70,6 +74,11 @@ void describe_fd(int fd, char* out, std::size_t cap) {
 // Standard error's account of a line that did not open: which line, and why.
 void report_line_failure(int err) {
   const LinuxOptions& o = linux_options;
+  if (o.line == LineKind::tcp) {
+    odp::log_line("cannot connect to the board at %s port %d: %s", o.tcp_host, o.tcp_port,
+                  g_tcp_line.why()[0] != 0 ? g_tcp_line.why() : "no reason given");
+    return;
+  }
   if (o.line == LineKind::device) {
     const char* why = err == ENOTTY ? "not a terminal"
                       : err != 0    ? std::strerror(err)
@@ -110,7 +119,7 @@ bool probe_linux_terminal() {
 
 void apply_line_options() {
   if (platform.line != nullptr && platform.line != &g_fd_line && platform.line != &g_serial_line &&
-      platform.line != &g_probe_line)
+      platform.line != &g_probe_line && platform.line != &g_tcp_line)
     return;
   const LinuxOptions& o = linux_options;
   switch (o.line) {
@@ -125,6 +134,10 @@ void apply_line_options() {
     case LineKind::device:
       g_serial_line.configure_device(o.line_path, o.telnet, o.charset);
       platform.line = &g_serial_line;
+      break;
+    case LineKind::tcp:
+      g_tcp_line.configure_tcp(o.tcp_host, o.tcp_port, o.allow, o.telnet, o.charset);
+      platform.line = &g_tcp_line;
       break;
   }
   if (o.charset_auto) {
@@ -190,6 +203,20 @@ LinuxOptions linux_options_for(const odk::CmdLine& asked) {
   // whether it translates.
   o.charset = asked.charset == Set::cp437 ? Charset::cp437 : Charset::utf8;
   o.charset_auto = asked.charset == Set::automatic;
+  o.rlogin = asked.rlogin;
+  if (asked.allow != nullptr && !parse_allow_list(asked.allow, o.allow)) {
+    odp::log_line("bad allow list '--allow=%s': give addresses with an optional /BITS, "
+                  "separated by commas",
+                  asked.allow);
+    std::exit(2);
+  }
+  if (asked.rlogin_secret != nullptr)
+    std::snprintf(o.rlogin_secret_path, sizeof o.rlogin_secret_path, "%s", asked.rlogin_secret);
+  if (asked.tcp) {
+    o.line = LineKind::tcp;
+    std::snprintf(o.tcp_host, sizeof o.tcp_host, "%s", asked.tcp_host);
+    o.tcp_port = asked.tcp_port;
+  }
   return o;
 }
 
@@ -211,6 +238,8 @@ void install_linux_platform(const LinuxOptions& options) {
   if (platform.files == nullptr) platform.files = &linux_file_system();
   if (platform.probe_terminal == nullptr) platform.probe_terminal = probe_linux_terminal;
   if (platform.caller_modes == nullptr) platform.caller_modes = tell_line_caller_modes;
+  if (platform.caller_from_line == nullptr) platform.caller_from_line = caller_from_rlogin;
+  if (platform.line_is_remote == nullptr) platform.line_is_remote = line_is_remote;
   if (!g_installed) {
     g_installed = true;
     install_signal_handlers();
@@ -231,6 +260,7 @@ void uninstall_linux_platform() {
   // only once its mode is back.
   g_serial_line.deinit();
   g_fd_line.deinit();
+  g_tcp_line.deinit();
   term_mode::release_all();
   close_linux_console();
   uninstall_signal_handlers();
@@ -239,7 +269,7 @@ void uninstall_linux_platform() {
     if (piece == ours) piece = nullptr;
   };
   if (platform.line == &g_fd_line || platform.line == &g_serial_line ||
-      platform.line == &g_probe_line)
+      platform.line == &g_probe_line || platform.line == &g_tcp_line)
     platform.line = nullptr;
   drop(platform.clock, &g_clock);
   drop(platform.waiter, &g_waiter);
@@ -252,10 +282,14 @@ void uninstall_linux_platform() {
   drop(platform.report_line_failure, report_line_failure);
   drop(platform.probe_terminal, probe_linux_terminal);
   drop(platform.caller_modes, tell_line_caller_modes);
+  drop(platform.caller_from_line, caller_from_rlogin);
+  drop(platform.line_is_remote, line_is_remote);
+  drop(platform.write_log, write_log_to_syslog);
 
   g_clock = MonotonicClock{};
   g_fd_line = FdLine{};
   g_serial_line = SerialLine{};
+  g_tcp_line = TcpLine{};
   g_probe_line = ProbeLine{};
   linux_options = LinuxOptions{};
   line_charset_allowed(true);

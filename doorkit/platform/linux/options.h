@@ -4,6 +4,7 @@
 #pragma once
 
 #include "doorkit/platform/linux/charset.h"
+#include "doorkit/platform/linux/peer_allow.h"
 
 namespace odp {
 
@@ -11,6 +12,7 @@ enum class LineKind {
   stdio,   // standard input and output
   fds,     // inherited descriptors (one for both ways, or a pipe pair)
   device,  // a serial port
+  tcp,     // a connection the door makes to a board's port
 };
 
 enum class ConsoleKind {
@@ -34,6 +36,15 @@ struct LinuxOptions {
   // --charset=auto: the line is set up for UTF-8, and asking the terminal
   // at start-up decides whether it translates.
   bool charset_auto = false;
+  // A door server's line: the rlogin handshake names the caller, from a
+  // peer in allow; secret_path's first line is the board's secret.
+  bool rlogin = false;
+  AllowList allow{};
+  char rlogin_secret_path[kPathCap] = {};
+  int rlogin_timeout_ms = 10000;
+  // LineKind::tcp: where the board listens.
+  char tcp_host[kPathCap] = {};
+  int tcp_port = 0;
 };
 
 extern LinuxOptions linux_options;

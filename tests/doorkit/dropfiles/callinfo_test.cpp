@@ -3,10 +3,10 @@
 
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
+using drop_test::Reading;
 using drop_test::expect_conversions;
 using drop_test::join;
 using drop_test::Lines;
-using drop_test::read_bytes;
 using drop_test::session;
 using drop_test::with;
 using testing_support::DoorRun;
@@ -53,16 +53,16 @@ TEST(Callinfo_Read, TakesItsLinesAndLeavesTheFileAlone) {
 }
 
 TEST(Callinfo_Read, Conversions) {
-  const auto& c = od_control;
   expect_conversions(odk::callinfo_read, kCallinfo, {
-    {6, "MONO", [&] { return c.caller_ansi == 0; }},
-    {6, "", [&] { return c.caller_ansi == 1; }},
-    {29, "2", [&] { return c.port == 1; }},
-    {29, "COM1", [&] { return c.port == 0; }},
-    {29, "COM0", [&] { return c.port == -1; }},
-    {29, "CO", [&] { return c.port == 0; }},
-    {31, "19200 BAUD", [&] { return c.baud == 19200; }},
-    {31, "Local", [&] { return c.baud == 0; }},
+    {6, "MONO", [](const Reading& r) { return r.record.caller_ansi == 0; }},
+    {6, "", [](const Reading& r) { return r.record.caller_ansi == 1; }},
+    {29, "2", [](const Reading& r) { return r.record.port == 1; }},
+    {29, "COM1", [](const Reading& r) { return r.record.port == 0; }},
+    {29, "COM0", [](const Reading& r) { return r.record.port == -1; }},
+    {29, "CO", [](const Reading& r) { return r.record.port == 0; }},
+    {31, "19200 BAUD", [](const Reading& r) { return r.record.baud == 19200; }},
+    {31, "Local", [](const Reading& r) { return r.record.baud == 0; }},
   });
-  EXPECT_FALSE(read_bytes(odk::callinfo_read, join(Lines(kCallinfo.begin(), kCallinfo.end() - 1))));
+  Reading r;
+  EXPECT_FALSE(r.read(odk::callinfo_read, join(Lines(kCallinfo.begin(), kCallinfo.end() - 1))));
 }

@@ -4,15 +4,14 @@
 
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
+using drop_test::Reading;
 using drop_test::expect_conversions;
 using drop_test::expect_written_back_as_read;
 using drop_test::join;
 using drop_test::Lines;
-using drop_test::read_bytes;
 using drop_test::session;
 using drop_test::split;
 using drop_test::with;
-using drop_test::write_bytes;
 using testing_support::DoorRun;
 using testing_support::TempDir;
 
@@ -59,8 +58,9 @@ const Lines kWrittenBack = kChain;
 }  // namespace
 
 TEST(ChainTxt_Read, TakesEveryInterpretedLine) {
-  ASSERT_TRUE(read_bytes(odk::chaintxt_read, join(kChain)));
-  const auto& c = od_control;
+  Reading r;
+  ASSERT_TRUE(r.read(odk::chaintxt_read, join(kChain)));
+  const auto& c = r.record;
   EXPECT_EQ(c.caller_usernum, 12);
   EXPECT_STREQ(c.ra_userhandle, "Slippery Jim");
   EXPECT_STREQ(c.user_name, "James Digriz");
@@ -70,17 +70,17 @@ TEST(ChainTxt_Read, TakesEveryInterpretedLine) {
   EXPECT_EQ(c.ra_screenwidth, 80);
   EXPECT_EQ(c.user_screen_length, 25);
   EXPECT_EQ(c.user_security, 255);
-  EXPECT_EQ(odk::session().drop.is_sysop, 1);
-  EXPECT_EQ(odk::session().drop.is_cosys, 0);
+  EXPECT_EQ(r.image.is_sysop, 1);
+  EXPECT_EQ(r.image.is_cosys, 0);
   EXPECT_EQ(c.caller_ansi, 1);
   EXPECT_EQ(c.caller_timelimit, 30);
   EXPECT_EQ(c.baud, 2400);
   EXPECT_EQ(c.port, 1);
   EXPECT_STREQ(c.user_password, "Sam Sysop");
-  EXPECT_STREQ(odk::session().drop.storestr[0], "33\n");
-  EXPECT_STREQ(odk::session().drop.storestr[2], "23400\n");
-  EXPECT_STREQ(odk::session().drop.storestr[6], "The Hub BBS\n");
-  EXPECT_STREQ(odk::session().drop.storestr[12], "N\n");
+  EXPECT_STREQ(r.image.storestr[0], "33\n");
+  EXPECT_STREQ(r.image.storestr[2], "23400\n");
+  EXPECT_STREQ(r.image.storestr[6], "The Hub BBS\n");
+  EXPECT_STREQ(r.image.storestr[12], "N\n");
 }
 
 TEST(ChainTxt_RoundTrip, SessionWritesBackEveryLine) {
@@ -130,26 +130,28 @@ TEST(ChainTxt_Lines, ReadLossilyButWrittenBackAsTheBoardWroteThem) {
 }
 
 TEST(ChainTxt_Lines, Conversions) {
-  const auto& c = od_control;
   expect_conversions(odk::chaintxt_read, kChain, {
-    {20, "KB", [&] { return c.baud == 0; }},
-    {20, "115200", [&] { return c.baud == 65535; }},
-    {21, "0", [&] { return c.port == -1; }},
-    {21, "1", [&] { return c.port == 0; }},
-    {16, "1799", [&] { return c.caller_timelimit == 29; }},
-    {16, "36000.00", [&] { return c.caller_timelimit == 600; }},
-    {16, "9999999999", [&] { return c.caller_timelimit == 32767; }},
-    {6, "", [&] { return c.caller_sex == 0; }},
-    {2, std::string(40, 'a'), [&] { return std::strlen(c.ra_userhandle) == 34; }},
-    {4, "W1AW/PORTABLE", [&] { return std::string(c.caller_callsign) == "W1aw/portab"; }},
-    {11, "none", [&] { return c.user_security == 0; }},
-    {14, "0", [&] { return c.caller_ansi == 0; }},
+    {20, "KB", [](const Reading& r) { return r.record.baud == 0; }},
+    {20, "115200", [](const Reading& r) { return r.record.baud == 65535; }},
+    {21, "0", [](const Reading& r) { return r.record.port == -1; }},
+    {21, "1", [](const Reading& r) { return r.record.port == 0; }},
+    {16, "1799", [](const Reading& r) { return r.record.caller_timelimit == 29; }},
+    {16, "36000.00", [](const Reading& r) { return r.record.caller_timelimit == 600; }},
+    {16, "9999999999", [](const Reading& r) { return r.record.caller_timelimit == 32767; }},
+    {6, "", [](const Reading& r) { return r.record.caller_sex == 0; }},
+    {2, std::string(40, 'a'),
+     [](const Reading& r) { return std::strlen(r.record.ra_userhandle) == 34; }},
+    {4, "W1AW/PORTABLE",
+     [](const Reading& r) { return std::string(r.record.caller_callsign) == "W1aw/portab"; }},
+    {11, "none", [](const Reading& r) { return r.record.user_security == 0; }},
+    {14, "0", [](const Reading& r) { return r.record.caller_ansi == 0; }},
   });
 }
 
 TEST(ChainTxt_Read, ShortFileIsInvalidAndExtraLinesAreKept) {
+  Reading r;
   Lines short_file(kChain.begin(), kChain.end() - 1);
-  EXPECT_FALSE(read_bytes(odk::chaintxt_read, join(short_file)));
+  EXPECT_FALSE(r.read(odk::chaintxt_read, join(short_file)));
 
   // Boards write lines past the thirtieth; they come back, and so does the
   // CR LF of a line in a file of LF lines.
@@ -157,35 +159,37 @@ TEST(ChainTxt_Read, ShortFileIsInvalidAndExtraLinesAreKept) {
   for (int i = 31; i <= 37; ++i) long_file.push_back("EXTRA " + std::to_string(i));
   std::string file = join(long_file, "\n");
   file.insert(file.find("\n"), "\r");
-  ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
-  EXPECT_EQ(write_bytes(odk::chaintxt_write, odp::LineEnd::lf), file);
+  ASSERT_TRUE(r.read(odk::chaintxt_read, file));
+  EXPECT_EQ(r.write(odk::chaintxt_write, odp::LineEnd::lf), file);
 }
 
 TEST(ChainTxt_Read, LastLineWithoutLineEndComesBackWithout) {
+  Reading r;
   std::string file = join(kChain);
   file.resize(file.size() - 2);
-  ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
-  std::string back = write_bytes(odk::chaintxt_write);
+  ASSERT_TRUE(r.read(odk::chaintxt_read, file));
+  std::string back = r.write(odk::chaintxt_write);
   EXPECT_EQ(back, file);
 }
 
 TEST(ChainTxt_Read, LongAndOddLinesComeBackByteForByte) {
+  Reading r;
   // A kept line longer than its slot, one holding a NUL byte, and a name
   // line longer than the line buffer.
   std::string long_line(300, 'x');
   std::string with_nul("ab\0cd", 5);
   std::string file = join(with(kChain, {{17, long_line}, {18, with_nul}, {3, long_line}}));
-  ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
-  EXPECT_EQ(std::strlen(od_control.user_name), 34u);
-  EXPECT_EQ(odk::session().drop.storestr[3], std::string(78, 'x') + "\n");
-  EXPECT_EQ(write_bytes(odk::chaintxt_write), file);
+  ASSERT_TRUE(r.read(odk::chaintxt_read, file));
+  EXPECT_EQ(std::strlen(r.record.user_name), 34u);
+  EXPECT_EQ(r.image.storestr[3], std::string(78, 'x') + "\n");
+  EXPECT_EQ(r.write(odk::chaintxt_write), file);
 
   // A last line that begins with a NUL and has no line end.
   file = join(kChain);
   file.resize(file.size() - 3);
   file += std::string("\0x", 2);
-  ASSERT_TRUE(read_bytes(odk::chaintxt_read, file));
-  std::string written = write_bytes(odk::chaintxt_write);
+  ASSERT_TRUE(r.read(odk::chaintxt_read, file));
+  std::string written = r.write(odk::chaintxt_write);
   EXPECT_EQ(written, file);
-  EXPECT_TRUE(read_bytes(odk::chaintxt_read, written));
+  EXPECT_TRUE(r.read(odk::chaintxt_read, written));
 }

@@ -4,10 +4,10 @@
 
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
+using drop_test::Reading;
 using drop_test::info_type_of;
 using drop_test::join;
 using drop_test::Lines;
-using drop_test::read_bytes;
 using drop_test::session;
 using drop_test::with;
 using testing_support::DoorRun;
@@ -32,8 +32,9 @@ const Lines kDoor32 = {
 }  // namespace
 
 TEST(Door32_Read, ReadsTheCallerAndTheirTerminal) {
-  ASSERT_TRUE(read_bytes(odk::door32_read, join(kDoor32, "\n")));
-  const auto& c = od_control;
+  Reading r;
+  ASSERT_TRUE(r.read(odk::door32_read, join(kDoor32, "\n")));
+  const auto& c = r.record;
   EXPECT_STREQ(c.user_name, "John Smith");
   EXPECT_STREQ(c.ra_userhandle, "Zorro");
   EXPECT_EQ(c.caller_usernum, 17);
@@ -45,6 +46,7 @@ TEST(Door32_Read, ReadsTheCallerAndTheirTerminal) {
 }
 
 TEST(Door32_Read, EmulationLine) {
+  Reading r;
   struct Case {
     const char* line;
     int ansi, avatar;
@@ -53,9 +55,9 @@ TEST(Door32_Read, EmulationLine) {
                         {"3", 1, 0},    {"4", 1, 0},    {"ANSI", 1, 0},
                         {"ascii", 0, 0}, {"7", 0, 0}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(read_bytes(odk::door32_read, join(with(kDoor32, {{10, c.line}}), "\r\n")));
-    EXPECT_EQ(od_control.caller_ansi, c.ansi) << c.line;
-    EXPECT_EQ(od_control.od_avatar, c.avatar) << c.line;
+    ASSERT_TRUE(r.read(odk::door32_read, join(with(kDoor32, {{10, c.line}}), "\r\n")));
+    EXPECT_EQ(r.record.caller_ansi, c.ansi) << c.line;
+    EXPECT_EQ(r.record.od_avatar, c.avatar) << c.line;
   }
 }
 

@@ -4,13 +4,12 @@
 
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
+using drop_test::Reading;
 using drop_test::join;
 using drop_test::Lines;
-using drop_test::read_bytes;
 using drop_test::session;
 using drop_test::split;
 using drop_test::with;
-using drop_test::write_bytes;
 using testing_support::DoorRun;
 using testing_support::TempDir;
 
@@ -83,8 +82,9 @@ const Lines kShort = {"JOHN SMITH", "1", "2400", "45", "GR"};
 }  // namespace
 
 TEST(DoorSys_Full, ReadsTheLinesBoardsWrite) {
-  ASSERT_TRUE(read_bytes(odk::doorsys_read, join(kDoorSys)));
-  const auto& c = od_control;
+  Reading r;
+  ASSERT_TRUE(r.read(odk::doorsys_read, join(kDoorSys)));
+  const auto& c = r.record;
   EXPECT_EQ(c.od_info_type, OD_INFO_DOORSYS);
   EXPECT_EQ(c.port, 1);
   EXPECT_EQ(c.baud, 19200);
@@ -146,6 +146,7 @@ TEST(DoorSys_Full, ChangesMadeInTheDoorReachTheirLines) {
 }
 
 TEST(DoorSys_Full, LinesReadLossilyComeBackAsTheBoardWroteThem) {
+  Reading r;
   const std::vector<std::pair<int, std::string>> cases[] = {
       {{1, "COM0:"}, {5, "19200"}},
       {{1, "COM0"}},
@@ -160,17 +161,18 @@ TEST(DoorSys_Full, LinesReadLossilyComeBackAsTheBoardWroteThem) {
   };
   for (const auto& c : cases) {
     std::string file = join(with(kDoorSys, c));
-    ASSERT_TRUE(read_bytes(odk::doorsys_read, file)) << c[0].second;
-    EXPECT_EQ(write_bytes(odk::doorsys_write_full), file) << c[0].second;
+    ASSERT_TRUE(r.read(odk::doorsys_read, file)) << c[0].second;
+    EXPECT_EQ(r.write(odk::doorsys_write_full), file) << c[0].second;
   }
 }
 
 TEST(DoorSys_Full, Conversions) {
+  Reading r;
   struct Case {
     std::vector<std::pair<int, std::string>> file;
     std::function<bool()> check;
   };
-  const auto& c = od_control;
+  const auto& c = r.record;
   const Case cases[] = {
       {{{1, "COM0:"}, {5, "19200"}}, [&] { return c.port == -1 && c.baud == 0; }},
       {{{1, "COM4:"}}, [&] { return c.port == 3 && c.baud == 19200; }},
@@ -190,37 +192,40 @@ TEST(DoorSys_Full, Conversions) {
       {{{15, "lots"}}, [&] { return c.user_security == 0; }},
   };
   for (const auto& k : cases) {
-    ASSERT_TRUE(read_bytes(odk::doorsys_read, join(with(kDoorSys, k.file))));
+    ASSERT_TRUE(r.read(odk::doorsys_read, join(with(kDoorSys, k.file))));
     EXPECT_TRUE(k.check()) << k.file[0].first << ": " << k.file[0].second;
   }
 }
 
 TEST(DoorSys_Full, ShortOfTwentyNineLinesIsInvalid) {
-  EXPECT_FALSE(read_bytes(odk::doorsys_read, join(first_lines(kDoorSys, 28))));
-  EXPECT_FALSE(read_bytes(odk::doorsys_read, ""));
-  EXPECT_TRUE(read_bytes(odk::doorsys_read, join(first_lines(kDoorSys, 29))));
+  Reading r;
+  EXPECT_FALSE(r.read(odk::doorsys_read, join(first_lines(kDoorSys, 28))));
+  EXPECT_FALSE(r.read(odk::doorsys_read, ""));
+  EXPECT_TRUE(r.read(odk::doorsys_read, join(first_lines(kDoorSys, 29))));
 }
 
 TEST(DoorSys_Full, MixedLineEndsAndAMissingLastOneComeBackAsRead) {
+  Reading r;
   std::string file = "COM2:\r\n" + join(Lines(kDoorSys.begin() + 1, kDoorSys.begin() + 20), "\n") +
                      join(Lines(kDoorSys.begin() + 20, kDoorSys.end()), "\r\n");
   file.resize(file.size() - 2);  // the last line ends without a line end
-  ASSERT_TRUE(read_bytes(odk::doorsys_read, file));
-  EXPECT_EQ(write_bytes(odk::doorsys_write_full, odp::LineEnd::crlf), file);
+  ASSERT_TRUE(r.read(odk::doorsys_read, file));
+  EXPECT_EQ(r.write(odk::doorsys_write_full, odp::LineEnd::crlf), file);
   // A changed line keeps its own line end: LF on line 19, CR LF on line 30.
-  od_control.caller_timelimit = 5;
-  od_control.user_todayk = 7;
+  r.record.caller_timelimit = 5;
+  r.record.user_todayk = 7;
   std::string expected = file;
   expected.replace(expected.find("\n7560\n126\n"), 10, "\n300\n5\n");
   expected.replace(expected.find("\r\n56\r\n"), 6, "\r\n7\r\n");
-  EXPECT_EQ(write_bytes(odk::doorsys_write_full, odp::LineEnd::crlf), expected);
+  EXPECT_EQ(r.write(odk::doorsys_write_full, odp::LineEnd::crlf), expected);
 }
 
 TEST(DoorSys_Full, FarMoreLinesThanBoardsWriteComeBackToo) {
+  Reading r;
   Lines file = kDoorSys;
   while (file.size() < 200) file.push_back("line " + std::to_string(file.size() + 1));
-  ASSERT_TRUE(read_bytes(odk::doorsys_read, join(file)));
-  EXPECT_EQ(write_bytes(odk::doorsys_write_full), join(file));
+  ASSERT_TRUE(r.read(odk::doorsys_read, join(file)));
+  EXPECT_EQ(r.write(odk::doorsys_write_full), join(file));
 }
 
 TEST(DoorSys_Short, ReadsAndWritesItsFiveLines) {
@@ -238,24 +243,26 @@ TEST(DoorSys_Short, ReadsAndWritesItsFiveLines) {
 }
 
 TEST(DoorSys_Short, LocalSessionComesBackAsReadAndReadsBackLocal) {
+  Reading r;
   std::string file = join(with(kShort, {{2, "0"}, {3, "2400"}}));
-  ASSERT_TRUE(read_bytes(odk::doorsys_read, file));
-  EXPECT_EQ(od_control.port, -1);
-  EXPECT_EQ(od_control.baud, 0);
-  std::string back = write_bytes(odk::doorsys_write_short);
+  ASSERT_TRUE(r.read(odk::doorsys_read, file));
+  EXPECT_EQ(r.record.port, -1);
+  EXPECT_EQ(r.record.baud, 0);
+  std::string back = r.write(odk::doorsys_write_short);
   EXPECT_EQ(back, file);
 
-  ASSERT_TRUE(read_bytes(odk::doorsys_read, back));
-  EXPECT_EQ(od_control.port, -1);
-  EXPECT_EQ(od_control.baud, 0);
+  ASSERT_TRUE(r.read(odk::doorsys_read, back));
+  EXPECT_EQ(r.record.port, -1);
+  EXPECT_EQ(r.record.baud, 0);
 }
 
 TEST(DoorSys_Short, FirstLinesThatAreNotAPortStartTheShortForm) {
+  Reading r;
   for (const char* first : {"COMMANDER KEEN", "COM", "COM1X", "Com1:"}) {
-    ASSERT_TRUE(read_bytes(odk::doorsys_read, join(with(kShort, {{1, first}})))) << first;
-    EXPECT_EQ(od_control.od_info_type, OD_INFO_DOORSYS_SHORT) << first;
+    ASSERT_TRUE(r.read(odk::doorsys_read, join(with(kShort, {{1, first}})))) << first;
+    EXPECT_EQ(r.record.od_info_type, OD_INFO_DOORSYS_SHORT) << first;
   }
-  EXPECT_FALSE(read_bytes(odk::doorsys_read, join(first_lines(kShort, 4))));
+  EXPECT_FALSE(r.read(odk::doorsys_read, join(first_lines(kShort, 4))));
 }
 
 TEST(DoorSys_DescriptorLine, StdioAndSocketFormsAreRemoteAndComeBackAsRead) {
@@ -288,6 +295,7 @@ TEST(DoorSys_DescriptorLine, StdioAndSocketFormsAreRemoteAndComeBackAsRead) {
 }
 
 TEST(DoorSys_DescriptorLine, OtherFirstLinesKeepTheirMeaning) {
+  Reading r;
   // COM0: is still local; a name is still the short form.
   struct Case {
     const char* line1;
@@ -298,10 +306,10 @@ TEST(DoorSys_DescriptorLine, OtherFirstLinesKeepTheirMeaning) {
                         {"COM0:SOCKET", OD_INFO_DOORSYS, -1},
                         {"COM2:", OD_INFO_DOORSYS, 1}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(read_bytes(odk::doorsys_read, join(with(kDoorSys, {{1, c.line1}}))));
-    EXPECT_EQ(od_control.od_info_type, c.info_type) << c.line1;
+    ASSERT_TRUE(r.read(odk::doorsys_read, join(with(kDoorSys, {{1, c.line1}}))));
+    EXPECT_EQ(r.record.od_info_type, c.info_type) << c.line1;
     if (c.info_type == OD_INFO_DOORSYS) {
-      EXPECT_EQ(od_control.port, c.port) << c.line1;
+      EXPECT_EQ(r.record.port, c.port) << c.line1;
     }
   }
 }

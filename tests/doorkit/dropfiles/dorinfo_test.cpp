@@ -6,9 +6,11 @@
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using board_files::with_lines;
+using drop_test::Reading;
 using testing_support::dorinfo;
 
 TEST(Dorinfo_Line, RateAndPortAsBoardsWriteThem) {
+  Reading r;
   struct Case {
     std::string port;
     std::string rate;
@@ -28,19 +30,20 @@ TEST(Dorinfo_Line, RateAndPortAsBoardsWriteThem) {
   };
   for (const Case& c : cases) {
     std::string file = with_lines(dorinfo("Ann", "Lee", 2400), {{4, c.port}, {5, c.rate}});
-    ASSERT_TRUE(drop_test::read_bytes(odk::dorinfo_read, file)) << c.port << " " << c.rate;
-    EXPECT_EQ(od_control.port, c.expected_port) << c.port;
-    EXPECT_EQ(od_control.baud, c.expected_baud) << c.rate;
+    ASSERT_TRUE(r.read(odk::dorinfo_read, file)) << c.port << " " << c.rate;
+    EXPECT_EQ(r.record.port, c.expected_port) << c.port;
+    EXPECT_EQ(r.record.baud, c.expected_baud) << c.rate;
   }
 }
 
 TEST(Dorinfo_Read, TwelveLinesOrInvalid) {
+  Reading r;
   std::string file = dorinfo("Ann", "Lee", 2400);
   for (std::size_t lines = 0; lines < 12; ++lines) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < lines; ++i) at = file.find('\n', at) + 1;
-    EXPECT_FALSE(drop_test::read_bytes(odk::dorinfo_read, file.substr(0, at))) << lines;
+    EXPECT_FALSE(r.read(odk::dorinfo_read, file.substr(0, at))) << lines;
   }
-  EXPECT_TRUE(drop_test::read_bytes(odk::dorinfo_read, file));
-  EXPECT_STREQ(od_control.user_name, "Ann Lee");
+  EXPECT_TRUE(r.read(odk::dorinfo_read, file));
+  EXPECT_STREQ(r.record.user_name, "Ann Lee");
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/dropfiles/drop_image.h"
 #include "doorkit/dropfiles/formats.h"
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
@@ -51,24 +52,30 @@ inline Lines with(Lines lines, const std::vector<std::pair<int, std::string>>& c
   return lines;
 }
 
-// Runs reader over bytes with the kit's state as at process start; named,
-// when given, gets the line the file names.
-inline bool read_bytes(odk::DropReader reader, const std::string& bytes,
-                       odk::NamedLine* named = nullptr) {
-  odk::start_fresh();
-  odt::TextLines in({bytes.data(), bytes.size()});
-  odk::NamedLine line;
-  bool whole = reader(in, line);
-  if (named != nullptr) *named = line;
-  return whole;
-}
+// A reader and a writer run on a record and an image of their own, as at
+// process start for each file read; no session is involved.
+struct Reading {
+  od_control_t record{};
+  odk::DropImage image{};
+  odk::NamedLine line{};
 
-// What writer makes from the kit's state now.
-inline std::string write_bytes(odk::DropWriter writer, odp::LineEnd end = odp::LineEnd::crlf) {
-  auto out = std::make_unique<odt::TextBuffer>(end);
-  writer(*out);
-  return {out->bytes().data(), out->bytes().size()};
-}
+  // Reads bytes with reader into a fresh record and image; true when the
+  // file was whole.
+  bool read(odk::DropReader reader, const std::string& bytes) {
+    record = od_control_t{};
+    image = odk::DropImage{};
+    line = odk::NamedLine{};
+    odt::TextLines in({bytes.data(), bytes.size()});
+    return reader(in, record, image, line);
+  }
+  // What writer makes from the record and the image now.
+  [[nodiscard]] std::string write(odk::DropWriter writer,
+                                  odp::LineEnd end = odp::LineEnd::crlf) const {
+    auto out = std::make_unique<odt::TextBuffer>(end);
+    writer(*out, record, image);
+    return {out->bytes().data(), out->bytes().size()};
+  }
+};
 
 // A line of a file set for a case, counted from 1.
 struct LineCase {
@@ -81,10 +88,11 @@ struct LineCase {
 // whole and written back byte for byte, whatever the reader made of the line.
 inline void expect_written_back_as_read(odk::DropReader reader, odk::DropWriter writer,
                                         const Lines& lines, std::initializer_list<LineCase> cases) {
+  auto r = std::make_unique<Reading>();
   for (const LineCase& c : cases) {
     std::string file = join(with(lines, {{c.line, c.text}}));
-    ASSERT_TRUE(read_bytes(reader, file)) << c.what;
-    EXPECT_EQ(write_bytes(writer), file) << c.what;
+    ASSERT_TRUE(r->read(reader, file)) << c.what;
+    EXPECT_EQ(r->write(writer), file) << c.what;
   }
 }
 
@@ -92,16 +100,17 @@ inline void expect_written_back_as_read(odk::DropReader reader, odk::DropWriter 
 struct Conversion {
   int line;
   std::string text;
-  std::function<bool()> check;
+  std::function<bool(const Reading&)> check;
 };
 
 // Each case's file (lines with the case's line set) read, and its check
 // made on the record.
 inline void expect_conversions(odk::DropReader reader, const Lines& lines,
                                std::initializer_list<Conversion> cases) {
+  auto r = std::make_unique<Reading>();
   for (const Conversion& k : cases) {
-    ASSERT_TRUE(read_bytes(reader, join(with(lines, {{k.line, k.text}}))));
-    EXPECT_TRUE(k.check()) << "line " << k.line << " " << k.text;
+    ASSERT_TRUE(r->read(reader, join(with(lines, {{k.line, k.text}}))));
+    EXPECT_TRUE(k.check(*r)) << "line " << k.line << " " << k.text;
   }
 }
 

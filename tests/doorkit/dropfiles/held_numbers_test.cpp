@@ -7,6 +7,7 @@
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using board_files::with_lines;
+using drop_test::Reading;
 using testing_support::DoorRun;
 using testing_support::dorinfo;
 using testing_support::TempDir;
@@ -25,14 +26,15 @@ std::string door32() { return "0\r\n0\r\n0\r\nBBS\r\n1\r\nANN LEE\r\nAnn\r\n10\r
 }  // namespace
 
 TEST(DropFile_HeldNumbers, EachFormatHoldsItsNumbersAtTheFieldsRange) {
+  Reading r;
   struct Case {
     const char* what;
     odk::DropReader reader;
     std::string base;
     board_files::Changes file;
-    bool (*check)();
+    bool (*check)(const Reading&);
   };
-  const auto& c = od_control;
+  const auto& c = r.record;
   const std::string door_sys = board_files::all()[0].bytes;
   const std::string short_form = board_files::all()[2].bytes;
   const std::string chain = board_files::all()[3].bytes;
@@ -40,56 +42,56 @@ TEST(DropFile_HeldNumbers, EachFormatHoldsItsNumbersAtTheFieldsRange) {
   const std::string dorinfo1 = dorinfo("Ann", "Lee", 2400);
   const Case cases[] = {
       {"DORINFO minutes 40000", odk::dorinfo_read, dorinfo1, {{12, "40000"}},
-       [] { return od_control.caller_timelimit == 32767; }},
+       [](const Reading& r) { return r.record.caller_timelimit == 32767; }},
       {"DORINFO minutes -40000", odk::dorinfo_read, dorinfo1, {{12, "-40000"}},
-       [] { return od_control.caller_timelimit == -32768; }},
+       [](const Reading& r) { return r.record.caller_timelimit == -32768; }},
       {"DORINFO security 70000", odk::dorinfo_read, dorinfo1, {{11, "70000"}},
-       [] { return od_control.user_security == 65535; }},
+       [](const Reading& r) { return r.record.user_security == 65535; }},
       {"DORINFO security -1", odk::dorinfo_read, dorinfo1, {{11, "-1"}},
-       [] { return od_control.user_security == 0; }},
+       [](const Reading& r) { return r.record.user_security == 0; }},
       {"DOOR.SYS security 70000", odk::doorsys_read, door_sys, {{15, "70000"}},
-       [] { return od_control.user_security == 65535; }},
+       [](const Reading& r) { return r.record.user_security == 65535; }},
       {"DOOR.SYS security -1", odk::doorsys_read, door_sys, {{15, "-1"}},
-       [] { return od_control.user_security == 0; }},
+       [](const Reading& r) { return r.record.user_security == 0; }},
       {"DOOR.SYS minutes 99999", odk::doorsys_read, door_sys, {{19, "99999"}},
-       [] { return od_control.caller_timelimit == 32767; }},
+       [](const Reading& r) { return r.record.caller_timelimit == 32767; }},
       {"DOOR.SYS calls 65536", odk::doorsys_read, door_sys, {{16, "65536"}},
-       [] { return od_control.user_numcalls == 65535; }},
+       [](const Reading& r) { return r.record.user_numcalls == 65535; }},
       {"DOOR.SYS kilobytes today 262144", odk::doorsys_read, door_sys, {{30, "262144"}},
-       [] { return od_control.user_todayk == 65535; }},
+       [](const Reading& r) { return r.record.user_todayk == 65535; }},
       {"DOOR.SYS short minutes 99999", odk::doorsys_read, short_form, {{4, "99999"}},
-       [] { return od_control.caller_timelimit == 32767; }},
+       [](const Reading& r) { return r.record.caller_timelimit == 32767; }},
       {"CHAIN.TXT security 70000", odk::chaintxt_read, chain, {{11, "70000"}},
-       [] { return od_control.user_security == 65535; }},
+       [](const Reading& r) { return r.record.user_security == 65535; }},
       {"CHAIN.TXT seconds 9999999", odk::chaintxt_read, chain, {{16, "9999999"}},
-       [] { return od_control.caller_timelimit == 32767; }},
+       [](const Reading& r) { return r.record.caller_timelimit == 32767; }},
       {"CHAIN.TXT screen width 300", odk::chaintxt_read, chain, {{9, "300"}},
-       [] { return static_cast<unsigned char>(od_control.ra_screenwidth) == 255; }},
+       [](const Reading& r) { return static_cast<unsigned char>(r.record.ra_screenwidth) == 255; }},
       {"CHAIN.TXT screen width 132", odk::chaintxt_read, chain, {{9, "132"}},
-       [] { return static_cast<unsigned char>(od_control.ra_screenwidth) == 132; }},
+       [](const Reading& r) { return static_cast<unsigned char>(r.record.ra_screenwidth) == 132; }},
       {"CHAIN.TXT ANSI 256", odk::chaintxt_read, chain, {{14, "256"}},
-       [] { return od_control.caller_ansi != 0; }},
+       [](const Reading& r) { return r.record.caller_ansi != 0; }},
       {"CHAIN.TXT sysop flag 70000", odk::chaintxt_read, chain, {{12, "70000"}},
-       [] { return odk::session().drop.is_sysop == 32767; }},
+       [](const Reading& r) { return r.image.is_sysop == 32767; }},
       {"SFDOORS.DAT minutes 99999", odk::sfdoors_read, sfdoors, {{7, "99999"}},
-       [] { return od_control.caller_timelimit == 32767; }},
+       [](const Reading& r) { return r.record.caller_timelimit == 32767; }},
       {"SFDOORS.DAT kilobytes today 262144", odk::sfdoors_read, sfdoors, {{28, "262144"}},
-       [] { return od_control.user_todayk == 65535; }},
+       [](const Reading& r) { return r.record.user_todayk == 65535; }},
       {"SFDOORS.DAT security -1", odk::sfdoors_read, sfdoors, {{11, "-1"}},
-       [] { return od_control.user_security == 0; }},
+       [](const Reading& r) { return r.record.user_security == 0; }},
       {"CALLINFO.BBS minutes 40000", odk::callinfo_read, callinfo(), {{5, "40000"}},
-       [] { return od_control.caller_timelimit == 32767; }},
+       [](const Reading& r) { return r.record.caller_timelimit == 32767; }},
       {"CALLINFO.BBS security 70000", odk::callinfo_read, callinfo(), {{4, "70000"}},
-       [] { return od_control.user_security == 65535; }},
+       [](const Reading& r) { return r.record.user_security == 65535; }},
       {"DOOR32.SYS minutes 99999", odk::door32_read, door32(), {{9, "99999"}},
-       [] { return od_control.caller_timelimit == 32767; }},
+       [](const Reading& r) { return r.record.caller_timelimit == 32767; }},
       {"DOOR32.SYS security -1", odk::door32_read, door32(), {{8, "-1"}},
-       [] { return od_control.user_security == 0; }},
+       [](const Reading& r) { return r.record.user_security == 0; }},
   };
   for (const Case& k : cases) {
     std::string file = with_lines(k.base, k.file);
-    ASSERT_TRUE(drop_test::read_bytes(k.reader, file)) << k.what;
-    EXPECT_TRUE(k.check()) << k.what << ": " << c.caller_timelimit << " minutes, security "
+    ASSERT_TRUE(r.read(k.reader, file)) << k.what;
+    EXPECT_TRUE(k.check(r)) << k.what << ": " << c.caller_timelimit << " minutes, security "
                            << c.user_security;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "doorkit/dropfiles/dropfile.h"
@@ -44,19 +45,17 @@ TEST(DropFile_NamedLine, ReadersNameTheLineWithoutCallingThePlatform) {
        -1, false},
   };
   static int platform_calls;
+  platform_calls = 0;
+  odp::platform.drop_file_line = [](int, bool) { ++platform_calls; };
+  drop_test::Reading r;
   for (const Case& c : cases) {
-    odk::start_fresh();
-    platform_calls = 0;
-    odp::platform.drop_file_line = [](int, bool) { ++platform_calls; };
-    odt::TextLines in({c.bytes.data(), c.bytes.size()});
-    odk::NamedLine line;
-    ASSERT_TRUE(c.reader(in, line)) << c.what;
-    EXPECT_EQ(line.named, c.named) << c.what;
-    EXPECT_EQ(line.fd, c.fd) << c.what;
-    EXPECT_EQ(line.telnet, c.telnet) << c.what;
-    EXPECT_EQ(platform_calls, 0) << c.what;
+    ASSERT_TRUE(r.read(c.reader, c.bytes)) << c.what;
+    EXPECT_EQ(r.line.named, c.named) << c.what;
+    EXPECT_EQ(r.line.fd, c.fd) << c.what;
+    EXPECT_EQ(r.line.telnet, c.telnet) << c.what;
   }
-  odk::start_fresh();
+  odp::platform.drop_file_line = nullptr;
+  EXPECT_EQ(platform_calls, 0);
 }
 
 TEST(DropFile_ExitinfoBytes, ARecordAndItsExtensionComeBackAsRead) {
@@ -79,13 +78,13 @@ TEST(DropFile_ExitinfoBytes, ARecordAndItsExtensionComeBackAsRead) {
        odk::kExitinfoBytes},
   };
   for (const Case& c : cases) {
-    odk::start_fresh();
-    odk::exitinfo_read({file.data(), c.given});
-    EXPECT_EQ(od_control.od_extended_info != 0, c.made != 0) << c.what;
+    auto r = std::make_unique<drop_test::Reading>();
+    odk::exitinfo_read({file.data(), c.given}, r->record, r->image);
+    EXPECT_EQ(r->record.od_extended_info != 0, c.made != 0) << c.what;
     if (c.made == 0) continue;
-    EXPECT_EQ(od_control.od_info_type, c.info_type) << c.what;
+    EXPECT_EQ(r->record.od_info_type, c.info_type) << c.what;
     std::array<std::uint8_t, odk::kExitinfoBytes> made{};
-    ASSERT_EQ(odk::exitinfo_write(made), c.made) << c.what;
+    ASSERT_EQ(odk::exitinfo_write(made, r->record, r->image), c.made) << c.what;
     EXPECT_TRUE(std::equal(made.begin(), made.begin() + static_cast<long>(c.made), file.begin()))
         << c.what;
   }

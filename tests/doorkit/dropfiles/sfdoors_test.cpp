@@ -3,14 +3,13 @@
 
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
+using drop_test::Reading;
 using drop_test::expect_written_back_as_read;
 using drop_test::join;
 using drop_test::Lines;
-using drop_test::read_bytes;
 using drop_test::session;
 using drop_test::split;
 using drop_test::with;
-using drop_test::write_bytes;
 using testing_support::DoorRun;
 using testing_support::TempDir;
 
@@ -56,8 +55,9 @@ const Lines kSfdoorsBack = kSfdoors;
 }  // namespace
 
 TEST(Sfdoors_Read, TakesEveryInterpretedLine) {
-  ASSERT_TRUE(read_bytes(odk::sfdoors_read, join(kSfdoors)));
-  const auto& c = od_control;
+  Reading r;
+  ASSERT_TRUE(r.read(odk::sfdoors_read, join(kSfdoors)));
+  const auto& c = r.record;
   EXPECT_EQ(c.caller_usernum, 5);
   EXPECT_STREQ(c.user_name, "John Doe");
   EXPECT_STREQ(c.user_password, "Secret");
@@ -103,6 +103,7 @@ TEST(Sfdoors_Lines, ReadLossilyButWrittenBackAsTheBoardWroteThem) {
 }
 
 TEST(Sfdoors_Read, PortAndRateAreEachTakenFromTheirOwnLine) {
+  Reading r;
   struct Case {
     std::string port;
     int expected;
@@ -111,17 +112,19 @@ TEST(Sfdoors_Read, PortAndRateAreEachTakenFromTheirOwnLine) {
                         Case{"COM0", -1}, Case{"", 7}, Case{"C", 7}, Case{"COMX", 7},
                         Case{"128", 127}, Case{"COM129", 127}, Case{"700", 127}}) {
     Lines file = with(kSfdoors, {{6, c.port}});
-    ASSERT_TRUE(read_bytes(
-        [](odt::TextLines& in, odk::NamedLine& line) {
-          od_control.port = 7;  // what a line without a port leaves
-          return odk::sfdoors_read(in, line);
+    ASSERT_TRUE(r.read(
+        [](odt::TextLines& in, od_control_t& record, odk::DropImage& image,
+           odk::NamedLine& line) {
+          record.port = 7;  // what a line without a port leaves
+          return odk::sfdoors_read(in, record, image, line);
         },
         join(file)));
-    EXPECT_EQ(od_control.port, c.expected) << c.port;
-    EXPECT_EQ(od_control.baud, 2400) << c.port;
+    EXPECT_EQ(r.record.port, c.expected) << c.port;
+    EXPECT_EQ(r.record.baud, 2400) << c.port;
   }
 }
 
 TEST(Sfdoors_Read, ShortFileIsInvalid) {
-  EXPECT_FALSE(read_bytes(odk::sfdoors_read, join(Lines(kSfdoors.begin(), kSfdoors.end() - 1))));
+  Reading r;
+  EXPECT_FALSE(r.read(odk::sfdoors_read, join(Lines(kSfdoors.begin(), kSfdoors.end() - 1))));
 }

@@ -3,6 +3,8 @@
 // the shape the board gave them.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/doorkit/dropfiles/board_files.h"
 #include "doorkit/dropfiles/fields.h"
 #include "tests/doorkit/dropfiles/drop_fixture.h"
@@ -88,7 +90,9 @@ TEST(WriteBack_LineEnds, EachLineKeepsItsOwnEndAndALastLineStaysWithoutOne) {
 }
 
 TEST(WriteBack_Changed, EachFieldTheSessionChangesReachesItsLineInTheBoardsShape) {
-  using Change = void (*)();
+  using C = od_control_t;
+  using D = odk::DropImage;
+  using Change = void (*)(C& record, D& image);
   struct Case {
     const char* what;
     odk::DropReader reader;
@@ -103,59 +107,60 @@ TEST(WriteBack_Changed, EachFieldTheSessionChangesReachesItsLineInTheBoardsShape
   const Case cases[] = {
       // Fields read lossily and set again to what was read are not changes.
       {"DOOR.SYS names set again", odk::doorsys_read, odk::doorsys_write_full, {},
-       [] {
-         odk::copy_text(od_control.user_name, sizeof od_control.user_name, "Jane Doe");
-         odk::copy_text(od_control.user_lastdate, sizeof od_control.user_lastdate, "01-01-19");
+       [](C& c, D&) {
+         odk::copy_text(c.user_name, sizeof c.user_name, "Jane Doe");
+         odk::copy_text(c.user_lastdate, sizeof c.user_lastdate, "01-01-19");
        },
        {}},
       {"DOOR.SYS graphics off", odk::doorsys_read, odk::doorsys_write_full, {},
-       [] { od_control.caller_ansi = 0; }, {{20, "NG"}}},
+       [](C& c, D&) { c.caller_ansi = 0; }, {{20, "NG"}}},
       {"DOOR.SYS graphics off, one letter", odk::doorsys_read, odk::doorsys_write_full,
-       {{20, "G"}}, [] { od_control.caller_ansi = 0; }, {{20, "M"}}},
+       {{20, "G"}}, [](C& c, D&) { c.caller_ansi = 0; }, {{20, "M"}}},
       {"DOOR.SYS graphics flag 1 to 8", odk::doorsys_read, odk::doorsys_write_full, {},
-       [] { od_control.caller_ansi = 8; }, {}},
+       [](C& c, D&) { c.caller_ansi = 8; }, {}},
       {"DOOR.SYS more time, blanks kept", odk::doorsys_read, odk::doorsys_write_full,
-       {{18, " 2700"}, {19, " 45"}}, [] { od_control.caller_timelimit = 90; },
+       {{18, " 2700"}, {19, " 45"}}, [](C& c, D&) { c.caller_timelimit = 90; },
        {{18, " 5400"}, {19, " 90"}}},
       {"DOOR.SYS name", odk::doorsys_read, odk::doorsys_write_full, {},
-       [] { odk::copy_text(od_control.user_name, sizeof od_control.user_name, "Jo Doe"); },
+       [](C& c, D&) { odk::copy_text(c.user_name, sizeof c.user_name, "Jo Doe"); },
        {{10, "Jo Doe"}}},
       {"DOOR.SYS rate", odk::doorsys_read, odk::doorsys_write_full, {},
-       [] { od_control.baud = 2400; }, {{1, "COM1:"}, {5, "2400"}}},
+       [](C& c, D&) { c.baud = 2400; }, {{1, "COM1:"}, {5, "2400"}}},
       {"DOOR.SYS port, no colon", odk::doorsys_read, odk::doorsys_write_full, {{1, "COM1"}},
-       [] { od_control.port = 2; }, {{1, "COM3"}}},
+       [](C& c, D&) { c.port = 2; }, {{1, "COM3"}}},
       {"DOOR.SYS local", odk::doorsys_read, odk::doorsys_write_full, {},
-       [] { od_control.baud = 0; }, {{1, "COM0:"}, {5, "0"}}},
+       [](C& c, D&) { c.baud = 0; }, {{1, "COM0:"}, {5, "0"}}},
       {"DOOR.SYS kilobytes today", odk::doorsys_read, odk::doorsys_write_full, {},
-       [] { od_control.user_todayk = 600; }, {{30, "600"}}},
+       [](C& c, D&) { c.user_todayk = 600; }, {{30, "600"}}},
       {"CHAIN.TXT sysop flag", odk::chaintxt_read, odk::chaintxt_write, {},
-       [] { odk::session().drop.is_sysop = 1; }, {{12, "1"}}},
+       [](C&, D& image) { image.is_sysop = 1; }, {{12, "1"}}},
       {"CHAIN.TXT local", odk::chaintxt_read, odk::chaintxt_write, {},
-       [] { od_control.baud = 0; }, {{15, "0"}, {20, "KB"}}},
+       [](C& c, D&) { c.baud = 0; }, {{15, "0"}, {20, "KB"}}},
       {"CHAIN.TXT seconds with decimals", odk::chaintxt_read, odk::chaintxt_write,
-       {{16, "2700.0"}}, [] { od_control.caller_timelimit = 30; }, {{16, "1800.0"}}},
+       {{16, "2700.0"}}, [](C& c, D&) { c.caller_timelimit = 30; }, {{16, "1800.0"}}},
       {"CHAIN.TXT wide screen", odk::chaintxt_read, odk::chaintxt_write, {},
-       [] { od_control.ra_screenwidth = static_cast<char>(132); }, {{9, "132"}}},
+       [](C& c, D&) { c.ra_screenwidth = static_cast<char>(132); }, {{9, "132"}}},
       {"CHAIN.TXT names set again", odk::chaintxt_read, odk::chaintxt_write, {},
-       [] {
-         odk::copy_text(od_control.user_name, sizeof od_control.user_name, "Jane Doe");
-         odk::copy_text(od_control.user_password, sizeof od_control.user_password, "Sam Sysop");
+       [](C& c, D&) {
+         odk::copy_text(c.user_name, sizeof c.user_name, "Jane Doe");
+         odk::copy_text(c.user_password, sizeof c.user_password, "Sam Sysop");
        },
        {}},
       {"SFDOORS.DAT sysop next", odk::sfdoors_read, odk::sfdoors_write, {},
-       [] { od_control.ra_sysop_next = 1; }, {{17, "TRUE"}}},
+       [](C& c, D&) { c.ra_sysop_next = 1; }, {{17, "TRUE"}}},
       {"SFDOORS.DAT ANSI off", odk::sfdoors_read, odk::sfdoors_write, {{10, "true"}},
-       [] { od_control.caller_ansi = 0; }, {{10, "FALSE"}}},
+       [](C& c, D&) { c.caller_ansi = 0; }, {{10, "FALSE"}}},
       {"SFDOORS.DAT kilobytes today", odk::sfdoors_read, odk::sfdoors_write, {},
-       [] { od_control.user_todayk = 9; }, {{28, "9"}}},
+       [](C& c, D&) { c.user_todayk = 9; }, {{28, "9"}}},
   };
+  auto r = std::make_unique<drop_test::Reading>();
   for (const Case& k : cases) {
     const std::string& base = k.reader == odk::doorsys_read
                                   ? door_sys
                                   : (k.reader == odk::chaintxt_read ? chain : sfdoors);
     std::string file = with_lines(base, k.file);
-    ASSERT_TRUE(drop_test::read_bytes(k.reader, file)) << k.what;
-    k.change();
-    EXPECT_EQ(drop_test::write_bytes(k.writer), with_lines(file, k.back)) << k.what;
+    ASSERT_TRUE(r->read(k.reader, file)) << k.what;
+    k.change(r->record, r->image);
+    EXPECT_EQ(r->write(k.writer), with_lines(file, k.back)) << k.what;
   }
 }

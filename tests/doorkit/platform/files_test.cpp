@@ -1,13 +1,19 @@
+// A drop file replaced at the session's end: whole or not at all, whatever
+// step of the file system fails, and in place where the directory lets the
+// door make no file.
 #include "doorkit/platform/files.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <memory>
+#include <cstring>
 #include <string>
 
 #include "doorkit/platform/linux/file_system.h"
-#include "doorkit/text/text_buffer.h"
 #include "doorkit/platform/platform.h"
 #include "tests/support/door_run.h"
 
@@ -15,33 +21,58 @@ namespace {
 
 using testing_support::TempDir;
 
-// The Linux file system, but every write past the first limit bytes fails
-// with err (a full disk, say); close can fail the same way.
-struct FullDisk final : odp::FileSystem {
+// A step of the file system that a test makes fail.
+enum class Step { none, make_new, write, sync, close, owner, rename };
+
+// The Linux file system, but the chosen step fails with err; a write fails
+// once limit bytes have been written (a full disk).
+struct FailingDisk final : odp::FileSystem {
   odp::FileSystem& real = odp::linux_file_system();
-  std::size_t limit = 0;
-  int err = ENOSPC;
-  bool close_fails = false;
+  Step fails = Step::none;
+  int err = EIO;
+  std::size_t limit = static_cast<std::size_t>(-1);
   std::size_t written = 0;
 
-  int open(const char* path, odp::OpenMode mode, int& e) override { return real.open(path, mode, e); }
+  bool fail(Step s, int& e) const {
+    if (s != fails) return false;
+    e = err;
+    return true;
+  }
+  int open(const char* path, odp::OpenMode mode, int& e) override {
+    if (mode == odp::OpenMode::create_new && fail(Step::make_new, e)) return -1;
+    return real.open(path, mode, e);
+  }
   long read(int f, void* buf, std::size_t n, int& e) override { return real.read(f, buf, n, e); }
   long write(int f, const void* buf, std::size_t n, int& e) override {
+    return real.write(f, buf, n, e);
+  }
+  long write_at(int f, std::uint64_t at, const void* buf, std::size_t n, int& e) override {
+    if (fail(Step::write, e)) return -1;
     if (written >= limit) {
-      e = err;
+      e = ENOSPC;
       return -1;
     }
     if (n > limit - written) n = limit - written;
     written += n;
-    return real.write(f, buf, n, e);
+    return real.write_at(f, at, buf, n, e);
   }
   bool close(int f, int& e) override {
     bool ok = real.close(f, e);
-    if (close_fails) e = EIO;
-    return ok && !close_fails;
+    return !fail(Step::close, e) && ok;
   }
+  bool info(int f, odp::FileInfo& out, int& e) override { return real.info(f, out, e); }
+  bool resize(int f, std::uint64_t size, int& e) override { return real.resize(f, size, e); }
+  bool sync(int f, int& e) override { return !fail(Step::sync, e) && real.sync(f, e); }
+  bool take_owner_and_mode(int f, int like, int& e) override {
+    return !fail(Step::owner, e) && real.take_owner_and_mode(f, like, e);
+  }
+  bool rename(const char* from, const char* to, int& e) override {
+    return !fail(Step::rename, e) && real.rename(from, to, e);
+  }
+  bool remove(const char* p, int& e) override { return real.remove(p, e); }
   bool exists(const char* p) override { return real.exists(p); }
   bool is_regular(const char* p) override { return real.is_regular(p); }
+  bool is_link(const char* p) override { return real.is_link(p); }
   bool find_name(const char* d, const char* n, char* out, std::size_t cap) override {
     return real.find_name(d, n, out, cap);
   }
@@ -52,61 +83,225 @@ struct FullDisk final : odp::FileSystem {
   bool change_directory(const char* d) override { return real.change_directory(d); }
 };
 
-struct Files_TextOut : ::testing::Test {
+const std::string kOld = "JANE DOE\r\n1\r\n38400\r\n45\r\nGR\r\n";
+const std::string kNew = "JANE DOE\r\n1\r\n38400\r\n44\r\nGR\r\n";
+
+struct Files_Replace : ::testing::Test {
   TempDir dir;
+  FailingDisk disk;
   std::string path = (dir.path() / "DOOR.SYS").string();
-  void SetUp() override { odp::platform.files = &odp::linux_file_system(); }
+  void SetUp() override { odp::platform.files = &disk; }
   void TearDown() override { odp::platform.files = nullptr; }
+
+  ino_t inode(const std::string& name) const {
+    struct stat st {};
+    ::lstat((dir.path() / name).c_str(), &st);
+    return st.st_ino;
+  }
+  // Replaces the file with bytes; gives what the log said.
+  std::string replace(const std::string& bytes, bool* ok,
+                      odp::OldTail tail = odp::OldTail::cut) {
+    testing::internal::CaptureStderr();
+    *ok = odp::replace_regular(
+        path.c_str(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+        odp::WhenMissing::create, tail);
+    return testing::internal::GetCapturedStderr();
+  }
 };
 
-// A text much longer than any buffer on the way reaches the file whole, each
-// line end as the board's own.
-TEST_F(Files_TextOut, WritesEveryByteInTheChosenLineEnds) {
-  std::string lines, expected;
-  for (int i = 0; i < 400; ++i) {
-    std::string line = "line " + std::to_string(i) + "\n";
-    lines += line;
-    expected += line.substr(0, line.size() - 1) + "\r\n";
+// A failure at any step leaves the board's file as it was, byte for byte,
+// with no temporary file beside it, and the log names the step and the
+// system's reason.
+TEST_F(Files_Replace, AFailingStepLeavesTheOldBytes) {
+  struct Case {
+    const char* what;
+    Step step;
+    int err;
+    std::size_t limit;
+    const char* said;
+  } const cases[] = {
+      {"the new file cannot be made", Step::make_new, ENOSPC, ~std::size_t{0},
+       "cannot make " },
+      {"the disk is full at once", Step::none, 0, 0, "cannot write "},
+      {"the disk fills up halfway", Step::none, 0, 10, "cannot write "},
+      {"the write fails", Step::write, EIO, ~std::size_t{0}, "cannot write "},
+      {"the sync fails", Step::sync, EIO, ~std::size_t{0}, "cannot sync "},
+      {"the close fails", Step::close, EIO, ~std::size_t{0}, "cannot close "},
+      {"the rename fails", Step::rename, EXDEV, ~std::size_t{0}, "cannot rename "},
+  };
+  for (const Case& c : cases) {
+    dir.write("DOOR.SYS", kOld);
+    disk.fails = c.step;
+    disk.err = c.err;
+    disk.limit = c.limit;
+    disk.written = 0;
+    bool ok = true;
+    std::string log = replace(kNew, &ok);
+    EXPECT_FALSE(ok) << c.what;
+    EXPECT_EQ(dir.read("DOOR.SYS"), kOld) << c.what;
+    EXPECT_FALSE(dir.exists("DOOR.SYS.new")) << c.what;
+    const char* reason = std::strerror(c.step == Step::none ? ENOSPC : c.err);
+    // A door that has not named itself is "door" in the log.
+    EXPECT_EQ(log.rfind("door: " + path + ": cannot write back: " + c.said, 0), 0u)
+        << c.what << ": " << log;
+    EXPECT_NE(log.find(std::string(reason) + "; the file is left as it was\n"), std::string::npos)
+        << c.what << ": " << log;
   }
-  auto made = std::make_unique<odt::TextBuffer>(odp::LineEnd::crlf);
-  made->write(lines.c_str());
-  made->put({"\0z", 2});
-  odp::TextOut out;
-  ASSERT_TRUE(out.create(path.c_str()));
-  out.put(made->bytes());
-  EXPECT_TRUE(out.close());
-  EXPECT_EQ(dir.read("DOOR.SYS"), expected + std::string("\0z", 2));
 }
 
-// A write that does not land, early or late, in a write or at the close, is
-// never shown as done: close is false and standard error names the file and
-// the system's reason.
-TEST_F(Files_TextOut, ReportsAWriteThatDidNotLand) {
-  struct Case {
-    const char* name;
-    std::size_t limit;
-    bool close_fails;
-    const char* reason;
-  } const cases[] = {
-      {"nothing written", 0, false, "No space left on device"},
-      {"full after a few kilobytes", 3000, false, "No space left on device"},
-      {"the close fails", 1 << 20, true, "Input/output error"},
-  };
-  for (const auto& c : cases) {
-    FullDisk disk;
-    disk.limit = c.limit;
-    disk.close_fails = c.close_fails;
-    odp::platform.files = &disk;
-    odp::TextOut out;
-    ASSERT_TRUE(out.create(path.c_str())) << c.name;
-    for (int i = 0; i < 500; ++i) out.put({"0123456789\n", 11});
-    testing::internal::CaptureStderr();
-    bool closed = out.close();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(closed) << c.name;
-    // A door that has not named itself is "door" in the log.
-    EXPECT_EQ(err, "door: " + path + ": cannot write back: " + c.reason + "\n") << c.name;
+// The new file takes the old one's place, its owner and its mode; a file
+// left by a door that was killed (here a link to another file) is removed,
+// and what it pointed to is not touched.
+TEST_F(Files_Replace, TheNewFileTakesTheOldOnesPlaceOwnerAndMode) {
+  dir.write("DOOR.SYS", kOld);
+  dir.write("VICTIM", "keep");
+  ASSERT_EQ(::symlink((dir.path() / "VICTIM").c_str(), (path + ".new").c_str()), 0);
+  ::chmod(path.c_str(), 0640);
+  bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
   }
+  ino_t before = inode("DOOR.SYS");
+  bool ok = false;
+  EXPECT_EQ(replace(kNew, &ok), "");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(dir.read("DOOR.SYS"), kNew);
+  EXPECT_EQ(dir.read("VICTIM"), "keep");
+  EXPECT_FALSE(dir.exists("DOOR.SYS.new"));
+  EXPECT_NE(inode("DOOR.SYS"), before);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 4321u);
+  }
+}
+
+// A record written over the start of a longer file (EXITINFO.BBS with bytes
+// of the board's own after it): the new file takes them over, past a read
+// buffer's length, before it takes the old one's place.
+TEST_F(Files_Replace, TheOldTailCanBeKept) {
+  std::string old = kOld + std::string(10000, 't') + "end";
+  dir.write("DOOR.SYS", old);
+  ino_t before = inode("DOOR.SYS");
+  bool ok = false;
+  EXPECT_EQ(replace("X\r\n", &ok, odp::OldTail::kept), "");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(dir.read("DOOR.SYS"), "X\r\n" + old.substr(3));
+  EXPECT_NE(inode("DOOR.SYS"), before);
+}
+
+// Where no new file can take the old one's place without changing what the
+// board sees, the old file is overwritten: longer, shorter, or with its tail
+// kept, the same file (inode) ends up holding the new bytes.
+TEST_F(Files_Replace, OverwritesInPlaceWhereNoNewFileCanBeMade) {
+  struct Case {
+    const char* what;
+    Step step;
+    int err;
+    bool link;
+    std::string bytes;
+    odp::OldTail tail;
+    std::string after;
+  } const cases[] = {
+      {"the directory refuses", Step::make_new, EACCES, false, kNew, odp::OldTail::cut, kNew},
+      {"a read-only mount", Step::make_new, EROFS, false, kNew, odp::OldTail::cut, kNew},
+      {"an owner the door may not give", Step::owner, EPERM, false, kNew, odp::OldTail::cut,
+       kNew},
+      {"longer", Step::make_new, EACCES, false, kNew + "more\r\n", odp::OldTail::cut,
+       kNew + "more\r\n"},
+      {"shorter", Step::make_new, EACCES, false, "X\r\n", odp::OldTail::cut, "X\r\n"},
+      {"shorter, tail kept", Step::make_new, EACCES, false, "X\r\n", odp::OldTail::kept,
+       "X\r\n" + kOld.substr(3)},
+      {"the path is a link", Step::none, 0, true, kNew, odp::OldTail::cut, kNew},
+  };
+  for (const Case& c : cases) {
+    std::string file = c.link ? "BOARD.SYS" : "DOOR.SYS";
+    ::unlink(path.c_str());
+    dir.write(file, kOld);
+    if (c.link) {
+      ASSERT_EQ(::symlink((dir.path() / file).c_str(), path.c_str()), 0);
+    }
+    disk.fails = c.step;
+    disk.err = c.err;
+    ino_t before = inode(file);
+    bool ok = false;
+    EXPECT_EQ(replace(c.bytes, &ok, c.tail), "") << c.what;
+    EXPECT_TRUE(ok) << c.what;
+    EXPECT_EQ(dir.read(file), c.after) << c.what;
+    EXPECT_EQ(inode(file), before) << c.what;
+    EXPECT_FALSE(dir.exists("DOOR.SYS.new")) << c.what;
+    if (c.link) {
+      EXPECT_TRUE(disk.is_link(path.c_str())) << c.what;
+    }
+  }
+}
+
+// In place on a full disk: the part past the old end is written first, so
+// the disk fills up before any old byte is touched, and the old length is
+// put back.
+TEST_F(Files_Replace, InPlaceOnAFullDiskKeepsTheOldBytes) {
+  dir.write("DOOR.SYS", kOld);
+  disk.fails = Step::make_new;
+  disk.err = EACCES;
+  disk.limit = 3;
+  bool ok = true;
+  std::string log = replace(kNew + "a longer tail than the disk takes\r\n", &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(dir.read("DOOR.SYS"), kOld);
+  EXPECT_EQ(log, "door: " + path + ": cannot write back: cannot lengthen " + path +
+                     ": No space left on device; the file is left as it was\n");
+}
+
+// A file that went away during the session is made anew, or left missing.
+TEST_F(Files_Replace, AMissingFileIsMadeOrSkipped) {
+  const std::uint8_t bytes[] = {'a', 'b'};
+  EXPECT_TRUE(odp::replace_regular(path.c_str(), bytes, odp::WhenMissing::create,
+                                   odp::OldTail::cut));
+  EXPECT_EQ(dir.read("DOOR.SYS"), "ab");
+  std::string other = (dir.path() / "EXITINFO.BBS").string();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(odp::replace_regular(other.c_str(), bytes, odp::WhenMissing::skip,
+                                    odp::OldTail::kept));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write back: No such file"),
+            std::string::npos);
+  EXPECT_FALSE(dir.exists("EXITINFO.BBS"));
+}
+
+// A real full file system (a tmpfs of 64 KiB, filled up): the drop file is
+// kept as it was, and the full disk is named.
+TEST_F(Files_Replace, OnARealFullFileSystemTheOldBytesStay) {
+  TempDir mount_point;
+  if (::mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                 << "); needs root and a system that allows mounts";
+  std::string drop = (mount_point.path() / "DOOR.SYS").string();
+  mount_point.write("DOOR.SYS", kOld);
+  std::string filler = (mount_point.path() / "FILLER").string();
+  {
+    std::FILE* f = std::fopen(filler.c_str(), "wb");
+    std::string block(4096, 'x');
+    while (f != nullptr && std::fwrite(block.data(), 1, block.size(), f) == block.size() &&
+           std::fflush(f) == 0) {
+    }
+    if (f != nullptr) std::fclose(f);
+  }
+  std::string bigger = kNew + std::string(8192, 'y') + "\r\n";
+  for (bool in_place : {false, true}) {
+    disk.fails = in_place ? Step::make_new : Step::none;
+    disk.err = EACCES;
+    testing::internal::CaptureStderr();
+    bool ok = odp::replace_regular(
+        drop.c_str(), {reinterpret_cast<const std::uint8_t*>(bigger.data()), bigger.size()},
+        odp::WhenMissing::create, odp::OldTail::cut);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(ok) << in_place;
+    EXPECT_EQ(mount_point.read("DOOR.SYS"), kOld) << in_place;
+    EXPECT_NE(log.find("No space left on device; the file is left as it was"), std::string::npos)
+        << in_place << ": " << log;
+  }
+  ::umount2(mount_point.path().c_str(), MNT_DETACH);
 }
 
 }  // namespace

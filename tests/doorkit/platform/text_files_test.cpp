@@ -91,10 +91,10 @@ TEST_F(TextFiles_Out, WritesTheChosenLineEnd) {
     made->write("one\ntwo");
     made->printf("%d\n", 3);
     made->put({"\n\0", 2});
-    odp::TextOut out;
-    ASSERT_TRUE(out.create(path.c_str()));
-    out.put(made->bytes());
-    ASSERT_TRUE(out.close());
+    std::span<const char> bytes = made->bytes();
+    ASSERT_TRUE(odp::replace_regular(
+        path.c_str(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+        odp::WhenMissing::create, odp::OldTail::cut));
     EXPECT_EQ(dir.read("OUT.TXT"), end == odp::LineEnd::crlf ? std::string("one\r\ntwo3\r\n\n\0", 13)
                                                               : std::string("one\ntwo3\n\n\0", 11));
   }

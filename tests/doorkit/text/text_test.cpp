@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doorkit/text/copy.h"
 #include "doorkit/text/dos_lines.h"
@@ -212,3 +213,34 @@ TEST(Text_DosLines, JoinedLinesSplitBackToTheText) {
 }
 
 }  // namespace
+
+// The name a directory holds for a file named in any case: the exact
+// spelling wherever it comes in the listing, else the first match.
+TEST(Text_NocaseLookup, ChoosesTheExactNameElseTheFirstMatch) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> listing;
+    const char* chosen;  // "" when none
+  } const cases[] = {
+      {"none matches", {"door.sys", "CHAIN.TX", "CHAIN.TXT.new"}, ""},
+      {"another case", {"x", "chain.txt"}, "chain.txt"},
+      {"the first of two", {"Chain.Txt", "chain.txt"}, "Chain.Txt"},
+      {"the exact one after another", {"chain.txt", "CHAIN.TXT", "Chain.txt"}, "CHAIN.TXT"},
+      {"the exact one first", {"CHAIN.TXT", "chain.txt"}, "CHAIN.TXT"},
+      {"an empty directory", {}, ""},
+  };
+  for (const Case& c : cases) {
+    odt::NocaseLookup lookup("CHAIN.TXT");
+    bool settled = false;
+    for (const char* name : c.listing) settled = lookup.offer(name);
+    EXPECT_STREQ(lookup.name(), c.chosen) << c.what;
+    EXPECT_EQ(lookup.found(), c.chosen[0] != 0) << c.what;
+    // Settled once the exact name came: the listing may stop there.
+    EXPECT_EQ(settled, std::string(c.chosen) == "CHAIN.TXT") << c.what;
+  }
+  // A name longer than a directory entry's is never chosen.
+  std::string longer(300, 'a');
+  odt::NocaseLookup lookup(longer.c_str());
+  EXPECT_FALSE(lookup.offer(longer.c_str()));
+  EXPECT_FALSE(lookup.found());
+}

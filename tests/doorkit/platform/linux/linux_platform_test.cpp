@@ -64,6 +64,8 @@ std::string pieces_left(const odp::Platform& p) {
   note("run_shell", p.run_shell != nullptr);
   note("stop_requested", p.stop_requested != nullptr);
   note("output_blocked", p.output_blocked != nullptr);
+  note("caller_from_line", p.caller_from_line != nullptr);
+  note("line_is_remote", p.line_is_remote != nullptr);
   return left;
 }
 

@@ -1,0 +1,295 @@
+// The rlogin handshake: the byte parser, the terminal types that show ANSI,
+// the caller's name and the board's secret, and the whole take of a caller
+// on a loopback connection, where the peer is judged before a byte is read.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "doorkit/platform/linux/rlogin.h"
+#include "doorkit/platform/linux/rlogin_line.h"
+#include "doorkit/platform/platform.h"
+#include "tests/doorkit/platform/linux/fd_helpers.h"
+#include "tests/support/door_run.h"
+
+namespace {
+
+using odp::rlogin::Parser;
+using odp::rlogin::Progress;
+
+std::string handshake(const std::string& client, const std::string& server,
+                      const std::string& terminal) {
+  return std::string(1, '\0') + client + '\0' + server + '\0' + terminal + '\0';
+}
+
+// Feeds bytes; the progress after the last byte fed.
+Progress feed(Parser& p, const std::string& bytes) {
+  Progress last = Progress::more;
+  for (char c : bytes) last = p.step(static_cast<std::uint8_t>(c));
+  return last;
+}
+
+}  // namespace
+
+TEST(Rlogin_Parser, ReadsTheFourFieldsHoweverTheyAreSplit) {
+  const std::string whole = handshake("s3cret", "[BBS1]Jane Doe", "ansi-bbs/38400");
+  // A parser fed up to every split point, then the rest, as reads split it.
+  for (std::size_t split = 0; split <= whole.size(); ++split) {
+    Parser p;
+    Progress first = feed(p, whole.substr(0, split));
+    if (split < whole.size()) {
+      EXPECT_EQ(first, Progress::more) << split;
+      EXPECT_EQ(feed(p, whole.substr(split)), Progress::done) << split;
+    } else {
+      EXPECT_EQ(first, Progress::done);
+    }
+    EXPECT_STREQ(p.handshake().client_user.data(), "s3cret");
+    EXPECT_STREQ(p.handshake().server_user.data(), "[BBS1]Jane Doe");
+    EXPECT_STREQ(p.handshake().terminal.data(), "ansi-bbs/38400");
+  }
+  // Bytes after the handshake are the caller's, not the parser's.
+  Parser p;
+  EXPECT_EQ(feed(p, handshake("", "Ann", "") + "Q"), Progress::done);
+  EXPECT_STREQ(p.handshake().server_user.data(), "Ann");
+}
+
+TEST(Rlogin_Parser, RefusesWhatIsNoHandshake) {
+  struct Case {
+    std::string bytes;
+    Parser::Fault fault;
+  } const cases[] = {
+      {"Jane\0", Parser::Fault::no_opening_nul},
+      {"\r\n", Parser::Fault::no_opening_nul},
+      {std::string(1, '\0') + std::string(256, 'x'), Parser::Fault::too_long},
+      {handshake("", std::string(256, 'n'), ""), Parser::Fault::too_long},
+      {handshake("", "Ann", std::string(64, 't')), Parser::Fault::too_long},
+  };
+  for (const auto& c : cases) {
+    Parser p;
+    EXPECT_EQ(feed(p, c.bytes), Progress::bad) << testing_support::visible(c.bytes);
+    EXPECT_EQ(p.fault(), c.fault);
+    EXPECT_EQ(p.step(0), Progress::bad);  // and stays so
+  }
+  // The longest fields that fit.
+  Parser p;
+  EXPECT_EQ(feed(p, handshake(std::string(255, 'c'), std::string(255, 's'), std::string(63, 't'))),
+            Progress::done);
+}
+
+TEST(Rlogin_Terminal, AnsiFromTheTypeAndTheSpeedAfterTheSlash) {
+  struct Case {
+    const char* terminal;
+    bool ansi;
+    unsigned speed;
+  } const cases[] = {
+      {"ansi/38400", true, 38400},   {"ANSI-BBS/115200", true, 115200},
+      {"pcansi/9600", true, 9600},   {"vt100/9600", true, 9600},
+      {"vt220", true, 0},            {"xterm-256color/38400", true, 38400},
+      {"linux/38400", true, 38400},  {"screen.xterm-256color", true, 0},
+      {"syncterm/0", true, 0},       {"dumb/9600", false, 9600},
+      {"", false, 0},                {"tty33/110", false, 110},
+      {"stv52/9600", false, 9600},   {"vt52/9600", false, 9600},
+      {"vt510", true, 0},            {"vt5", false, 0},
+      {"ansi/x", true, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(odp::rlogin::terminal_shows_ansi(c.terminal), c.ansi) << c.terminal;
+    EXPECT_EQ(odp::rlogin::terminal_speed(c.terminal), c.speed) << c.terminal;
+  }
+}
+
+TEST(Rlogin_Caller, NameAndSecret) {
+  EXPECT_EQ(odp::rlogin::name_fault("[BBS1]Jane Doe"), nullptr);
+  EXPECT_EQ(odp::rlogin::name_fault(std::string(35, 'n').c_str()), nullptr);
+  EXPECT_NE(odp::rlogin::name_fault(std::string(36, 'n').c_str()), nullptr);
+  EXPECT_NE(odp::rlogin::name_fault(""), nullptr);
+  EXPECT_NE(odp::rlogin::name_fault("   "), nullptr);
+  EXPECT_NE(odp::rlogin::name_fault("Ann\x1b[2J"), nullptr);
+  EXPECT_NE(odp::rlogin::name_fault("Ann\x7f"), nullptr);
+
+  EXPECT_TRUE(odp::rlogin::same_secret("s3cret", "s3cret"));
+  EXPECT_FALSE(odp::rlogin::same_secret("s3cre", "s3cret"));
+  EXPECT_FALSE(odp::rlogin::same_secret("s3crets", "s3cret"));
+  EXPECT_FALSE(odp::rlogin::same_secret("S3cret", "s3cret"));
+  EXPECT_FALSE(odp::rlogin::same_secret("", "s3cret"));
+}
+
+namespace {
+
+// A loopback connection: the door's side and a caller's side, the caller's
+// bound to from (127.0.0.1 or another loopback address).
+struct Call {
+  int door = -1, client = -1;
+  explicit Call(const char* from = "127.0.0.1") {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return;
+    client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &own.sin_addr);
+    if (::bind(client, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
+        ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+      return;
+    int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    door = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+  }
+  ~Call() {
+    if (door >= 0) ::close(door);
+    if (client >= 0) ::close(client);
+  }
+  void send(const std::string& bytes) const {
+    ASSERT_EQ(::write(client, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Bytes the door has not read yet.
+  [[nodiscard]] int unread_by_door() const {
+    int n = 0;
+    ::ioctl(door, FIONREAD, &n);
+    return n;
+  }
+  // What the door wrote, once the door's side is closed: all of it.
+  std::string written_by_door() {
+    ::close(door);
+    door = -1;
+    return platform_test::drain(client, 500);
+  }
+};
+
+// The sysop's log while the scope lasts.
+struct LogCatch {
+  static std::string& text() {
+    static std::string t;
+    return t;
+  }
+  void (*saved)(const char*) = odp::platform.write_log;
+  LogCatch() {
+    text().clear();
+    odp::platform.write_log = [](const char* line) { text() += std::string(line) + "\n"; };
+  }
+  ~LogCatch() { odp::platform.write_log = saved; }
+};
+
+odp::RloginAsk ask_on(const Call& call) {
+  odp::RloginAsk ask;
+  ask.in_fd = ask.out_fd = call.door;
+  ask.timeout_ms = 2000;
+  return ask;
+}
+
+}  // namespace
+
+TEST(Rlogin_Take, AnswersOneNulToAHandshakeThatComesAByteAtATime) {
+  Call call;
+  ASSERT_GE(call.door, 0);
+  const std::string bytes = handshake("board", "[BBS1]Jane Doe", "xterm/19200");
+  std::thread caller([&] {
+    for (char c : bytes) {
+      call.send(std::string(1, c));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    call.send("V");  // a key typed at once
+  });
+  odp::LineCaller got;
+  bool taken = odp::rlogin_take(ask_on(call), got);
+  caller.join();
+  ASSERT_TRUE(taken);
+  EXPECT_STREQ(got.name, "[BBS1]Jane Doe");
+  EXPECT_TRUE(got.ansi);
+  EXPECT_EQ(got.rate, 19200u);
+  // The key is left for the line.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(call.unread_by_door(), 1);
+  EXPECT_EQ(call.written_by_door(), std::string(1, '\0'));
+}
+
+TEST(Rlogin_Take, RefusesWithoutWritingAByte) {
+  testing_support::TempDir dir;
+  dir.write("secret", "s3cret\r\nsecond line\n");
+  const std::string secret_path = (dir.path() / "secret").string();
+  odp::AllowList only_one;
+  ASSERT_TRUE(odp::parse_allow_list("127.0.0.1/32", only_one));
+
+  struct Case {
+    const char* what;
+    const char* from;
+    bool only_127_0_0_1;
+    bool with_secret;
+    std::string bytes;
+    const char* logged;
+    bool reads_nothing;  // judged before a byte is read
+  } const cases[] = {
+      {"a peer outside the list", "127.0.0.2", true, false, handshake("", "Ann", "ansi"),
+       "rlogin from 127.0.0.2 port", true},
+      {"a wrong secret", "127.0.0.1", false, true, handshake("guess", "Ann", "ansi"),
+       "the board's secret does not match", false},
+      {"no secret", "127.0.0.1", false, true, handshake("", "Ann", "ansi"),
+       "the board's secret does not match", false},
+      {"a name too long", "127.0.0.1", false, false,
+       handshake("", std::string(36, 'n'), "ansi"), "a name longer than 35 characters", false},
+      {"no handshake", "127.0.0.1", false, false, "GET / HTTP/1.0\r\n\r\n",
+       "not an rlogin handshake", false},
+  };
+  for (const auto& c : cases) {
+    Call call(c.from);
+    ASSERT_GE(call.door, 0) << c.what;
+    call.send(c.bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    odp::RloginAsk ask = ask_on(call);
+    if (c.only_127_0_0_1) ask.allow = &only_one;
+    if (c.with_secret) ask.secret_path = secret_path.c_str();
+    LogCatch log;
+    odp::LineCaller got;
+    EXPECT_FALSE(odp::rlogin_take(ask, got)) << c.what;
+    EXPECT_NE(LogCatch::text().find(c.logged), std::string::npos) << c.what << ": " << LogCatch::text();
+    EXPECT_EQ(LogCatch::text().find("s3cret"), std::string::npos) << c.what;
+    if (c.reads_nothing) {
+      EXPECT_EQ(call.unread_by_door(), static_cast<int>(c.bytes.size())) << c.what;
+    }
+    EXPECT_EQ(call.written_by_door(), "") << c.what;
+  }
+
+  // The right secret, the file's first line, is taken.
+  Call call;
+  call.send(handshake("s3cret", "Ann", "dumb"));
+  odp::RloginAsk ask = ask_on(call);
+  ask.secret_path = secret_path.c_str();
+  odp::LineCaller got;
+  EXPECT_TRUE(odp::rlogin_take(ask, got));
+  EXPECT_FALSE(got.ansi);
+  EXPECT_EQ(call.written_by_door(), std::string(1, '\0'));
+}
+
+TEST(Rlogin_Take, AHandshakeThatNeverEndsIsClosedAfterTheTimeOut) {
+  Call call;
+  ASSERT_GE(call.door, 0);
+  call.send(std::string("\0board\0Ann", 10));
+  odp::RloginAsk ask = ask_on(call);
+  ask.timeout_ms = 300;
+  LogCatch log;
+  odp::LineCaller got;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(odp::rlogin_take(ask, got));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(290));
+  EXPECT_LT(took, std::chrono::milliseconds(2000));
+  EXPECT_NE(LogCatch::text().find("no whole handshake within 1 seconds"), std::string::npos)
+      << LogCatch::text();
+  EXPECT_EQ(call.written_by_door(), "");
+}
