@@ -2,7 +2,8 @@
 // renders with man and groff without a warning, every name that
 // <doorkit/od.h> declares has a page or a redirect to one whose synopsis
 // carries the header's own declaration, every reference between the pages
-// leads somewhere, and the installed pages are found by man.
+// leads somewhere, doorkit(3) tells every option of the kit's, and the
+// installed pages are found by man.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -263,6 +264,27 @@ TEST(KitManPages, EveryNameAndReferenceLeadsToAPage) {
       EXPECT_TRUE(files.count(to) == 1 || elsewhere.count(to) == 1) << file << " refers to " << to;
     }
   }
+}
+
+// The kit's options as a door's --help lists them (ballotry's, less its own
+// --results) are each told in doorkit(3).
+TEST(KitManPages, TheOverviewTellsEveryOptionOfTheKit) {
+  if (!have("man")) GTEST_SKIP() << "man is not installed";
+  TempDir scratch;
+  Ran help = run(quoted(BALLOTRY_BIN) + " --help", scratch.path(), scratch);
+  ASSERT_EQ(help.code, 0) << help.err;
+  const std::string overview = render(kPages / "doorkit.3", scratch).out;
+  const std::regex option(R"(^ +(--[a-z-]+|-[a-zA-Z]))");
+  std::istringstream lines(help.out);
+  std::string line;
+  int told = 0;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, option) || m[1] == "--results") continue;
+    EXPECT_NE(overview.find(m[1].str()), std::string::npos) << "not in doorkit(3): " << m[1];
+    ++told;
+  }
+  EXPECT_GE(told, 10);
 }
 
 TEST(KitManPages, InstalledWhereManFindsThem) {
