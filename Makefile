@@ -3,7 +3,7 @@
 # installs into PREFIX (/usr/local), under DESTDIR when it is set; `make
 # test` builds with the sanitizers and runs every test, then every fuzz target
 # for a short while; `make fuzz` runs each fuzz target for FUZZ_SECONDS (60)
-# seconds.
+# seconds; `make deb` builds the Debian packages.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN := build-asan
@@ -11,12 +11,13 @@ DEMO := $(BUILD)/demo
 PREFIX ?= /usr/local
 DESTDIR ?=
 FUZZ := build-fuzz
+DEB := build-deb
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 20
 # The sanitizer and fuzz builds of `make test` stop at any compiler warning.
 WERROR ?= ON
 
-.PHONY: all build run install test clean bench fuzz fuzz-build
+.PHONY: all build run install test clean bench fuzz fuzz-build deb
 
 all: build
 
@@ -63,5 +64,22 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+# The Debian packages, in $(DEB)/debs: a build of its own for prefix /usr
+# with Debian's hardening flags, split into packages by dist/deb/make-debs.sh,
+# then checked with lintian where it is installed.
+deb:
+	cmake -S . -B $(DEB) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALLOTRY_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) \
+	    $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
+	  >/dev/null
+	cmake --build $(DEB) -j $(JOBS)
+	rm -rf $(DEB)/debs
+	dist/deb/make-debs.sh $(DEB) $(DEB)/debs
+	@if command -v lintian >/dev/null; then lintian --fail-on error,warning $(DEB)/debs/*.deb; \
+	  else echo "lintian is not installed: the packages are not checked"; fi
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(DEB)

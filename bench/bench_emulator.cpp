@@ -1,11 +1,15 @@
 // How fast the local emulator puts display files on the sysop's screen: a
 // megabyte of ANSI colour art and a megabyte of plain text, fed a line at a
 // time as the display-file sender feeds them, onto the in-memory screen of a
-// local session (nothing goes to a caller). Beside each, plain baselines of
-// the same bytes in the same pieces: a copy into a buffer, and a buffered
-// writer into a socket pair that a second thread drains. Each figure is the
-// median of several runs in one go; the ratios are the emulator's time over
-// each baseline's.
+// local session (nothing goes to a caller); then the same with the sysop's
+// console on a pseudo-terminal, drawn in frames at a person's rate, and drawn
+// after every piece as it would be without frames. Beside each, plain
+// baselines of the same bytes in the same pieces: a copy into a buffer, and a
+// buffered writer into a socket pair that a second thread drains. Each figure
+// is the median of several runs in one go; the ratios are the emulator's time
+// over each baseline's.
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +28,7 @@
 #include "doorkit/emulator/emulator.h"
 #include "doorkit/kit.h"
 #include "doorkit/od.h"
+#include "doorkit/platform/linux/terminal_presenter.h"
 #include "doorkit/platform/platform.h"
 
 namespace {
@@ -112,15 +117,16 @@ std::vector<std::span<const std::uint8_t>> pieces(const std::string& file) {
   return out;
 }
 
-double median_ms(const std::function<void()>& run) {
+double median_ms(const std::function<void()>& run, int runs = kRuns) {
   std::array<double, kRuns> ms{};
-  for (double& m : ms) {
+  for (int i = 0; i < runs; ++i) {
     auto t0 = clock_type::now();
     run();
-    m = std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
+    ms[static_cast<std::size_t>(i)] =
+        std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
   }
-  std::sort(ms.begin(), ms.end());
-  return ms[kRuns / 2];
+  std::sort(ms.begin(), ms.begin() + runs);
+  return ms[static_cast<std::size_t>(runs / 2)];
 }
 
 // The local screen as a session has it: the caller's window above the
@@ -136,6 +142,53 @@ double emulate_ms(const std::vector<std::span<const std::uint8_t>>& file) {
     fresh_screen();
     for (auto piece : file) odk::emu::emulate_text(piece);
   });
+}
+
+// The sysop's console on a pseudo-terminal whose far end is read as fast as
+// it comes, drawn by the kit's presenter while the emulator runs: in frames,
+// or after every piece.
+class Console {
+ public:
+  Console() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ::ioctl(slave_, TIOCSWINSZ, &ws);
+    reader_ = std::thread([fd = master_] {
+      std::array<std::uint8_t, 65536> buf;
+      while (::read(fd, buf.data(), buf.size()) > 0) {
+      }
+    });
+    presenter_.attach(slave_);
+    odp::platform.presenter = &presenter_;
+  }
+  ~Console() {
+    odp::platform.presenter = nullptr;
+    presenter_.suspend();
+    ::close(slave_);
+    ::close(master_);
+    if (reader_.joinable()) reader_.join();
+  }
+  [[nodiscard]] bool open() const { return master_ >= 0; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::thread reader_;
+  odp::TerminalPresenter presenter_;
+};
+
+double console_ms(const std::vector<std::span<const std::uint8_t>>& file, bool every_piece) {
+  Console console;
+  if (!console.open()) return -1;
+  return median_ms([&] {
+    fresh_screen();
+    for (auto piece : file) {
+      odk::emu::emulate_text(piece);
+      if (every_piece) odp::flush_all();
+    }
+    odp::flush_all();
+  }, every_piece ? 3 : kRuns);
 }
 
 double copy_ms(const std::vector<std::span<const std::uint8_t>>& file, std::size_t size) {
@@ -196,9 +249,14 @@ void report(const char* what, const std::string& file) {
   double emu = emulate_ms(parts);
   double copy = copy_ms(parts, file.size());
   double writer = writer_ms(parts, file.size());
+  double framed = console_ms(parts, false);
+  double every = console_ms(parts, true);
   std::printf("%-10s %7zu bytes in %5zu pieces: emulator %7.3f ms, copy %6.3f ms, writer %6.3f ms;"
               " emulator / writer %5.2f, emulator / copy %6.1f\n",
               what, file.size(), parts.size(), emu, copy, writer, emu / writer, emu / copy);
+  std::printf("%-10s with the console: in frames %7.3f ms (/ writer %5.2f), drawn after every piece"
+              " %8.3f ms (/ writer %6.2f)\n",
+              what, framed, framed / writer, every, every / writer);
 }
 
 }  // namespace

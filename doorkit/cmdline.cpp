@@ -45,7 +45,9 @@ constexpr const char* kKitOptions =
     "                      1 to 9, 0 for node 10, a to z for nodes 11 to 36\n"
     "  --board=NAME        the board's name when the drop file gives none\n"
     "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
-    "                      place of the drop file's (DOOR.SYS and most name none)\n";
+    "                      place of the drop file's (DOOR.SYS and most name none)\n"
+    "  --log=FILE          the sysop's log goes to FILE (appended), not to standard\n"
+    "                      error or the system log\n";
 
 constexpr const char* kHelpAndVersion =
     "  -h, --help          shows this text\n"
@@ -234,6 +236,9 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
       if (v[0] == 0 || std::strlen(v) >= sizeof od_control.sysop_name)
         refuse("bad sysop name", arg);
       o.sysop = v;
+    } else if ((v = value_of(arg, "--log")) != nullptr) {
+      if (v[0] == 0 || std::strlen(v) >= sizeof o.log_path) refuse("bad log file", arg);
+      std::memcpy(o.log_path, v, std::strlen(v) + 1);
     } else if (std::strcmp(arg, "--rlogin") == 0) {
       o.rlogin = true;
     } else if ((v = value_of(arg, "--allow")) != nullptr) {

@@ -34,6 +34,7 @@ struct CmdLine {
   char tcp_host[path_cap] = {};
   int tcp_port = 0;
   const char* board = nullptr;         // --board: the board's name; null when not given
+  char log_path[path_cap] = {};  // --log=FILE: the sysop's log; empty when not given
 };
 
 }  // namespace odk

@@ -109,6 +109,8 @@ od_int od_get_key(int wait) {
 
 void od_clear_keybuffer() {
   session().keys.head = session().keys.tail = 0;
+  // An Escape the caller typed before is thrown away with the keys.
+  session().caller_input.keys.forget_keys();
   open_session();
   if (line_usable()) odp::platform.line->purge_input();
   od_kernal();

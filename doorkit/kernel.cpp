@@ -23,6 +23,12 @@ constexpr od_long kStatusTicks = 100;
 // Most bytes a pass takes from the caller; a flood of input waits for the
 // next pass, so the signals and the clock are served between batches.
 constexpr int kInputBatch = 512;
+// How long an Escape from the caller waits for the rest of a sequence before
+// it is the Escape key (a little longer than on the sysop's own keyboard:
+// the caller's bytes cross a line), and how long a sequence begun waits for
+// its end before it is given up.
+constexpr od_long kEscapeTicks = 4;
+constexpr od_long kSequenceTicks = 18;
 
 // Ticks of inactivity allowed; the product is kept in 16 bits as the
 // setting's limit of 1820 seconds assumes.
@@ -108,7 +114,53 @@ void local_key(od_uint key) {
   s.kernel.sysop_key = 1;
 }
 
+// Free slots in the key buffer.
+int key_buffer_room() {
+  const KeyBuffer& b = session().keys;
+  return (b.tail - b.head - 1 + KeyBuffer::kSize) % KeyBuffer::kSize;
+}
+
+// The tick at which what the caller's key filter holds is given up, or
+// stands as the Escape key.
+od_long caller_keys_due(const CallerInput& in) {
+  return in.last_byte + (in.keys.escape_alone() ? kEscapeTicks : kSequenceTicks);
+}
+
+// Moves what the caller sent into the key buffer, through the filter that
+// takes escape sequences out. Bytes stay in the line until the key buffer
+// has room for what they may give, so nothing the caller typed ahead is
+// lost (keys thrown away while the caller's keyboard is off need no room).
+void caller_input(odp::Line& line, od_long& now) {
+  Session& s = session();
+  CallerInput& in = s.caller_input;
+  const bool keyboard_on = od_control.od_user_keyboard_on != 0;
+  auto put = [&](CallerKeys::Keys k) {
+    if (!keyboard_on) return;
+    for (int i = 0; i < k.count; ++i) add_to_buffer(k.key[static_cast<std::size_t>(i)]);
+  };
+  bool more = false;
+  for (int taken = 0; taken < kInputBatch; ++taken) {
+    more = line.recent_status().rx_ready;
+    if (!more || caller_input_blocked()) break;
+    if (taken == 0) now = ticks_now();  // a batch arrives at one moment
+    s.kernel.last_activity = now;
+    in.last_byte = now;
+    put(in.keys.step(line.receive()));
+    s.kernel.sysop_key = 0;
+    more = false;
+  }
+  // The time is up only for a sequence whose next byte is not already there.
+  if (in.keys.pending() && !more && now - caller_keys_due(in) >= 0 &&
+      (!keyboard_on || key_buffer_room() > 0))
+    put(in.keys.time_out());
+}
+
 }  // namespace
+
+bool caller_input_blocked() {
+  return od_control.od_user_keyboard_on &&
+         key_buffer_room() < session().caller_input.keys.most_keys();
+}
 
 od_long ticks_now() {
   return odp::platform.clock != nullptr ? odp::platform.clock->now() : 0;
@@ -125,6 +177,11 @@ od_long next_kernel_deadline() {
   }
   if (od_control.od_status_on && s.kernel.last_statup + kStatusTicks + 1 < next)
     next = s.kernel.last_statup + kStatusTicks + 1;
+  // An Escape or a sequence from the caller that waits for its next byte,
+  // unless the key buffer has no room to take it.
+  const CallerInput& in = s.caller_input;
+  if (in.keys.pending() && !caller_input_blocked() && caller_keys_due(in) < next)
+    next = caller_keys_due(in);
   return next > now ? next : now + 1;
 }
 
@@ -197,20 +254,7 @@ void od_kernal() {
     if (c.od_status_on) status_refresh();
   }
 
-  if (remote) {
-    // Bytes stay in the line until the key buffer has room for them, so
-    // nothing the caller typed ahead is lost (keys thrown away while the
-    // caller's keyboard is off need no room).
-    for (int taken = 0; taken < kInputBatch; ++taken) {
-      if (c.od_user_keyboard_on && key_buffer_full()) break;
-      if (!line->recent_status().rx_ready) break;
-      if (taken == 0) now = ticks_now();  // a batch arrives at one moment
-      s.kernel.last_activity = now;
-      unsigned char b = line->receive();
-      if (c.od_user_keyboard_on) add_to_buffer(b);
-      s.kernel.sysop_key = 0;
-    }
-  }
+  if (remote) caller_input(*line, now);
 
   if (c.caller_timelimit <= 0 && !(c.od_disable & DIS_TIMEOUT)) {
     od_disp_str("Sorry, you have used up your time for today...\n\r\n\r");

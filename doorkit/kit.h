@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "doorkit/od.h"
 #include "doorkit/platform/clock.h"
@@ -22,6 +23,9 @@ void add_to_buffer(unsigned char c);
 [[nodiscard]] int get_char();
 [[nodiscard]] bool key_buffer_empty();
 [[nodiscard]] bool key_buffer_full();
+// True when the caller's next bytes wait in the line for room in the key
+// buffer (for as many keys as the next of them may give).
+[[nodiscard]] bool caller_input_blocked();
 
 // Path of file in directory, in a buffer shared by every call.
 const char* makepath(const char* directory, const char* file);
@@ -58,6 +62,12 @@ void chat();
 void dos_shell();
 
 // Display files: the local emulator and its information codes.
+namespace emu {
+// Emulates a run of display-file bytes on the local screen, sending them to
+// the caller in one write (information codes excepted, whose items go out in
+// their place and in order). The same as od_emulate for each byte.
+void emulate_text(std::span<const std::uint8_t> bytes);
+}  // namespace emu
 void emulator_reset();
 void od_emulate(unsigned char c);
 void info_code_f(unsigned char code);

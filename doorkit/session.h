@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "doorkit/caller_keys.h"
 #include "doorkit/cmdline.h"
 #include "doorkit/dropfiles/drop_image.h"
 #include "doorkit/emulator/emulator.h"
@@ -77,6 +78,13 @@ struct KeyBuffer {
   unsigned char keys[kSize] = {};
   od_int head = 0;
   od_int tail = 0;
+};
+
+// The caller's bytes on their way to the key buffer: the escape sequences
+// taken out, and when the last byte of one that is still open came.
+struct CallerInput {
+  CallerKeys keys{};
+  od_long last_byte = 0;
 };
 
 // The kernel's clocks, in ticks of the tick clock, and its flags.
@@ -150,6 +158,7 @@ struct Session {
   Shell shell;
   Display display;
   Colour colour;
+  CallerInput caller_input;
 };
 
 // The one session of the process.

@@ -33,7 +33,7 @@ void od_sleep(od_long milliseconds) {
     const od_long wake = next - until < 0 ? next : until;
     // Keys typed further ahead than the key buffer holds wait in the line;
     // a wait that the line could end would then end at once, over and over.
-    if (key_buffer_full()) odp::platform.waiter->wait_until_ignoring_line(wake);
+    if (caller_input_blocked()) odp::platform.waiter->wait_until_ignoring_line(wake);
     else odp::platform.waiter->wait_until(wake);
   }
 }

@@ -1,5 +1,8 @@
 // The ANSI side of the local emulator: escape sequences for cursor moves,
-// erasing, colours and saving the cursor, read one byte at a time.
+// erasing, inserting and deleting, colours and saving the cursor, read one
+// byte at a time. Every sequence is taken whole, whatever its form, as a
+// terminal takes it: those that do nothing here (modes, private forms,
+// character sets, control strings) leave no trace on the screen.
 #pragma once
 
 #include <array>
@@ -11,19 +14,29 @@
 
 namespace odk::emu {
 
-// The attribute that colour parameters turn attr into.
-[[nodiscard]] std::uint8_t apply_colours(std::uint8_t attr, std::span<const std::uint8_t> params);
+// The attribute that colour parameters turn attr into; an empty parameter
+// counts as 0.
+[[nodiscard]] std::uint8_t apply_colours(std::uint8_t attr, std::span<const std::uint16_t> params);
 
 class AnsiParser {
  public:
-  enum class State : std::uint8_t { plain, escape, sequence };
+  enum class State : std::uint8_t {
+    plain,
+    escape,       // after an escape code
+    escape_more,  // an escape's intermediate bytes (escape, "(", "B"): up to its final byte
+    sequence,     // after escape and "[": parameters, then the final byte
+    ignore,       // the rest of a sequence that does nothing here (a private or intermediate form)
+    string,       // a control string (escape and "]", "P", "X", "^" or "_"): up to its end
+  };
 
   // The escape code that starts a sequence.
   static constexpr std::uint8_t kEscape = 27;
   // Parameter value standing for an empty parameter.
-  static constexpr std::uint8_t kEmpty = 255;
-  static constexpr int kMaxDigits = 3;
-  static constexpr int kMaxParams = 10;
+  static constexpr std::uint16_t kEmpty = 0xFFFF;
+  // Larger parameters are read as this.
+  static constexpr std::uint16_t kMaxValue = 9999;
+  // Parameters past these are read and dropped.
+  static constexpr int kMaxParams = 16;
 
   // True when the byte is this side's: inside a sequence, or an escape code
   // that starts one while no AVATAR command is collecting its bytes.
@@ -32,8 +45,9 @@ class AnsiParser {
   }
   // The same as step for an escape code and then "[", while plain.
   void open_sequence() {
-    num_digits_ = 0;
     num_params_ = 0;
+    has_digits_ = false;
+    value_ = 0;
     state_ = State::sequence;
   }
   // One byte that takes() accepted.
@@ -47,14 +61,27 @@ class AnsiParser {
   [[nodiscard]] State state() const { return state_; }
 
  private:
+  // A byte that means the same in every state but plain; false for others.
+  bool anywhere(std::uint8_t c, ScreenEffects& fx);
+  void escape_byte(std::uint8_t c, ScreenEffects& fx);
+  void sequence_byte(std::uint8_t c, ScreenEffects& fx);
+  // The parameter being read, once a separator or the final byte ends it.
+  void end_param();
   void run(std::uint8_t final_byte, ScreenEffects& fx);
+  void save_cursor(const ScreenEffects& fx);
+  void restore_cursor(ScreenEffects& fx) const;
   // Parameter i, or dflt when it is missing or empty.
   [[nodiscard]] int arg_or(int i, int dflt) const;
+  // Parameter i as a count or a position: 1 when missing, empty or 0.
+  [[nodiscard]] int count(int i) const {
+    int n = arg_or(i, 1);
+    return n == 0 ? 1 : n;
+  }
 
   State state_ = State::plain;
-  std::uint8_t num_digits_ = 0;  // digits of the parameter being read
-  int value_ = 0;                // their value so far
-  std::array<std::uint8_t, kMaxParams> params_{};
+  bool has_digits_ = false;  // digits of the parameter being read
+  std::uint16_t value_ = 0;  // their value so far
+  std::array<std::uint16_t, kMaxParams> params_{};
   std::uint8_t num_params_ = 0;
   std::uint8_t saved_col_ = 1;
   std::uint8_t saved_row_ = 1;

@@ -174,7 +174,7 @@ void AvatarParser::run(ScreenEffects& fx) {
       fx.fill_area(col, row, col + a[3], row + a[2], a[1]);
       break;
     case Op::delete_char:
-      fx.delete_char();
+      fx.delete_chars(1);
       break;
     case Op::repeat_pattern:
       pattern_length_ = a[0] & 0x7F;

@@ -6,16 +6,6 @@
 
 namespace odk::emu {
 
-int ScreenEffects::width() const {
-  odp::TextInfo ti = screen_.gettextinfo();
-  return ti.winright - ti.winleft + 1;
-}
-
-int ScreenEffects::height() const {
-  odp::TextInfo ti = screen_.gettextinfo();
-  return ti.winbottom - ti.wintop + 1;
-}
-
 bool ScreenEffects::clip(int& left, int& top, int& right, int& bottom) const {
   if (left < 1) left = 1;
   if (top < 1) top = 1;
@@ -47,12 +37,20 @@ void ScreenEffects::repeat_text(const char* text, int count) {
   for (int i = 0; i < count; ++i) screen_.cputs(text);
 }
 
-void ScreenEffects::delete_char() {
-  if (col() < width()) move_block(col() + 1, row(), width(), row(), col(), row());
-  odp::TextInfo ti = screen_.gettextinfo();
-  odp::Cell blank{' ', attribute()};
-  int y = ti.wintop + row() - 1;
-  screen_.puttext(ti.winright, y, ti.winright, y, std::span<const odp::Cell>(&blank, 1));
+void ScreenEffects::move_within(int col, int row) {
+  screen_.gotoxy(std::clamp(col, 1, width()), std::clamp(row, 1, height()));
+}
+
+void ScreenEffects::delete_chars(int count) {
+  const int x = col(), y = row(), w = width();
+  if (x + count <= w) move_block(x + count, y, w, y, x, y);
+  fill_area(std::max(x, w - count + 1), y, w, y, ' ');
+}
+
+void ScreenEffects::insert_blanks(int count) {
+  const int x = col(), y = row(), w = width();
+  if (x + count <= w) move_block(x, y, w - count, y, x + count, y);
+  fill_area(x, y, std::min(w, x + count - 1), y, ' ');
 }
 
 // Writes the cells directly rather than through putch, so that a fill

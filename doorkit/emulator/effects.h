@@ -19,8 +19,8 @@ class ScreenEffects {
   // The cursor, in window positions (1-based), and the window's size.
   [[nodiscard]] int col() const { return screen_.wherex(); }
   [[nodiscard]] int row() const { return screen_.wherey(); }
-  [[nodiscard]] int width() const;
-  [[nodiscard]] int height() const;
+  [[nodiscard]] int width() const { return screen_.window_width(); }
+  [[nodiscard]] int height() const { return screen_.window_height(); }
 
   [[nodiscard]] std::uint8_t attribute() const { return screen_.attribute(); }
   void set_attribute(std::uint8_t attr) { screen_.textattr(attr); }
@@ -41,11 +41,16 @@ class ScreenEffects {
 
   // Cursor to a window position; a position outside the window is ignored.
   void move_to(int col, int row) { screen_.gotoxy(col, row); }
+  // Cursor to a window position, one outside the window held at its edge.
+  void move_within(int col, int row);
   void clear_window() { screen_.clrscr(); }
   void clear_to_end_of_row() { screen_.clreol(); }
-  // Removes the character under the cursor, pulling the rest of the row left
-  // and leaving a blank in the last column; the cursor stays.
-  void delete_char();
+  // Removes count characters from the cursor on, pulling the rest of the row
+  // left and leaving blanks at its end; the cursor stays.
+  void delete_chars(int count);
+  // Opens count blanks at the cursor, pushing the rest of the row right (what
+  // passes the row's end is lost); the cursor stays.
+  void insert_blanks(int count);
 
   // Fills the rectangle, both corners included, with ch in the current
   // attribute; the cursor stays. Parts outside the window are left alone; a

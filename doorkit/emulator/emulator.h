@@ -104,9 +104,4 @@ class Emulator {
   AvatarParser avatar_;
 };
 
-// Emulates a run of display-file bytes on the local screen, sending them to
-// the caller in one write (information codes excepted, whose items go out in
-// their place and in order). The same as od_emulate for each byte.
-void emulate_text(std::span<const std::uint8_t> bytes);
-
 }  // namespace odk::emu

@@ -85,6 +85,10 @@ extern Screen screen;
 
 // Pushes the local screen to the presenter, if any, and flushes the line.
 void flush_all();
+// Lets the presenter, if any, draw a frame of the local screen when one is due.
+inline void frame_due() {
+  if (platform.presenter != nullptr) platform.presenter->frame(screen);
+}
 
 }  // namespace odp
 

@@ -67,6 +67,9 @@ class Screen {
   void gotoxy(int x, int y);
   [[nodiscard]] TextInfo gettextinfo() const;
   [[nodiscard]] int wherex() const { return cur_x_; }
+  // The window's size.
+  [[nodiscard]] int window_width() const { return win_right_ - win_left_ + 1; }
+  [[nodiscard]] int window_height() const { return win_bottom_ - win_top_ + 1; }
   [[nodiscard]] int wherey() const { return cur_y_; }
   void textattr(std::uint8_t attr) { attr_ = attr; }
   [[nodiscard]] std::uint8_t attribute() const { return attr_; }

@@ -118,7 +118,9 @@ constexpr const char* kKitOptions =
     "                      1 to 9, 0 for node 10, a to z for nodes 11 to 36\n"
     "  --board=NAME        the board's name when the drop file gives none\n"
     "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
-    "                      place of the drop file's (DOOR.SYS and most name none)\n";
+    "                      place of the drop file's (DOOR.SYS and most name none)\n"
+    "  --log=FILE          the sysop's log goes to FILE (appended), not to standard\n"
+    "                      error or the system log\n";
 constexpr const char* kHelpAndVersion =
     "  -h, --help          shows this text\n"
     "  -V, --version       shows the program's version\n";
@@ -176,6 +178,7 @@ TEST(CommandLine_Parse, BadValuesOfTheKitsOptionsGiveOneLineAndUsageAndTwo) {
       {"--node=37", "ballotry: bad node number '--node=37'\n"},
       {"--node=", "ballotry: bad node number '--node='\n"},
       {"--sysop=", "ballotry: bad sysop name '--sysop='\n"},
+      {"--log=", "ballotry: bad log file '--log='\n"},
       {"--line=tcp:localhost", "ballotry: bad line '--line=tcp:localhost'\n"},
       {"--line=tcp::2323", "ballotry: bad line '--line=tcp::2323'\n"},
       {"--line=tcp:[::1]2323", "ballotry: bad line '--line=tcp:[::1]2323'\n"},
@@ -305,6 +308,13 @@ TEST(CommandLine_Parse, OptionsReachTheLineConsoleAndNode) {
   EXPECT_EQ(parse({"--sysop=Sam O'Hara"}, [](const Asked& o) {
               return std::string(o.sysop) == "Sam O'Hara" &&
                              std::string(odk::session().asked.sysop_name_given) == "Sam O'Hara"
+                         ? 0
+                         : 1;
+            }).code,
+            0);
+  EXPECT_EQ(parse({"--log=node1.log"}, [](const Asked& o) {
+              return std::string(o.log_path) == "node1.log" &&
+                             std::string(odp::linux_options_for(o).log_path) == "node1.log"
                          ? 0
                          : 1;
             }).code,

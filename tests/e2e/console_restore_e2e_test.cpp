@@ -82,6 +82,8 @@ TEST(ConsoleE2E_Restore, EveryWayOutOfALocalSessionGivesTheTerminalItsModesBack)
       {"SIGHUP at the menu", SIGHUP, 1},
       {"SIGABRT, as abort() raises it", SIGABRT, -SIGABRT},
       {"SIGSEGV, as a crash raises it", SIGSEGV, kSegvCode},
+      {"SIGSYS, as a forbidden system call raises it", SIGSYS, -SIGSYS},
+      {"SIGTRAP, as a breakpoint raises it", SIGTRAP, -SIGTRAP},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -105,7 +107,7 @@ TEST(ConsoleE2E_Restore, EveryWayOutOfALocalSessionGivesTheTerminalItsModesBack)
 TEST(ConsoleE2E_Restore, AStopBeforeTheKernelListensEndsTheDoorByItWithTheLineRestored) {
   const std::string probe = "\r\xc3\xa9\x1b[6n";
   const std::string erase = "\r        \r";
-  for (int sig : {SIGHUP, SIGTERM}) {
+  for (int sig : {SIGHUP, SIGTERM, SIGUSR1}) {
     int code = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
       TempDir dir;

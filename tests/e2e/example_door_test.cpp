@@ -186,6 +186,8 @@ TEST(Ballotry_CommandLine, HelpVersionAndRefusalAreTheBooths) {
       "  --board=NAME        the board's name when the drop file gives none\n"
       "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
       "                      place of the drop file's (DOOR.SYS and most name none)\n"
+      "  --log=FILE          the sysop's log goes to FILE (appended), not to standard\n"
+      "                      error or the system log\n"
       "  --results[=text|ans|json|html] [--charset=utf8]\n"
       "                      writes the polls of BALLOTRY.DAT in this directory to\n"
       "                      standard output and ends: no session, no drop file\n"

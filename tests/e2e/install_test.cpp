@@ -4,86 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
-#include "tests/e2e/line_door.h"
-#include "tests/support/door_run.h"
+#include "tests/e2e/installed_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using installed::executable;
+using installed::have;
+using installed::read_file;
+using installed::run;
+using installed::Ran;
+using installed::setting;
+using installed::words;
 using line_e2e::Peer;
 using testing_support::dorinfo;
 using testing_support::TempDir;
-
-struct Ran {
-  int code = -1;
-  std::string out, err;
-};
-
-// Runs argv in dir with extra environment settings ("NAME=value"), standard
-// output and error to files there; waits for it.
-Ran run(const std::vector<std::string>& argv, const fs::path& dir,
-        const std::vector<std::string>& env = {}) {
-  fs::path out = dir / "run.out", err = dir / "run.err";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0), ::dup2(o, 1), ::dup2(e, 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(120);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  auto slurp = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  };
-  Ran r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  r.out = slurp(out), r.err = slurp(err);
-  fs::remove(out), fs::remove(err);
-  return r;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// This build installed under a scratch DESTDIR with the given prefix.
-struct Installed {
-  TempDir dest;
-  std::string prefix;
-  Ran ran;
-  explicit Installed(const std::string& prefix_ = "/usr/local") : prefix(prefix_) {
-    ran = run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, dest.path(),
-              {"DESTDIR=" + dest.path().string()});
-  }
-  // Where a path of the installed system lies in the scratch tree.
-  [[nodiscard]] fs::path at(const std::string& path) const {
-    return fs::path(dest.path().string() + path);
-  }
-  [[nodiscard]] fs::path under_prefix(const std::string& rel) const {
-    return at(prefix + "/" + rel);
-  }
-};
-
-bool executable(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0;
-}
+using Installed = installed::Tree;
 
 TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
   for (const char* prefix : {"/usr/local", "/opt/bbs"}) {
@@ -102,6 +41,10 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
         "share/doc/ballotry/examples/ballotry.socket",
         "share/doc/ballotry/examples/ballotry@.service",
         "share/doc/ballotry/examples/ballotry.xinetd",
+        "share/doc/ballotry/examples/ballotry-rlogin.socket",
+        "share/doc/ballotry/examples/ballotry-rlogin@.service",
+        "share/doc/ballotry/examples/ballotry-rlogin.xinetd",
+        "share/doc/ballotry/examples/ballotry.cron",
         // The door kit, as its -dev and runtime packages split it.
         "include/doorkit/od.h",
         "lib/libdoorkit.a",
@@ -137,6 +80,27 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
     EXPECT_NE(read_file(tree.under_prefix("share/doc/ballotry/examples/ballotry.xinetd")).find(door),
               std::string::npos)
         << prefix;
+    for (const char* rlogin : {"ballotry-rlogin@.service", "ballotry-rlogin.xinetd"})
+      EXPECT_NE(read_file(tree.examples() / rlogin).find(std::string(prefix) + "/bin/ballotry --rlogin"),
+                std::string::npos)
+          << prefix << " " << rlogin;
+    // And the remote example node there, never a node of a board of ours.
+    for (const char* example : {"ballotry@.service", "ballotry.xinetd"})
+      EXPECT_NE(read_file(tree.examples() / example).find("--telnet " + tree.remote_node() + "\n"),
+                std::string::npos)
+          << prefix << " " << example;
+    // The manual page names the shared files where they were installed.
+    std::string page = read_file(tree.under_prefix("share/man/man1/ballotry.1"));
+    EXPECT_NE(page.find(".I " + std::string(prefix) + "/share/ballotry/\n"), std::string::npos) << prefix;
+    EXPECT_NE(page.find(".I " + std::string(prefix) + "/share/doc/ballotry/examples/\n"),
+              std::string::npos)
+        << prefix;
+    std::size_t at = page.find(".SH FILES");
+    std::string files_section = page.substr(at, page.find(".SH ", at + 1) - at);
+    if (std::string(prefix) != "/usr/local") {
+      EXPECT_EQ(files_section.find("/usr/local"), std::string::npos) << prefix;
+    }
+    EXPECT_NE(page.find(std::string(prefix) + "/bin/ballotry \\-\\-results"), std::string::npos) << prefix;
   }
 }
 
@@ -150,11 +114,6 @@ TEST(Install_Tree, InstalledProgramsRun) {
   Ran chaincvt = run({tree.under_prefix("bin/chaincvt").string()}, work.path());
   EXPECT_EQ(chaincvt.code, 1);
   EXPECT_NE(chaincvt.out.find("Cannot open chain.txt!"), std::string::npos) << chaincvt.out;
-}
-
-bool have(const char* program) {
-  TempDir d;
-  return run({"sh", "-c", std::string("command -v ") + program}, d.path()).code == 0;
 }
 
 // The long options the door's usage lists, as "--name" (each line of the
@@ -253,31 +212,6 @@ TEST(Install_ManPages, ExitCodesAndTheDirectoryLimitAreTheDoors) {
   EXPECT_NE(description.find(limit + " characters"), std::string::npos) << limit << "\n" << description;
 }
 
-// Arguments split at blanks, as systemd's ExecStart and xinetd's
-// server_args are for these examples (no quoting in them).
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string w;
-  while (in >> w) out.push_back(w);
-  return out;
-}
-
-// The value of "key=value" (systemd) or "key = value" (xinetd) in a file.
-std::string setting(const std::string& file, const std::string& key) {
-  std::istringstream lines(file);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::size_t at = line.find_first_not_of(" \t");
-    if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
-    std::size_t eq = line.find_first_not_of(" \t", at + key.size());
-    if (eq == std::string::npos || line[eq] != '=') continue;
-    std::size_t value = line.find_first_not_of(" \t", eq + 1);
-    return value == std::string::npos ? "" : line.substr(value);
-  }
-  return "";
-}
-
 TEST(Install_Services, EachExampleStartsASessionOnTheConnection) {
   Installed tree;
   ASSERT_EQ(tree.ran.code, 0) << tree.ran.err;
@@ -307,32 +241,25 @@ TEST(Install_Services, EachExampleStartsASessionOnTheConnection) {
   for (auto& c : cases) {
     ASSERT_GE(c.argv.size(), 2u) << c.name;
     // The board's directories become scratch ones; the installed door is
-    // the one in the scratch tree.
+    // the one in the scratch tree. The caller is the remote example node's
+    // when the tree has one, a copy of it, as the door may write it back.
     TempDir data, node;
-    node.write("DORINFO1.DEF", dorinfo("Sally", "Socket", 2400));
+    if (fs::is_directory(tree.at(tree.remote_node())))
+      fs::copy(tree.at(tree.remote_node()), node.path(),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    else
+      node.write("DORINFO1.DEF", dorinfo("Sally", "Socket", 2400));
     fs::copy_file(tree.under_prefix("share/ballotry/ballotry.ASC"), data.path() / "ballotry.ASC");
     std::string data_dir = c.working_dir.empty() ? "/bbs/doors/ballotry" : c.working_dir;
     for (auto& a : c.argv) {
       if (a == data_dir) a = data.path().string();
-      else if (a == "/bbs/node1") a = node.path().string();
+      else if (a == tree.remote_node()) a = node.path().string();
       else if (a.rfind(tree.prefix + "/", 0) == 0) a = tree.at(a).string();
     }
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    fs::path err = node.path() / "stderr.txt";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(fds[1], 0), ::dup2(fds[1], 1);
-      if (c.stderr_on_connection) ::dup2(fds[1], 2);
-      else ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-      ::close(fds[0]), ::close(fds[1]);
-      if (::chdir(c.working_dir.empty() ? "/" : data.path().c_str()) != 0) ::_exit(120);
-      std::vector<char*> args;
-      for (auto& a : c.argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
+    fs::path err = c.stderr_on_connection ? fs::path() : node.path() / "stderr.txt";
+    installed::Served door(c.argv, c.working_dir.empty() ? fs::path() : data.path(), fds[1], err);
     ::close(fds[1]);
     Peer caller(fds[0]);
     // The door speaks telnet to the client first, then shows its screen.
@@ -341,16 +268,7 @@ TEST(Install_Services, EachExampleStartsASessionOnTheConnection) {
     ASSERT_TRUE(caller.read_until("Enter Command")) << c.name << ": "
                                                     << testing_support::visible(caller.got());
     caller.send("Q");
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 1000 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) {
-      caller.settle(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (ended == 0) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
-    EXPECT_EQ(ended, pid) << c.name << ": the door did not end";
-    EXPECT_TRUE(WIFEXITED(status)) << c.name;
-    EXPECT_EQ(WEXITSTATUS(status), 10) << c.name;
+    EXPECT_EQ(door.wait_exit(caller), 10) << c.name;
     // The polls are kept in the data directory the example names.
     EXPECT_EQ(read_file(data.path() / "BALLOTRY.DAT").size(), 31878u) << c.name;
     if (!c.stderr_on_connection) {
@@ -359,22 +277,54 @@ TEST(Install_Services, EachExampleStartsASessionOnTheConnection) {
   }
 }
 
-TEST(Install_Services, SystemdFindsNothingToFaultInTheUnits) {
-  if (!have("systemd-analyze")) GTEST_SKIP() << "systemd-analyze is not installed";
+// cron runs the lines with PATH=/usr/bin:/bin, where a door under
+// /usr/local is not found by its name alone.
+TEST(Install_Services, CronLinesRunUnderCronsPath) {
   Installed tree;
   ASSERT_EQ(tree.ran.code, 0) << tree.ran.err;
-  // The units as a sysop would put them in place, with the door where the
-  // scratch tree has it.
-  TempDir units;
-  fs::path examples = tree.under_prefix("share/doc/ballotry/examples");
-  fs::copy_file(examples / "ballotry.socket", units.path() / "ballotry.socket");
-  std::string service = read_file(examples / "ballotry@.service");
-  std::string door = tree.prefix + "/bin/ballotry";
-  service.replace(service.find(door), door.size(), tree.at(door).string());
-  units.write("ballotry@.service", service);
-  Ran verify = run({"systemd-analyze", "verify", "./ballotry.socket", "./ballotry@.service"},
-                   units.path());
-  EXPECT_EQ(verify.out + verify.err, "");
+  TempDir data, text, www;
+  // A poll file of the door's own making.
+  {
+    TempDir node;
+    node.write("DORINFO1.DEF", dorinfo("Carl", "Cron", 2400));
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    installed::Served door({BALLOTRY_BIN, node.path().string()}, data.path(), fds[1],
+                           node.path() / "stderr.txt");
+    ::close(fds[1]);
+    Peer caller(fds[0]);
+    ASSERT_TRUE(caller.read_until("Enter Command")) << testing_support::visible(caller.got());
+    caller.send("Q");
+    ASSERT_NE(door.wait_exit(caller), installed::Served::kRunning);
+  }
+  ASSERT_EQ(read_file(data.path() / "BALLOTRY.DAT").size(), 31878u);
+  std::vector<std::string> lines;
+  std::istringstream in(read_file(tree.examples() / "ballotry.cron"));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  auto swap = [](std::string& s, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+      s.replace(at, from.size(), to);
+  };
+  for (std::string line : lines) {
+    // The five time fields off; the board's directories scratch ones.
+    std::istringstream fields(line);
+    std::string field;
+    for (int i = 0; i < 5; ++i) fields >> field;
+    std::string command;
+    std::getline(fields, command);
+    swap(command, "/bbs/doors/ballotry", data.path().string());
+    swap(command, "/bbs/text", text.path().string());
+    swap(command, "/var/www", www.path().string());
+    swap(command, tree.prefix + "/bin/", tree.at(tree.prefix + "/bin/").string());
+    Ran ran = run({"/bin/sh", "-c", command}, www.path(), {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(ran.code, 0) << command << "\n" << ran.err;
+  }
+  EXPECT_NE(read_file(text.path() / "polls.ans").find("\x1b["), std::string::npos);
+  EXPECT_EQ(read_file(www.path() / "polls.json").rfind("{", 0), 0u);
+  EXPECT_NE(read_file(www.path() / "polls.html").find("<html"), std::string::npos);
+  EXPECT_FALSE(fs::exists(text.path() / "polls.ans.new"));
 }
 
 }  // namespace

@@ -219,3 +219,32 @@ TEST(TerminalProbeE2E_Pty, KeysTypedAheadPastWhatTheProbeHoldsCostNoCpu) {
   door.send("Q");
   EXPECT_EQ(door.wait_exit(), 10);
 }
+
+TEST(TerminalProbeE2E_Pty, WhateverArrivesDuringTheProbeItWaitsWithoutSpinning) {
+  struct Case {
+    const char* what;
+    std::string ahead;   // typed before the door asks
+    std::string during;  // typed while it waits for the answer
+    std::string after;   // typed once it gave up
+  } const cases[] = {
+      {"keys typed ahead", "v1 ", "", ""},
+      {"a key while it waits", "", "v", ""},
+      {"a stray report of another kind", "", "\x1b[?1;2c", ""},
+      {"the start of an answer, the rest too late", "", "\x1b[12", ";40R"},
+  };
+  for (const Case& c : cases) {
+    Node node;
+    SpawnedDoor door(BALLOTRY_BIN, node.dir.path(), {"--charset=auto"}, node.err());
+    if (!c.ahead.empty()) door.send(c.ahead);
+    ASSERT_TRUE(door.read_until(kProbe)) << c.what << visible(door.output());
+    double before = cpu_seconds(door.pid());
+    if (!c.during.empty()) door.send(c.during);
+    ASSERT_TRUE(door.read_until(kProbe + kErase)) << c.what << visible(door.output());
+    // The whole half second waited; a door that spun would have used it all.
+    EXPECT_LT(cpu_seconds(door.pid()) - before, 0.15) << c.what;
+    door.send(c.after);
+    ASSERT_TRUE(door.read_until("Enter Command")) << c.what << visible(door.output());
+    door.send("Q");
+    EXPECT_EQ(door.wait_exit(), 10) << c.what;
+  }
+}

@@ -9,6 +9,7 @@
 
 #include "doorkit/platform/linux/fd_io.h"
 #include "doorkit/platform/linux/options.h"
+#include "doorkit/platform/linux/sysop_log.h"
 #include "doorkit/platform/linux/term_mode.h"
 #include "doorkit/platform/linux/terminal_keyboard.h"
 #include "doorkit/platform/linux/terminal_presenter.h"
@@ -49,6 +50,7 @@ bool line_uses(int fd) {
 }  // namespace
 
 void open_linux_console(bool local_session) {
+  sysop_log_session_local(local_session);
   ConsoleKind kind = linux_options.console;
   if (kind == ConsoleKind::automatic) kind = local_session ? ConsoleKind::tty : ConsoleKind::none;
   switch (kind) {

@@ -22,6 +22,7 @@
 #include "doorkit/platform/linux/serial_line.h"
 #include "doorkit/platform/linux/shell.h"
 #include "doorkit/platform/linux/signals.h"
+#include "doorkit/platform/linux/sysop_log.h"
 #include "doorkit/platform/linux/tcp_line.h"
 #include "doorkit/platform/linux/term_mode.h"
 #include "doorkit/platform/linux/terminal_presenter.h"
@@ -217,6 +218,7 @@ LinuxOptions linux_options_for(const odk::CmdLine& asked) {
     std::snprintf(o.tcp_host, sizeof o.tcp_host, "%s", asked.tcp_host);
     o.tcp_port = asked.tcp_port;
   }
+  std::snprintf(o.log_path, sizeof o.log_path, "%s", asked.log_path);
   return o;
 }
 
@@ -240,6 +242,8 @@ void install_linux_platform(const LinuxOptions& options) {
   if (platform.caller_modes == nullptr) platform.caller_modes = tell_line_caller_modes;
   if (platform.caller_from_line == nullptr) platform.caller_from_line = caller_from_rlogin;
   if (platform.line_is_remote == nullptr) platform.line_is_remote = line_is_remote;
+  if (platform.write_log == nullptr) platform.write_log = write_linux_log;
+  open_sysop_log(linux_options.log_path);
   if (!g_installed) {
     g_installed = true;
     install_signal_handlers();
@@ -284,7 +288,8 @@ void uninstall_linux_platform() {
   drop(platform.caller_modes, tell_line_caller_modes);
   drop(platform.caller_from_line, caller_from_rlogin);
   drop(platform.line_is_remote, line_is_remote);
-  drop(platform.write_log, write_log_to_syslog);
+  drop(platform.write_log, write_linux_log);
+  close_sysop_log();
 
   g_clock = MonotonicClock{};
   g_fd_line = FdLine{};

@@ -45,6 +45,8 @@ struct LinuxOptions {
   // LineKind::tcp: where the board listens.
   char tcp_host[kPathCap] = {};
   int tcp_port = 0;
+  // --log=FILE: the sysop's log; empty when not given.
+  char log_path[kPathCap] = {};
 };
 
 extern LinuxOptions linux_options;

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <syslog.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -96,25 +94,7 @@ bool read_handshake(const RloginAsk& ask, const char* peer, rlogin::Parser& pars
   }
 }
 
-// The log's lines to syslog when standard error is the caller's own
-// connection (xinetd hands the door the connection as all three), so that
-// nothing of the door's reaches a caller it refuses.
-void keep_log_off_the_line(int line_fd) {
-  struct stat err{}, line{};
-  if (platform.write_log != nullptr || ::fstat(2, &err) != 0 || ::fstat(line_fd, &line) != 0)
-    return;
-  if (err.st_dev != line.st_dev || err.st_ino != line.st_ino) return;
-  ::openlog("ballotry", LOG_PID, LOG_DAEMON);
-  platform.write_log = write_log_to_syslog;
-}
-
 }  // namespace
-
-void write_log_to_syslog(const char* text) {
-  static constexpr char kPrefix[] = "ballotry: ";
-  if (std::strncmp(text, kPrefix, sizeof kPrefix - 1) == 0) text += sizeof kPrefix - 1;
-  ::syslog(LOG_NOTICE, "%s", text);
-}
 
 bool rlogin_take(const RloginAsk& ask, LineCaller& out) {
   sockaddr_storage peer_addr{};
@@ -179,7 +159,6 @@ LineCallerFound caller_from_rlogin(LineCaller& caller) {
                   inherited::was_open(ask.in_fd) ? ask.out_fd : ask.in_fd);
     return LineCallerFound::refused;
   }
-  keep_log_off_the_line(ask.in_fd);
   ask.allow = &o.allow;
   ask.secret_path = o.rlogin_secret_path;
   ask.timeout_ms = o.rlogin_timeout_ms;

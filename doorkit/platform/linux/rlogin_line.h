@@ -23,10 +23,6 @@ struct RloginAsk {
 // answered, with the caller in out; false when refused (logged).
 [[nodiscard]] bool rlogin_take(const RloginAsk& ask, LineCaller& out);
 
-// The sysop's log to syslog, for a door whose standard error is the caller's
-// own connection (xinetd hands the connection over as all three).
-void write_log_to_syslog(const char* line);
-
 // The platform's caller_from_line on the line the options name: none
 // without --rlogin.
 [[nodiscard]] LineCallerFound caller_from_rlogin(LineCaller& caller);

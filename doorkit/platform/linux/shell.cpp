@@ -21,7 +21,7 @@ namespace {
   // The shell gets ordinary signal handling back.
   struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP, SIGTTOU, SIGTTIN})
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTSTP, SIGTTOU, SIGTTIN})
     ::sigaction(sig, &dfl, nullptr);
   if (in != 0) {
     // Another terminal than the door's own: the shell runs in a session of

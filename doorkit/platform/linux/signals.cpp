@@ -19,23 +19,49 @@ volatile std::sig_atomic_t g_kernel_listens = 0;
 bool g_installed = false;
 std::array<int, 2> g_wake = {-1, -1};
 
-constexpr std::array<int, 3> kStopSignals = {SIGHUP, SIGTERM, SIGINT};
-constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Every signal the handlers take, and what each did before they took it: a
+// The board's own ways to stop a door: taken even when handed over ignored.
+constexpr std::array<int, 3> kBoardStops = {SIGHUP, SIGTERM, SIGINT};
+// Every other signal whose default ends the process and that comes from
+// outside it (the real-time signals are added as the system numbers them).
+constexpr std::array<int, 10> kOtherStops = {SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
+                                             SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
+                                             SIGSTKFLT, SIGPWR};
+// A fault of the program itself: the terminals are restored and the signal
+// goes on to what handled it before (the default, or a sanitizer).
+constexpr std::array<int, 7> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                              SIGABRT, SIGSYS, SIGTRAP};
+// Met by a write, which fails and says so instead.
+constexpr std::array<int, 2> kIgnored = {SIGPIPE, SIGXFSZ};
+
+// Every signal the handlers took, and what it did before they took it: a
 // crash hands the signal on to that, and the uninstall puts it back.
-constexpr std::array<int, 10> kTaken = {SIGPIPE, SIGWINCH, SIGHUP,  SIGTERM, SIGINT,
-                                        SIGSEGV, SIGBUS,   SIGFPE,  SIGILL,  SIGABRT};
-std::array<struct sigaction, kTaken.size()> g_previous{};
+struct Taken {
+  int sig = 0;
+  struct sigaction previous {};
+};
+constexpr std::size_t kTakenCap = 96;
+std::array<Taken, kTakenCap> g_taken{};
+std::size_t g_taken_count = 0;
 
 const struct sigaction* previous_of(int sig) {
-  for (std::size_t i = 0; i < kTaken.size(); ++i)
-    if (kTaken[i] == sig) return &g_previous[i];
+  for (std::size_t i = 0; i < g_taken_count; ++i)
+    if (g_taken[i].sig == sig) return &g_taken[i].previous;
   return nullptr;
 }
 
 void take(int sig, const struct sigaction& action) {
-  for (std::size_t i = 0; i < kTaken.size(); ++i)
-    if (kTaken[i] == sig) ::sigaction(sig, &action, &g_previous[i]);
+  if (g_taken_count == kTakenCap) return;
+  Taken& t = g_taken[g_taken_count];
+  if (::sigaction(sig, &action, &t.previous) != 0) return;
+  t.sig = sig;
+  ++g_taken_count;
+}
+
+// As take, unless the door was handed the signal ignored.
+void take_unless_ignored(int sig, const struct sigaction& action) {
+  struct sigaction now{};
+  if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+  take(sig, action);
 }
 
 // Restores the terminals, then lets the signal act as it did before.
@@ -47,24 +73,24 @@ void die_by(int sig, const struct sigaction* previous) {
   ::raise(sig);
 }
 
-void on_stop(int sig) {
-  g_stop = 1;
-  if (g_kernel_listens == 0) {
-    die_by(sig, nullptr);
-    return;
-  }
+void wake() {
   if (g_wake[1] >= 0) {
     char b = 1;
     [[maybe_unused]] ssize_t n = ::write(g_wake[1], &b, 1);
   }
 }
 
+void on_stop(int sig) {
+  int saved = errno;
+  g_stop = 1;
+  if (g_kernel_listens == 0) die_by(sig, nullptr);
+  else wake();
+  errno = saved;
+}
+
 void on_resize(int) {
   int saved = errno;
-  if (g_wake[1] >= 0) {
-    char b = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_wake[1], &b, 1);
-  }
+  wake();
   errno = saved;
 }
 
@@ -85,19 +111,22 @@ bool stop_requested_raw() { return g_stop != 0; }
 void install_signal_handlers() {
   if (g_installed) return;
   g_installed = true;
+  g_taken_count = 0;
   int fds[2];
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) g_wake = {fds[0], fds[1]};
 
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
-  take(SIGPIPE, ignore);
+  for (int sig : kIgnored) take(sig, ignore);
 
   // No SA_RESTART: a write stuck on a caller who takes nothing returns, so
   // the session can still end.
   struct sigaction stop{};
   stop.sa_handler = on_stop;
   sigemptyset(&stop.sa_mask);
-  for (int sig : kStopSignals) take(sig, stop);
+  for (int sig : kBoardStops) take(sig, stop);
+  for (int sig : kOtherStops) take_unless_ignored(sig, stop);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take_unless_ignored(sig, stop);
 
   // Restarted calls: a resize interrupts nothing but the waiter's poll.
   struct sigaction resize{};
@@ -114,7 +143,9 @@ void install_signal_handlers() {
 
 void uninstall_signal_handlers() {
   if (!g_installed) return;
-  for (std::size_t i = 0; i < kTaken.size(); ++i) ::sigaction(kTaken[i], &g_previous[i], nullptr);
+  for (std::size_t i = g_taken_count; i > 0; --i)
+    ::sigaction(g_taken[i - 1].sig, &g_taken[i - 1].previous, nullptr);
+  g_taken_count = 0;
   for (int& fd : g_wake) {
     if (fd >= 0) ::close(fd);
     fd = -1;

@@ -1,24 +1,33 @@
-// The signals that end a door: a hang-up (SIGHUP) and a request to stop
-// (SIGTERM, SIGINT) set a flag that the kernel reads, so the session ends in
-// order through od_exit. A broken connection (SIGPIPE) does not kill the
-// door: the line sees it as carrier loss. A resized terminal (SIGWINCH)
-// wakes the door, so that the sysop's console is drawn again to its new size.
-// A crash restores the terminals before the process dies.
+// The signals that end a door. Every signal that would end the process by
+// default and that someone sends from outside — a hang-up (SIGHUP), a
+// request to stop (SIGTERM, SIGINT, SIGQUIT), the user signals, the alarms
+// and timers, the CPU limit's warning (SIGXCPU), a power failure, the
+// real-time signals — sets a flag that the kernel reads, so the session ends
+// in order through od_exit: the terminal line's modes back, the polls saved,
+// the drop file written. A signal the board handed over ignored stays
+// ignored, except the first three, which are the board's own way to stop a
+// door.
+//
+// A broken connection (SIGPIPE) and a file grown past its limit (SIGXFSZ)
+// do not kill the door: the write that met them fails and says so (the line
+// as carrier loss, a file as a write that failed). A resized terminal
+// (SIGWINCH) wakes the door, so that the sysop's console is drawn again to
+// its new size. A crash (SIGSEGV, SIGABRT and the other signals of a fault
+// in the program itself) restores the terminals before the process dies.
 #pragma once
 
 namespace odp {
 
-// True once SIGHUP, SIGTERM or SIGINT has arrived. The kernel asks this on
-// every pass; until the first time it asks, such a signal ends the process
-// at once (with the terminals restored), as it would without the door's
-// handlers.
+// True once a stopping signal has arrived. The kernel asks this on every
+// pass; until the first time it asks, such a signal ends the process at once
+// (with the terminals restored), as it would without the door's handlers.
 [[nodiscard]] bool stop_requested();
 
 // The same flag, for the platform's own loops, without taking over the
 // signals' handling from their default.
 [[nodiscard]] bool stop_requested_raw();
 
-// Installs the handlers (once). SIGPIPE is ignored from then on.
+// Installs the handlers (once). SIGPIPE and SIGXFSZ are ignored from then on.
 void install_signal_handlers();
 
 // Gives every signal the handlers took back what it did before, closes the

@@ -8,6 +8,7 @@
 
 #include "doorkit/platform/cp437.h"
 #include "doorkit/platform/linux/fd_io.h"
+#include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/term_mode.h"
 #include "doorkit/platform/screen.h"
 
@@ -20,6 +21,10 @@ constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The status line: the screen's last rows, kept on the terminal's last rows.
 constexpr int kStatusRows = 2;
+
+// The time of frames, to a few milliseconds: read for every piece of a
+// display file, so the cheap reading of the clock.
+long now_ms() { return static_cast<long>(monotonic_seconds_coarse() * 1000.0); }
 
 }  // namespace
 
@@ -88,8 +93,15 @@ int TerminalPresenter::terminal_row(int screen_row) const {
   return row >= 1 ? row : 0;
 }
 
+void TerminalPresenter::frame(Screen& screen) {
+  if (fd_ < 0 || broken_ || suspended_) return;
+  if (now_ms() - last_frame_ms_ < 1000 / kFramesPerSecond) return;
+  present(screen);
+}
+
 void TerminalPresenter::present(Screen& screen) {
   if (fd_ < 0 || broken_ || suspended_) return;
+  last_frame_ms_ = now_ms();
   // Read on every call: a console on another terminal than the door's own
   // sends no SIGWINCH. On the door's own terminal the signal wakes the door
   // for this call, so an idle door redraws at once.

@@ -30,6 +30,9 @@ class TerminalPresenter final : public Presenter {
   [[nodiscard]] int fd() const { return fd_; }
 
   void present(Screen& screen) override;
+  // At most kFramesPerSecond frames a second.
+  void frame(Screen& screen) override;
+  static constexpr long kFramesPerSecond = 30;
   void suspend() override;
   void resume(Screen& screen) override;
 
@@ -50,6 +53,7 @@ class TerminalPresenter final : public Presenter {
   int at_col_ = 0, at_row_ = 0;  // terminal cursor, 0 when unknown
   int attr_ = -1;                // terminal colour, -1 when unknown
   int bells_ = 0;
+  long last_frame_ms_ = 0;  // when present last drew, in milliseconds
   std::array<char, 8192> out_{};
   std::size_t out_len_ = 0;
 };

@@ -27,7 +27,9 @@ ProbeResult ProbeLine::probe(Clock& clock, Waiter& waiter) {
     // unread in the line, so a wait would end at once, again and again: the
     // door stops waiting, and an answer behind those keys is taken out late.
     if (room() <= CursorReportFilter::kHeldCap && inner_->status().rx_ready) break;
+    probing_ = true;
     waiter.wait_until(deadline);
+    probing_ = false;
   }
   late_end_ = clock.now() + kLateTicks;
   inner_->transmit(kErase);

@@ -51,8 +51,10 @@ class ProbeLine final : public Line {
   void flush() override { inner_->flush(); }
   [[nodiscard]] int wait_fd() const override { return inner_->wait_fd(); }
   void input_arrived() override { inner_->input_arrived(); }
+  // While the probe itself waits, the keys it keeps aside are no reason to
+  // end the wait: it is the answer the probe waits for.
   [[nodiscard]] bool input_buffered() const override {
-    return count_ > 0 || inner_->input_buffered();
+    return (count_ > 0 && !probing_) || inner_->input_buffered();
   }
 
  private:
@@ -67,6 +69,7 @@ class ProbeLine final : public Line {
   CursorReportFilter filter_;
   Ticks late_end_ = 0;
   bool carrier_ = true;
+  bool probing_ = false;
   // The caller's bytes that came through the filter, not yet received.
   std::array<std::uint8_t, kKeysCap> keys_{};
   std::size_t head_ = 0;

@@ -2,7 +2,10 @@
 // screen, cursor and colour expected out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 
 using odk::emu::Emulator;
 using odk::emu::ScreenEffects;
+using testing_support::TempDir;
 using testing_support::visible;
 using namespace std::string_literals;
 
@@ -81,6 +85,10 @@ struct Case {
   int col = 0, row = 0;             // cursor afterwards; 0 = not checked
   int attr = -1;                    // attribute afterwards; -1 = not checked
   std::vector<CellCheck> cells{};
+  // A terminal of today shows the same rows and cursor (checked against one
+  // by Emulator_Terminal); the rest differ by design, or touch what the
+  // terminal there gets wrong.
+  bool terminal = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -95,8 +103,10 @@ const Case kCases[] = {
     // ANSI sequences.
     {.name = "EraseDisplayClearsTheWindowAndHomesTheCursor", .setup = "abc\r\ndef",
      .input = "\x1b[2J", .rows = {"", ""}, .col = 1, .row = 1},
-    {.name = "EraseDisplayWithoutTwoDoesNothing", .setup = "abc", .input = "\x1b[J",
-     .rows = {"abc"}, .col = 4, .row = 1},
+    {.name = "EraseDisplayFromTheCursor", .setup = "abc\r\ndef\r\nghi", .input = "\x1b[2;2H\x1b[J",
+     .rows = {"abc", "d", ""}, .col = 2, .row = 2, .terminal = true},
+    {.name = "EraseDisplayUpToTheCursor", .setup = "abc\r\ndef\r\nghi",
+     .input = "\x1b[2;2H\x1b[1J", .rows = {"", "  f", "ghi"}, .col = 2, .row = 2, .terminal = true},
     {.name = "BrightYellow", .input = "\x1b[1;33m", .attr = 0x0E},
     {.name = "UnderlineMeansBlue", .input = "\x1b[4m", .attr = 0x01},
     {.name = "ReverseSwapsTheHalves", .setup = "\x16\x01\x1e", .input = "\x1b[7m", .attr = 0xE1},
@@ -105,33 +115,97 @@ const Case kCases[] = {
     {.name = "BlinkBrightWhiteOnBlack", .input = "\x1b[1;5;37;40m", .attr = 0x8F},
     {.name = "DimClearsBright", .setup = "\x1b[1;36m", .input = "\x1b[2m", .attr = 0x03},
     {.name = "HiddenIsBlackOnBlack", .input = "\x1b[8m", .attr = 0x00},
-    {.name = "EmptyColourParameterIsIgnored", .input = "\x1b[;1m", .attr = 0x0F},
-    {.name = "ParametersKeepTheirLowEightBits", .input = "\x1b[289m", .attr = 0x06},
-    {.name = "TenParametersAreKeptAndAnEleventhDropped", .input = "\x1b[1;1;1;1;1;1;1;1;1;1;33m",
+    {.name = "EmptyColourParameterCountsAsZero", .setup = "\x1b[31m", .input = "\x1b[;1m",
      .attr = 0x0F},
-    {.name = "EleventhSeparatorAbandonsTheSequence", .input = "\x1b[;;;;;;;;;;;1m",
-     .rows = {"1m"}, .attr = 0x07},
+    {.name = "TrailingSeparatorCountsAsZero", .setup = "\x1b[31m", .input = "\x1b[1;m",
+     .attr = 0x07},
+    {.name = "ColourParameterOutOfRangeIsIgnored", .input = "\x1b[289m", .attr = 0x07},
+    {.name = "SixteenParametersAreKeptAndMoreDropped",
+     .input = "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;33m", .attr = 0x0F},
+    {.name = "ManyEmptyParametersAreTakenWhole", .input = "\x1b[;;;;;;;;;;;;;;;;;;;;1mx",
+     .rows = {"x"}, .attr = 0x07, .terminal = true},
+    {.name = "ColoursOfTodaysTerminals", .input = "\x1b[1;41m\x1b[22;25;39m\x1b[93;49m",
+     .attr = 0x0E},
+    {.name = "PaletteColoursAreSkippedWithTheirArguments",
+     .input = "\x1b[38;5;196;1m\x1b[48;2;1;2;3;31m", .attr = 0x0C},
     {.name = "HomeWithoutParameters", .setup = "\x16\x08\x05\x05", .input = "\x1b[H", .col = 1,
      .row = 1},
     {.name = "PositionRowAndColumn", .input = "\x1b[5;10H", .col = 10, .row = 5},
     {.name = "PositionWithEmptyRow", .input = "\x1b[;10H", .col = 10, .row = 1},
     {.name = "PositionRowOnly", .setup = "abc", .input = "\x1b[7f", .col = 1, .row = 7},
-    {.name = "PositionBelowTheWindowIsIgnored", .setup = "\x1b[3;4H", .input = "\x1b[24;1H",
-     .col = 4, .row = 3},
-    {.name = "FourthDigitAbandonsTheSequence", .input = "\x1b[1234C", .rows = {"C"}, .col = 2,
-     .row = 1},
-    {.name = "EscapeWithoutBracketShowsBoth", .input = "\x1bx", .rows = {"\x1bx"}, .col = 3,
-     .row = 1},
-    {.name = "UnknownFinalByteDoesNothing", .input = "\x1b[5zA", .rows = {"A"}, .col = 2, .row = 1},
-    {.name = "CursorMovesKeepWithinTheScreen", .input = "\x1b[3;3H\x1b[10A\x1b[99D", .col = 1,
-     .row = 1},
+    {.name = "PositionBelowTheWindowIsHeldAtItsEdge", .setup = "\x1b[3;4H", .input = "\x1b[40;5H",
+     .col = 5, .row = 23, .terminal = true},
+    {.name = "PositionRightOfTheWindowIsHeldAtItsEdge", .input = "\x1b[2;99H", .col = 80,
+     .row = 2, .terminal = true},
+    {.name = "OverLongParameterIsTakenWhole", .input = "\x1b[1000C\x1b[5Dx",
+     .rows = {rep(' ', 74) + "x"}, .col = 76, .row = 1, .terminal = true},
+    {.name = "EscapeWithAnyOtherByteIsTakenWhole", .input = "\x1bxy", .rows = {"y"}, .col = 2,
+     .row = 1, .terminal = true},
+    {.name = "CharacterSetEscapesAreTakenWhole", .input = "a\x1b(Bb\x1b)0c\x1b=d\x1b>e",
+     .rows = {"abcde"}, .col = 6, .row = 1, .terminal = true},
+    {.name = "PrivateModesAreTakenWhole", .input = "a\x1b[?7hb\x1b[?25lc\x1b[?33hd",
+     .rows = {"abcd"}, .col = 5, .row = 1, .terminal = true},
+    // pyte takes "=" for a final byte.
+    {.name = "OtherParameterFormsAreTakenWhole", .input = "a\x1b[=7hb\x1b[>1;2cc\x1b[0 qd\x1b[1:2me",
+     .rows = {"abcde"}, .col = 6, .row = 1, .attr = 0x07},
+    // pyte shows a device control string's text.
+    {.name = "ControlStringsAreTakenWhole", .input = "a\x1b]0;title\x07" "b\x1b]2;t\x1b\\c\x1bPq#1\x1b\\d",
+     .rows = {"abcd"}, .col = 5, .row = 1},
+    {.name = "UnknownFinalByteDoesNothing", .input = "\x1b[5zA", .rows = {"A"}, .col = 2, .row = 1,
+     .terminal = true},
+    {.name = "CursorMovesKeepWithinTheWindow", .input = "\x1b[3;3H\x1b[10A\x1b[99D", .col = 1,
+     .row = 1, .terminal = true},
+    {.name = "CursorDownStopsAtTheWindowsLastRow", .input = "\x1b[20;7H\x1b[9B", .col = 7,
+     .row = 23, .terminal = true},
+    {.name = "EscapeSevenAndEightSaveAndRestoreTheCursor",
+     .input = "\x1b[5;5H\x1b" "7\x1b[10;10Hab\x1b" "8x", .rows = {"", "", "", "", "    x"},
+     .col = 6, .row = 5, .terminal = true},
+    {.name = "ToColumnAndToRow", .input = "abc\x1b[10Gx\x1b[5;7H\x1b[2dy\x1b[G",
+     .rows = {"abc      x", "      y"}, .col = 1, .row = 2, .terminal = true},
+    {.name = "NextAndPreviousLine", .input = "abc\x1b[2Ex\x1b[5;5H\x1b[2Fy",
+     .rows = {"abc", "", "y"}, .col = 2, .row = 3, .terminal = true},
+    {.name = "InsertCharacters", .setup = "abcdef", .input = "\x1b[3G\x1b[2@",
+     .rows = {"ab  cdef"}, .col = 3, .row = 1, .terminal = true},
+    {.name = "InsertCharactersPastTheRowsEnd", .setup = rep('x', 78) + "yz", .input = "\x1b[1;79H\x1b[5@",
+     .rows = {rep('x', 78)}, .col = 79, .row = 1, .terminal = true},
+    {.name = "DeleteCharacters", .setup = "abcdef", .input = "\x1b[2G\x1b[2P", .rows = {"adef"},
+     .col = 2, .row = 1, .terminal = true},
+    {.name = "DeleteCharactersPastTheRowsEnd", .setup = rep('x', 80), .input = "\x1b[1;78H\x1b[9P",
+     .rows = {rep('x', 77)}, .col = 78, .row = 1, .terminal = true},
+    {.name = "EraseCharacters", .setup = "abcdef", .input = "\x1b[2G\x1b[3X", .rows = {"a   ef"},
+     .col = 2, .row = 1, .terminal = true},
+    {.name = "InsertLines", .setup = kNumbered, .input = "\x1b[2;3H\x1b[2L",
+     .rows = {"1", "", "", "2", "3", "4", "5", "6"}, .col = 1, .row = 2, .terminal = true},
+    {.name = "DeleteLines", .setup = kNumbered, .input = "\x1b[2;3H\x1b[2M",
+     .rows = {"1", "4", "5", "6", ""}, .col = 1, .row = 2, .terminal = true},
+    {.name = "InsertLinesStayInTheWindow", .setup = kNumbered, .input = "\x1b[23;1Hlast\x1b[22;1H\x1b[9L",
+     .col = 1, .row = 22},
+    {.name = "ScrollUpAndDown", .setup = kNumbered, .input = "\x1b[2S\x1b[T",
+     .rows = {"", "3", "4", "5", "6", ""}, .col = 2, .row = 6},
+    {.name = "ReverseIndexAtTheTopScrollsDown", .setup = kNumbered, .input = "\x1b[2;1H\x1bM\x1bMx",
+     .rows = {"x", "1", "2"}, .col = 2, .row = 1, .terminal = true},
+    {.name = "IndexMovesDown", .input = "ab\x1b" "Dc", .rows = {"ab", "  c"}, .col = 4, .row = 2,
+     .terminal = true},
+    // pyte moves down without the return.
+    {.name = "NextLine", .input = "ab\x1b" "Ec", .rows = {"ab", "c"}, .col = 2, .row = 2},
+    {.name = "ResetClearsTheWindow", .setup = "\x1b[31mabc", .input = "\x1b" "c", .rows = {""},
+     .col = 1, .row = 1, .attr = 0x07},
     {.name = "CursorDownAndRight", .input = "\x1b[2B\x1b[5C\x1b[B\x1b[C", .col = 7, .row = 4},
     {.name = "ClearToEndOfRow", .setup = "abcdef", .input = "\x1b[4D\x1b[K", .rows = {"ab"},
-     .col = 3, .row = 1},
+     .col = 3, .row = 1, .terminal = true},
+    {.name = "ClearRowUpToTheCursor", .setup = "abcdef", .input = "\x1b[3D\x1b[1K",
+     .rows = {"    ef"}, .col = 4, .row = 1, .terminal = true},
+    {.name = "ClearWholeRow", .setup = "abc\r\ndef", .input = "\x1b[2D\x1b[2K", .rows = {"abc", ""},
+     .col = 2, .row = 2, .terminal = true},
     {.name = "SaveAndRestoreCursor", .input = "\x1b[5;5H\x1b[s\x1b[10;10H\x1b[u", .col = 5,
      .row = 5},
-    {.name = "LineFeedInsideASequenceEndsIt", .input = "\x1b[5\nX", .rows = {"X"}, .col = 2,
-     .row = 1},
+    {.name = "ControlsInsideASequenceActAndItGoesOn", .input = "abc\x1b[\r2Cx\x1b[5\nX",
+     .rows = {"abx", ""}, .col = 4, .row = 2, .terminal = true},
+    // As xterm has it; pyte ends the first at the escape and shows the second.
+    {.name = "EscapeInsideASequenceStartsAnother", .input = "\x1b[1;3\x1b[32mx", .rows = {"x"},
+     .attr = 0x02},
+    {.name = "CancelDropsTheSequence", .input = "\x1b[5\x18" "Cx\x1b[2\x1a" "D", .rows = {"CxD"},
+     .col = 4, .row = 1, .terminal = true},
 
     // AVATAR codes.
     {.name = "RepeatCharacter", .input = "\x19-\xc8",
@@ -215,6 +289,90 @@ TEST_P(Emulator_Table, Screen) {
 INSTANTIATE_TEST_SUITE_P(Emulator, Emulator_Table, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The cases marked so, rendered by a terminal emulator of today (pyte) on a
+// screen of the caller's window's size: the same rows, the same cursor.
+constexpr const char* kTerminalScript = R"(
+import sys, pyte
+for line in sys.stdin:
+    name, data = line.split()
+    screen = pyte.Screen(80, 23)
+    pyte.Stream(screen).feed(bytes.fromhex(data).decode('cp437'))
+    rows = [screen.display[y].rstrip().encode('cp437').hex() or '-' for y in range(23)]
+    print(name, screen.cursor.x + 1, screen.cursor.y + 1, *rows)
+)";
+
+std::string hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+std::string unhex(const std::string& text) {
+  std::string out;
+  if (text == "-") return out;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// The Python that has pyte, or empty.
+std::string python_with_pyte() {
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    std::string probe = std::string(python) + " -c 'import pyte' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return python;
+  }
+  return "";
+}
+
+TEST(Emulator_Terminal, ShowsWhatATerminalShows) {
+  const std::string python = python_with_pyte();
+  if (python.empty()) GTEST_SKIP() << "python3-pyte is not installed (apt-get install python3-pyte)";
+  TempDir dir;
+  dir.write("render.py", kTerminalScript);
+  std::string input;
+  for (const Case& c : kCases)
+    if (c.terminal) input += std::string(c.name) + " " + hex(c.setup + c.input) + "\n";
+  dir.write("cases.txt", input);
+  const std::string command =
+      python + " " + (dir.path() / "render.py").string() + " < " + (dir.path() / "cases.txt").string();
+  std::FILE* out = ::popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string rendered;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) rendered.append(buf, n);
+  ASSERT_EQ(::pclose(out), 0) << rendered;
+
+  std::istringstream lines(rendered);
+  int checked = 0;
+  for (const Case& c : kCases) {
+    if (!c.terminal) continue;
+    std::string name;
+    int col = 0, row = 0;
+    ASSERT_TRUE(lines >> name >> col >> row) << "no rendering of " << c.name;
+    ASSERT_EQ(name, c.name);
+    std::vector<std::string> rows(kWindowRows);
+    for (std::string& r : rows) {
+      std::string field;
+      lines >> field;
+      r = unhex(field);
+    }
+    Term t;
+    t.write(c.setup);
+    t.write(c.input);
+    for (int y = 1; y <= kWindowRows; ++y)
+      EXPECT_EQ(visible(t.row(y)), visible(rows[static_cast<std::size_t>(y - 1)]))
+          << c.name << " row " << y;
+    EXPECT_EQ(t.screen.wherex(), col) << c.name << " cursor column";
+    EXPECT_EQ(t.screen.wherey(), row) << c.name << " cursor row";
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
 // Every byte of a display file reaches the caller, information codes aside.
 TEST(Emulator_Sending, EveryByteGoesOutExceptInformationCodes) {
   Term t;
@@ -230,7 +388,7 @@ TEST(Emulator_Sending, ControlFInsideACommandIsNoInformationCode) {
   Term t;
   t.write("\x1b\x06" "A\x19\x06\x02\x16\x08\x06\x0b");
   EXPECT_EQ(t.info, "");
-  EXPECT_EQ(visible(t.row(1)), visible("\x1b\x06" "A\x06\x06"));
+  EXPECT_EQ(visible(t.row(1)), visible("\x06\x06"));
   EXPECT_EQ(t.screen.wherey(), 6);
   EXPECT_EQ(t.screen.wherex(), 11);
 }

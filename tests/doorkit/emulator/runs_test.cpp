@@ -93,6 +93,12 @@ const std::vector<std::string> kEdges = {
     "text\x0c" "after the clear",
     "a\x00" "b\xff" "c\x07\x08\x08" "d"s,
     "\x16\x08\x17\x4b" + std::string(10, 'w') + "\r\nnext\x16\x0a\x01\x01\x01\x17\x50" "z",
+    // Sequences of every form, taken whole.
+    "a\x1b[?7hb\x1b[?25lc\x1b[=7hd\x1b[0 qe\x1b[1000Cf\x1b[38;5;196;1mg",
+    "a\x1b(Bb\x1b" "7c\x1b[5;5Hd\x1b" "8e\x1b]0;title\x07" "f\x1bPq\x1b\\g\x1b" "Mh",
+    "ab\x1b[\r2Cx\x1b[5\nX\x1b[1;3\x1b[32my\x1b[5\x18" "Cz\x06" "A",
+    "row\x1b[40;5Hx\x1b[2;99Hy\x1b[1K\x1b[2K\x1b[J\x1b[1J\x1b[3G\x1b[2d\x1b[E\x1b[F",
+    "abcdef\x1b[3G\x1b[2@\x1b[P\x1b[2X\x1b[L\x1b[2M\x1b[S\x1b[T\x1b[1234",
 };
 
 // Each input cut in two at every place, both pieces fed runs at a time.

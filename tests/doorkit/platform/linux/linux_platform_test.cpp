@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "doorkit/platform/linux/console.h"
 #include "doorkit/platform/linux/signals.h"
@@ -20,19 +21,16 @@ namespace {
 using platform_test::Pty;
 using testing_support::LinuxPlatformScope;
 
-constexpr std::array<int, 10> kSignals = {SIGPIPE, SIGWINCH, SIGHUP, SIGTERM, SIGINT,
-                                          SIGSEGV, SIGBUS,   SIGFPE, SIGILL,  SIGABRT};
-
 // What each signal does now: its handler and the flags that change how it
 // runs (the kernel's own restorer flag, which glibc adds to every handler it
 // sets, says nothing of that).
-std::array<std::pair<void*, int>, kSignals.size()> dispositions() {
-  std::array<std::pair<void*, int>, kSignals.size()> now{};
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+std::vector<std::pair<void*, int>> dispositions() {
+  std::vector<std::pair<void*, int>> now;
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
     struct sigaction a{};
-    ::sigaction(kSignals[i], nullptr, &a);
+    ::sigaction(sig, nullptr, &a);
     constexpr int kHow = SA_RESTART | SA_SIGINFO | SA_ONSTACK | SA_NODEFER | SA_RESETHAND;
-    now[i] = {reinterpret_cast<void*>(a.sa_handler), a.sa_flags & kHow};
+    now.emplace_back(reinterpret_cast<void*>(a.sa_handler), a.sa_flags & kHow);
   }
   return now;
 }
@@ -66,6 +64,7 @@ std::string pieces_left(const odp::Platform& p) {
   note("output_blocked", p.output_blocked != nullptr);
   note("caller_from_line", p.caller_from_line != nullptr);
   note("line_is_remote", p.line_is_remote != nullptr);
+  note("write_log", p.write_log != nullptr);
   return left;
 }
 

@@ -4,6 +4,8 @@
 
 #include <sys/ioctl.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -65,6 +67,23 @@ TEST(TerminalPresenter_Draw, OnlyChangedCellsAreDrawnWithTheirColourAndGlyph) {
     EXPECT_EQ(d.present(), c.out) << c.name;
     EXPECT_EQ(d.present(), "") << c.name << ": nothing changed, nothing sent";
   }
+}
+
+// While output runs on, frames come at most a thirtieth of a second apart;
+// a frame that falls due draws what changed since the last drawing.
+TEST(TerminalPresenter_Draw, FramesComeAtAPersonsRate) {
+  Drawn d;
+  d.screen.putch('a');
+  d.presenter.present(d.screen);
+  d.screen.putch('b');
+  d.presenter.frame(d.screen);  // just after a drawing: none
+  EXPECT_EQ(drain(d.fds[0], 20), "\x1b[?25la\x1b[?25h");
+  ::usleep(1000000 / odp::TerminalPresenter::kFramesPerSecond + 20000);
+  d.presenter.frame(d.screen);
+  d.screen.putch('c');
+  d.presenter.frame(d.screen);  // just after a frame: none
+  EXPECT_EQ(drain(d.fds[0], 20), "\x1b[?25lb\x1b[?25h");
+  EXPECT_EQ(d.present(), "\x1b[?25lc\x1b[?25h") << "a wait draws at once";
 }
 
 TEST(TerminalPresenter_Draw, CursorFollowsTheScreen) {

@@ -105,6 +105,32 @@ TEST(TerminalProbe_Line, AnAnswerSplitByAPurgeOfTheInputIsStillTakenOut) {
   EXPECT_EQ(keys, "v");
 }
 
+TEST(TerminalProbe_Line, KeysKeptAsideDoNotEndTheProbesOwnWait) {
+  // A waiter returns at once while the line says input is buffered: keys the
+  // probe keeps aside would make it look again and again for half a second.
+  odp::fake::World w;
+  w.caller("v", 1);
+  w.caller("\x1b[?1;2c", 1);
+  w.hangup(5000);
+  w.install();
+  odp::ProbeLine line;
+  line.wrap(&w.line);
+  struct Watching final : odp::Waiter {
+    odp::ProbeLine& line;
+    odp::Waiter& inner;
+    std::string seen;
+    Watching(odp::ProbeLine& l, odp::Waiter& i) : line(l), inner(i) {}
+    void wait_until(odp::Ticks deadline) override {
+      seen += line.input_buffered() ? 'y' : 'n';
+      inner.wait_until(deadline);
+    }
+  } waiter(line, w.waiter);
+  EXPECT_EQ(line.probe(w.clock, waiter), odp::ProbeResult::none);
+  EXPECT_EQ(waiter.seen.find('y'), std::string::npos) << waiter.seen;
+  // Once it is over, they are the kit's, as input waiting.
+  EXPECT_TRUE(line.input_buffered());
+}
+
 TEST(TerminalProbe_Line, CarrierLostEndsTheWait) {
   odp::fake::World w;
   w.hangup(2);

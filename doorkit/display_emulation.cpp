@@ -1,5 +1,7 @@
+// Display files through the local emulator: each byte's effect on the local
+// screen, then the byte to the caller, with the information codes carried out
+// in their place.
 #include "doorkit/emulator/emulator.h"
-
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
 
@@ -25,6 +27,8 @@ void emu::emulate_text(std::span<const std::uint8_t> bytes) {
     if (what == Emulator::Outcome::code_k) info_code_k(bytes[i]);
   });
   send_run(bytes.data() + run_start, bytes.size() - run_start);
+  // A long file moves on the sysop's console as it goes, not only at its end.
+  odp::frame_due();
 }
 
 void emulator_reset() { session().display.emulator.reset(); }

@@ -1,0 +1,47 @@
+// The real door on a pseudo-terminal, the caller's terminal sending what a
+// terminal of today sends for its keys and a paste, one arrow split across
+// two writes: the question stored is the text typed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/poll/poll_image.h"
+#include "tests/support/door_run.h"
+#include "tests/support/spawned_door.h"
+
+using testing_support::dorinfo;
+using testing_support::SpawnedDoor;
+using testing_support::TempDir;
+using testing_support::visible;
+
+TEST(CallerKeysE2E_Pty, AQuestionTypedWithArrowsFunctionKeysAndAPasteIsStoredAsTyped) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Kay", "Keys", 2400));
+  SpawnedDoor door(BALLOTRY_BIN, dir.path(), {}, (dir.path() / "stderr.txt").string());
+  door.send(" ");
+  ASSERT_TRUE(door.read_until("Enter Command")) << visible(door.output());
+  door.send("A");
+  ASSERT_TRUE(door.read_until("What is your question?\n\r > ")) << visible(door.output());
+  door.send("Cats\x1b");
+  // The rest of the left arrow a moment later, as a slow line delivers it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  door.send("[D or\x1b[1;5C\x1b[5~ \x1b[200~dogs?\x1b[201~\x1bOP\r");
+  ASSERT_TRUE(door.read_until("  1) ")) << visible(door.output());
+  door.send("Cats\x1b[A\x1b[3~\r");
+  ASSERT_TRUE(door.read_until("  2) ")) << visible(door.output());
+  door.send("Dogs\x1b[24;1R\r");  // and a report the terminal sent late
+  ASSERT_TRUE(door.read_until("  3) ")) << visible(door.output());
+  door.send("\r");
+  ASSERT_TRUE(door.read_until("(A)bort this question?")) << visible(door.output());
+  door.send("S");
+  ASSERT_TRUE(door.read_until("Question, which has received")) << visible(door.output());
+  door.send("Q");
+  EXPECT_EQ(door.wait_exit(), 10) << visible(door.output());
+  EXPECT_NE(door.output().find("Cats or dogs?\n\r"), std::string::npos) << visible(door.output());
+
+  poll_image::Image stored(dir.read("BALLOTRY.DAT"));
+  EXPECT_EQ(stored.text(poll_image::quest_text(0)), "Cats or dogs?");
+  EXPECT_EQ(stored.text(poll_image::quest_answer(0, 0)), "Cats");
+  EXPECT_EQ(stored.text(poll_image::quest_answer(0, 1)), "Dogs");
+}
