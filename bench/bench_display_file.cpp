@@ -1,46 +1,53 @@
-// How fast a display file reaches the caller: the real door sends a 1 MB
-// opening screen into a Unix socket pair, and a plain buffered writer sends
-// the same bytes into another; each is timed from the file's first line
-// reaching the caller to its last, the median of several runs, and the ratio printed.
-// The caller's EXITINFO.BBS asks for no page pauses. Never fails a build: it
-// prints what it measured and exits 0.
+// How fast a display file reaches the caller. The real door sends its
+// opening screen into a Unix socket pair; cat sends the same bytes into
+// another, and so does a plain loop of 64 KiB reads and writes. Each is
+// timed from the file's first line reaching the caller to its last, the
+// median of interleaved runs, and printed as ratios. The cases: dense ANSI
+// art of 10 MB and 1 MB and plain text, on a code page 437, UTF-8 and telnet
+// line, with no console and with the sysop's console on a pseudo-terminal;
+// and the start-up, from the door's start to the first byte the caller
+// receives, against cat's. The caller's EXITINFO.BBS asks for no page
+// pauses. Never fails a build: it prints what it measured and exits 0.
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kFileSize = 1 << 20;
-constexpr int kRuns = 15;
+constexpr std::size_t kMB = 1 << 20;
 // The file's first and last lines: the caller starts timing when the first
 // has arrived and stops when the last has (so the line's own opening, such
 // as telnet's offers, is not counted).
 const std::string kStartMark = "The art begins here.\r\n";
 const std::string kEndMark = "End of the art, thank you for watching.\r\n";
 
-// Colour art as a pack holds it: SGR changes, block and shade characters,
-// spaces and a little text, about 80 bytes a line.
-std::string make_ansi_art() {
+// Dense colour art as a pack holds it: an SGR change every few cells, block
+// and shade characters, spaces and a little text, about 80 bytes a line.
+std::string make_ansi_art(std::size_t size) {
   std::mt19937 rng(1994);
   auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
   std::string art = kStartMark + "\x1b[2J\x1b[H";
-  while (art.size() + kEndMark.size() < kFileSize) {
+  while (art.size() + kEndMark.size() < size) {
     std::string line;
     while (line.size() < 72) {
       switch (pick(4)) {
@@ -65,12 +72,12 @@ std::string make_ansi_art() {
   return art + kEndMark;
 }
 
-std::string make_plain_text() {
+std::string make_plain_text(std::size_t size) {
   std::mt19937 rng(1995);
   static const char* const words[] = {"the", "caller", "votes", "on", "a", "question",
                                       "of", "board", "sysop", "answers", "today", "node"};
   std::string text = kStartMark;
-  while (text.size() + kEndMark.size() < kFileSize) {
+  while (text.size() + kEndMark.size() < size) {
     std::string line;
     while (line.size() < 70) line += std::string(words[rng() % 12]) + " ";
     text += line + "\r\n";
@@ -82,87 +89,164 @@ void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+struct Times {
+  double first_ms = -1;  // from the start of the writer to the start mark
+  double body_ms = -1;   // from the start mark to the end mark
+};
+
 // The caller's side: reads fd until the end mark arrived (or the peer is
-// gone, or 20 s passed); milliseconds from the start mark to the end mark,
-// or -1.
-double receive_until_mark(int fd) {
+// gone, or 60 s passed).
+Times receive_until_mark(int fd, Clock::time_point started) {
   std::vector<char> buf(1 << 16);
   std::string tail;
   Clock::time_point first{};
-  bool started = false;
-  auto give_up = Clock::now() + std::chrono::seconds(20);
+  bool seen_start = false;
+  auto give_up = Clock::now() + std::chrono::seconds(60);
+  Times t;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 1000) <= 0) {
-      if (Clock::now() > give_up) return -1;
+      if (Clock::now() > give_up) return Times{};
       continue;
     }
     ssize_t n = ::read(fd, buf.data(), buf.size());
-    if (n <= 0) return -1;
+    if (n <= 0) return Times{};
     tail.append(buf.data(), static_cast<std::size_t>(n));
-    if (!started) {
+    if (!seen_start) {
       if (tail.find(kStartMark) == std::string::npos) continue;
-      started = true;
+      seen_start = true;
       first = Clock::now();
+      t.first_ms = std::chrono::duration<double, std::milli>(first - started).count();
     }
-    if (tail.find(kEndMark) != std::string::npos)
-      return std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+    if (tail.find(kEndMark) != std::string::npos) {
+      t.body_ms = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+      return t;
+    }
     if (tail.size() > 4 * kEndMark.size()) tail.erase(0, tail.size() - 2 * kEndMark.size());
   }
 }
 
-// The plain writer: a child that copies the file into the socket through
-// stdio buffers, as cat or any buffered program would.
-double plain_run(const std::string& path) {
+// Runs child() in a process whose descriptor 3 is one end of a socket pair,
+// and times what arrives at the other end.
+template <class Child>
+Times socket_run(Child&& child) {
   int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return -1;
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return Times{};
+  Clock::time_point started = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[1]);
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    std::FILE* out = ::fdopen(fds[0], "wb");
-    if (in == nullptr || out == nullptr) std::_Exit(1);
-    char buf[BUFSIZ];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
-    std::fflush(out);
-    std::_Exit(0);
-  }
-  ::close(fds[0]);
-  double ms = receive_until_mark(fds[1]);
-  ::close(fds[1]);
-  ::waitpid(pid, nullptr, 0);
-  return ms;
-}
-
-double door_run(const std::string& dir, const std::vector<std::string>& options) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return -1;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) std::_Exit(120);
-    ::dup2(fds[0], 3);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    for (int fd = 4; fd < 64; ++fd) ::close(fd);
-    std::vector<char*> argv;
-    static char name[] = BALLOTRY_BIN;
-    static char line[] = "--line=fd:3";
-    argv.push_back(name);
-    argv.push_back(line);
-    for (const auto& o : options) argv.push_back(const_cast<char*>(o.c_str()));
-    argv.push_back(nullptr);
-    ::execv(BALLOTRY_BIN, argv.data());
+    if (fds[0] != 3) {
+      ::dup2(fds[0], 3);
+      ::close(fds[0]);
+    }
+    child();
     std::_Exit(127);
   }
   ::close(fds[0]);
-  double ms = receive_until_mark(fds[1]);
+  Times t = receive_until_mark(fds[1], started);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   ::close(fds[1]);
-  return ms;
+  return t;
+}
+
+// Starts argv with posix_spawn (no copy of the bench's large memory, so the
+// start-up is the program's own): one end of a socket pair on descriptor
+// 3, or on standard output for cat; in dir when given, /dev/null on the rest
+// of 0 to 2. Times what arrives at the other end.
+Times spawn_run(std::vector<std::string> args, const char* dir, bool socket_on_stdout) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return Times{};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (dir != nullptr) posix_spawn_file_actions_addchdir_np(&fa, dir);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDWR, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_RDWR, 0);
+  if (socket_on_stdout) {
+    posix_spawn_file_actions_adddup2(&fa, fds[0], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&fa, fds[0], 3);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&fa, 4);
+  Clock::time_point started = Clock::now();
+  pid_t pid = -1;
+  int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(fds[0]);
+  Times t;
+  if (err == 0) t = receive_until_mark(fds[1], started);
+  if (pid > 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  ::close(fds[1]);
+  return t;
+}
+
+Times cat_run(const std::string& path) { return spawn_run({"cat", path}, nullptr, true); }
+
+Times loop_run(const std::string& path) {
+  return socket_run([&] {
+    int in = ::open(path.c_str(), O_RDONLY);
+    if (in < 0) std::_Exit(1);
+    static char buf[64 * 1024];
+    ssize_t n;
+    while ((n = ::read(in, buf, sizeof buf)) > 0) {
+      for (ssize_t done = 0; done < n;) {
+        ssize_t w = ::write(3, buf + done, static_cast<std::size_t>(n - done));
+        if (w <= 0) std::_Exit(1);
+        done += w;
+      }
+    }
+    std::_Exit(0);
+  });
+}
+
+// The sysop's console: a pseudo-terminal whose other side is read all the
+// time, as a terminal emulator would.
+class Console {
+ public:
+  Console() {
+    int slave = -1;
+    if (::openpty(&master_, &slave, name_, nullptr, nullptr) != 0) return;
+    ::close(slave);
+    reader_ = std::thread([this] {
+      char buf[65536];
+      while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0 && ::read(master_, buf, sizeof buf) < 0) {
+          // The door's end closes the last slave: wait for the next.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    });
+  }
+  ~Console() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) ::close(master_);
+  }
+  [[nodiscard]] bool ok() const { return master_ >= 0; }
+  [[nodiscard]] const char* path() const { return name_; }
+
+ private:
+  int master_ = -1;
+  char name_[128] = {};
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
+Times door_run(const std::string& dir, const std::vector<std::string>& options,
+               const char* console) {
+  std::vector<std::string> args = {BALLOTRY_BIN, "--line=fd:3"};
+  if (console != nullptr) args.push_back(std::string("--console=") + console);
+  for (const auto& o : options) args.push_back(o);
+  return spawn_run(args, dir.c_str(), false);
 }
 
 double median(std::vector<double> v) {
@@ -189,44 +273,77 @@ std::string make_node(const std::string& opening_name, const std::string& openin
 
 struct Case {
   const char* label;
-  const char* file;  // the opening screen's name in the node
+  const std::string* bytes;
   bool ansi;
   std::vector<std::string> options;
+  bool console;
+  int runs;
 };
 
 }  // namespace
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
-  const std::string art = make_ansi_art();
-  const std::string text = make_plain_text();
+  const std::string art10 = make_ansi_art(10 * kMB);
+  const std::string art1 = make_ansi_art(kMB);
+  const std::string text10 = make_plain_text(10 * kMB);
+  const std::string text1 = make_plain_text(kMB);
+  const std::vector<std::string> utf8 = {"--charset=utf8"}, telnet = {"--telnet"};
   const Case cases[] = {
-      {"1 MB ANSI art", "ballotry.ANS", true, {}},
-      {"1 MB plain text", "ballotry.ASC", false, {}},
-      {"1 MB ANSI art, --charset=utf8", "ballotry.ANS", true, {"--charset=utf8"}},
-      {"1 MB ANSI art, --telnet", "ballotry.ANS", true, {"--telnet"}},
+      {"10 MB art, cp437", &art10, true, {}, false, 7},
+      {"10 MB art, cp437, console", &art10, true, {}, true, 5},
+      {"10 MB art, utf8", &art10, true, utf8, false, 7},
+      {"10 MB art, utf8, console", &art10, true, utf8, true, 5},
+      {"10 MB art, telnet", &art10, true, telnet, false, 7},
+      {"10 MB art, telnet, console", &art10, true, telnet, true, 5},
+      {"10 MB text, cp437", &text10, false, {}, false, 7},
+      {"10 MB text, utf8", &text10, false, utf8, false, 7},
+      {"1 MB art, cp437", &art1, true, {}, false, 15},
+      {"1 MB art, cp437, console", &art1, true, {}, true, 9},
+      {"1 MB art, utf8", &art1, true, utf8, false, 15},
+      {"1 MB art, telnet", &art1, true, telnet, false, 15},
+      {"1 MB text, cp437", &text1, false, {}, false, 15},
   };
-  std::printf("display file to a caller on a Unix socket, median of %d runs, from the file's "
-              "first line received to its last\n",
-              kRuns);
+  Console console;
+  std::printf("display file to a caller on a Unix socket, medians of interleaved runs, from the "
+              "file's first line received to its last; ratios to cat and to a 64 KiB "
+              "read/write loop of the same file\n");
+  std::vector<double> startup_door, startup_cat;
   for (const Case& c : cases) {
-    const std::string& bytes = c.ansi ? art : text;
-    std::string dir = make_node(c.file, bytes);
-    std::string path = dir + "/" + c.file;
-    std::vector<double> door, plain;
-    // Interleaved, so that a busy moment of the machine falls on both.
-    for (int i = 0; i < kRuns; ++i) {
-      plain.push_back(plain_run(path));
-      door.push_back(door_run(dir, c.options));
+    if (c.console && !console.ok()) {
+      std::printf("  %-28s  no pseudo-terminal for the console\n", c.label);
+      continue;
     }
-    double d = median(door), p = median(plain);
-    if (d < 0 || p <= 0)
-      std::printf("  %-32s  could not be measured (door %.2f ms, plain %.2f ms)\n", c.label, d, p);
+    const char* file = c.ansi ? "ballotry.ANS" : "ballotry.ASC";
+    std::string dir = make_node(file, *c.bytes);
+    std::string path = dir + "/" + file;
+    std::vector<double> door, cat, loop;
+    // Interleaved, so that a busy moment of the machine falls on all three.
+    for (int i = 0; i < c.runs; ++i) {
+      Times tc = cat_run(path);
+      Times tl = loop_run(path);
+      Times td = door_run(dir, c.options, c.console ? console.path() : nullptr);
+      cat.push_back(tc.body_ms);
+      loop.push_back(tl.body_ms);
+      door.push_back(td.body_ms);
+      if (c.bytes == &art1 && c.options.empty() && !c.console) {
+        startup_door.push_back(td.first_ms);
+        startup_cat.push_back(tc.first_ms);
+      }
+    }
+    double d = median(door), k = median(cat), l = median(loop);
+    if (d < 0 || k <= 0 || l <= 0)
+      std::printf("  %-28s  could not be measured (door %.2f ms, cat %.2f ms, loop %.2f ms)\n",
+                  c.label, d, k, l);
     else
-      std::printf("  %-32s  door %7.2f ms  plain writer %6.2f ms  ratio %5.1fx\n", c.label, d, p,
-                  d / p);
+      std::printf("  %-28s  door %8.2f ms  cat %7.2f ms  loop %7.2f ms  %5.2fx cat  %5.2fx loop\n",
+                  c.label, d, k, l, d / k, d / l);
     std::string cleanup = "rm -rf " + dir;
     (void)std::system(cleanup.c_str());
   }
+  double sd = median(startup_door), sc = median(startup_cat);
+  if (sd > 0 && sc > 0)
+    std::printf("  %-28s  door %8.2f ms  cat %7.2f ms  %5.2fx cat\n", "start-up to first byte",
+                sd, sc, sd / sc);
   return 0;
 }

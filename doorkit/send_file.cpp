@@ -1,6 +1,6 @@
 // Display files: picks the richest kind of a screen that the caller's
-// terminal takes (.AVT, .ANS, .ASC), shows it line by line through the local
-// emulator, and stops every screen page with a prompt.
+// terminal takes (.AVT, .ANS, .ASC), shows it through the local emulator a
+// large block at a time, and stops every screen page with a prompt.
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -17,6 +17,15 @@ namespace {
 constexpr char kPrompt[] = "Continue? [Y/n/=]";
 constexpr std::size_t kPromptLength = sizeof kPrompt - 1;
 constexpr char kBackstr[] = "\b \b";
+
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
+// DOS's end-of-file mark: what follows it (an art file's SAUCE record and
+// comment block) is not part of the screen.
+constexpr std::uint8_t kEndOfFile = 26;
+
+// The first read of a display file: about a screen of dense art.
+constexpr std::size_t kFirstRead = 4096;
 
 // Room for a directory and a file name as find_nocase builds them.
 constexpr std::size_t kPathMax = 512;
@@ -36,28 +45,36 @@ class DisplayFile {
   // Opens dir/name, the name matched without regard to case; only a regular
   // file counts (a folder or a pipe of that name is passed over).
   bool open(const char* dir, const char* name) {
-    char path[kPathMax];
     // A path that would not fit is refused rather than cut to another name.
-    if (std::strlen(dir) + std::strlen(name) + 2 > sizeof path) return false;
-    if (!odp::find_nocase(dir, name, path, sizeof path)) return false;
-    if (!odp::platform.files->is_regular(path)) return false;
-    f_ = std::fopen(path, "rb");
-    return f_ != nullptr;
+    if (std::strlen(dir) + std::strlen(name) + 2 > sizeof path_) return false;
+    if (!odp::find_nocase(dir, name, path_, sizeof path_)) return false;
+    int err = 0;
+    file_ = odp::platform.files->open(path_, odp::OpenMode::read, err);
+    if (file_ >= 0) return true;
+    if (err != odp::kNotRegular)
+      odp::log_line("%s: cannot show it: %s", path_, std::strerror(err));
+    return false;
   }
   void close() {
-    if (f_ != nullptr) std::fclose(f_);
-    f_ = nullptr;
+    int err = 0;
+    if (file_ >= 0) (void)odp::platform.files->close(file_, err);
+    file_ = -1;
   }
-  // Reads bytes up to and including the next line feed, at most Display::kLineMax,
-  // into the session's display line. False at the end of the file or on a
-  // read error.
-  bool read_line() {
-    Display& d = session().display;
-    return std::fgets(d.line, sizeof d.line, f_) != nullptr;
+  // Reads up to n bytes; 0 at the end of the file, and after a read error,
+  // which ends the screen there.
+  std::size_t read(std::uint8_t* into, std::size_t n) {
+    if (file_ < 0) return 0;
+    int err = 0;
+    long got = odp::platform.files->read(file_, into, n, err);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    odp::log_line("%s: cannot read it: %s", path_, std::strerror(err));
+    close();
+    return 0;
   }
 
  private:
-  std::FILE* f_ = nullptr;
+  int file_ = -1;
+  char path_[kPathMax] = {};
 };
 
 // Splits a path into its directory (with its trailing "/", or empty) and the
@@ -123,6 +140,177 @@ Answer ask_to_continue() {
   return answer;
 }
 
+// One display file on its way: its bytes come in large blocks, are cut into
+// lines (up to and including a line feed, at most Display::kLineMax bytes,
+// a longer line in pieces that each count as a line) for the page count,
+// and go to the emulator in long runs of whole lines.
+class Sender {
+ public:
+  explicit Sender(DisplayFile& file) : file_(file), block_(session().display.block) {
+    // Without the caller's full record every file pauses by page; with it,
+    // the caller's own setting decides.
+    pausing_ = !od_control.od_extended_info || (od_control.user_attribute & 4) != 0;
+  }
+
+  // Shows the file to its end; false when the caller stopped it at a prompt.
+  bool run() {
+    std::span<const std::uint8_t> line;
+    while (next_line(line)) {
+      ++line_count_;
+      if (pausing_ && line_count_ >= od_control.user_screen_length) pause_due_ = true;
+      // A zero byte ends the line early.
+      const std::size_t at = index(line.data());
+      const std::size_t line_end = at + line.size();
+      std::span<const std::uint8_t> shown = line;
+      if (next_zero_ < line_end) {
+        shown = line.first(next_zero_ - at);
+        next_zero_ = next_of(0, line_end);
+      }
+      if (pause_due_ && !pause_if_between(shown)) return false;
+      if (!show(shown)) break;
+      if (shown.size() < line.size()) {
+        flush();  // the rest of the line is skipped, marks and all
+        if (next_mark_ < line_end) next_mark_ = next_of(kEndOfFile, line_end);
+      }
+    }
+    flush();
+    return true;
+  }
+
+ private:
+  // The next line, read from the file as needed; false at the end.
+  bool next_line(std::span<const std::uint8_t>& line) {
+    for (;;) {
+      std::size_t avail = end_ - start_;
+      std::size_t most = avail < Display::kLineMax ? avail : Display::kLineMax;
+      const auto* lf = static_cast<const std::uint8_t*>(
+          std::memchr(block_.data() + start_, kLineFeed, most));
+      std::size_t n = 0;
+      if (lf != nullptr) n = static_cast<std::size_t>(lf - (block_.data() + start_)) + 1;
+      else if (avail >= Display::kLineMax || at_end_) n = most;
+      if (n > 0) {
+        line = std::span<const std::uint8_t>(block_.data() + start_, n);
+        start_ += n;
+        return true;
+      }
+      if (at_end_) return false;
+      refill();
+    }
+  }
+
+  // Moves what is left of the block to its front and reads more behind it;
+  // the run waiting for the emulator goes first, and the kernel has its pass
+  // once a block.
+  // The first read is short and what it held goes out at once, so the
+  // caller's screen starts to fill without waiting for a whole block.
+  void refill() {
+    flush();
+    if (reads_ == 1 && line_usable()) odp::platform.line->flush();
+    od_kernal();
+    std::size_t left = end_ - start_;
+    std::memmove(block_.data(), block_.data() + start_, left);
+    start_ = 0;
+    end_ = left;
+    std::size_t room = block_.size() - end_;
+    if (reads_ == 0 && room > kFirstRead) room = kFirstRead;
+    std::size_t got = file_.read(block_.data() + end_, room);
+    ++reads_;
+    if (got == 0) at_end_ = true;
+    end_ += got;
+    next_zero_ = next_of(0, 0);
+    next_mark_ = next_of(kEndOfFile, 0);
+  }
+
+  [[nodiscard]] std::size_t index(const std::uint8_t* in_block) const {
+    return static_cast<std::size_t>(in_block - block_.data());
+  }
+  // Where the next byte b lies in the block at or after from; end_ when
+  // there is none. The zero bytes and end-of-file marks are found once a
+  // block, not looked for in every line.
+  [[nodiscard]] std::size_t next_of(std::uint8_t b, std::size_t from) const {
+    const auto* found =
+        static_cast<const std::uint8_t*>(std::memchr(block_.data() + from, b, end_ - from));
+    return found == nullptr ? end_ : index(found);
+  }
+
+  // A pause that fell due comes only where the caller's terminal sits at a
+  // line end and outside every sequence, so that neither the prompt nor its
+  // erasing lands inside a sequence or wraps at the row's end; until then
+  // the lines go on. The start of the file counts as such a place. A
+  // carriage return that follows the line feed goes out first, so the
+  // prompt starts at the row's first column. False when the caller stops.
+  bool pause_if_between(std::span<const std::uint8_t>& shown) {
+    flush();
+    if (!at_line_end_ || !session().display.emulator.between_sequences()) return true;
+    if (!shown.empty() && shown[0] == kCarriageReturn) {
+      emu::emulate_text(shown.first(1));
+      shown = shown.subspan(1);
+    }
+    Answer answer = ask_to_continue();
+    if (answer == Answer::stop) return false;
+    if (answer == Answer::no_more_pauses) pausing_ = false;
+    line_count_ = 1;
+    pause_due_ = false;
+    return true;
+  }
+
+  // Hands bytes of the file to the emulator, up to an end-of-file mark;
+  // false when one ended the file. A mark that stands as an argument byte
+  // of an AVATAR command (a colour, a repeated character) is the command's.
+  bool show(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return true;
+    at_line_end_ = bytes.back() == kLineFeed;
+    std::size_t at = index(bytes.data());
+    const std::size_t end = at + bytes.size();
+    while (next_mark_ < end) {
+      const std::size_t mark = next_mark_;
+      add(std::span<const std::uint8_t>(block_.data() + at, mark - at));
+      flush();
+      if (session().display.emulator.avatar().idle()) return false;
+      add(std::span<const std::uint8_t>(block_.data() + mark, 1));
+      at = mark + 1;
+      next_mark_ = next_of(kEndOfFile, at);
+    }
+    add(std::span<const std::uint8_t>(block_.data() + at, end - at));
+    return true;
+  }
+
+  // Adds bytes of the block to the run waiting for the emulator; bytes that
+  // do not follow the run close it first.
+  void add(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    if (run_.empty()) {
+      run_ = bytes;
+    } else if (run_.data() + run_.size() == bytes.data()) {
+      run_ = std::span<const std::uint8_t>(run_.data(), run_.size() + bytes.size());
+    } else {
+      flush();
+      run_ = bytes;
+    }
+  }
+
+  void flush() {
+    if (run_.empty()) return;
+    std::span<const std::uint8_t> run = run_;
+    run_ = {};
+    emu::emulate_text(run);
+  }
+
+  DisplayFile& file_;
+  std::span<std::uint8_t> block_;
+  std::size_t start_ = 0;  // the block's bytes from start_ to end_ are not yet taken
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  unsigned reads_ = 0;
+  std::size_t next_zero_ = 0;  // the block's next zero byte, or end_
+  std::size_t next_mark_ = 0;  // the block's next end-of-file mark, or end_
+  std::span<const std::uint8_t> run_;
+  unsigned line_count_ = 1;
+  bool pausing_ = true;
+  bool pause_due_ = false;
+  bool at_line_end_ = true;  // the last byte shown was a line feed
+};
+
 }  // namespace
 
 }  // namespace odk
@@ -136,29 +324,8 @@ od_int od_send_file(const char* name) {
   if (name == nullptr || !open_display_file(name, file)) return 0;
 
   emulator_reset();
-  unsigned line_count = 1;
-  // Without the caller's full record every file pauses by page; with it, the
-  // caller's own setting decides.
-  bool pausing = !od_control.od_extended_info || (od_control.user_attribute & 4) != 0;
-
-  for (;;) {
-    od_kernal();
-    if (!file.read_line()) break;
-    ++line_count;
-    if (pausing && line_count >= od_control.user_screen_length) {
-      Answer answer = ask_to_continue();
-      if (answer == Answer::stop) {
-        odp::flush_all();
-        return 1;
-      }
-      if (answer == Answer::no_more_pauses) pausing = false;
-      line_count = 1;
-    }
-    // A zero byte ends the line early.
-    const char* line = session().display.line;
-    std::size_t n = std::strlen(line);
-    emu::emulate_text(std::span(reinterpret_cast<const std::uint8_t*>(line), n));
-  }
+  Sender sender(file);
+  sender.run();
   odp::flush_all();
   return 1;
 }

@@ -134,9 +134,13 @@ struct Shell {
 struct Display {
   emu::Emulator emulator{};
   emu::ScreenEffects local_screen{odp::screen};
-  // A display file's line, read a piece at a time, and its terminating zero.
+  // A display file's lines come in pieces of at most this many bytes, each
+  // counted as a line; the buffer holds a candidate file name while the
+  // kinds are tried.
   static constexpr std::size_t kLineMax = 255;
   char line[kLineMax + 1] = {};
+  // A display file's bytes, read a large block at a time.
+  std::array<std::uint8_t, 64 * 1024> block{};
   // od_printf's expanded text, cut at 254 characters.
   char printed[255] = {};
 };

@@ -5,7 +5,8 @@
 // the rest is the file. Nothing the file holds may move the caller's window
 // or touch the status rows below it; without pauses and information codes,
 // a remote caller receives the file's bytes as they are, each line up to a
-// zero byte in it.
+// zero byte in it, and nothing from the first end-of-file mark on (in a file
+// without AVATAR commands, whose arguments may hold one).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -76,7 +77,9 @@ void check_screen() {
 }
 
 // The file as the sender passes it on: read a line at a time (up to a line
-// feed, at most 255 bytes), each line up to its first zero byte.
+// feed, at most 255 bytes), each line up to its first zero byte, until the
+// first end-of-file mark among them (no AVATAR command holds one as its
+// argument here).
 std::string as_sent(std::span<const std::uint8_t> file) {
   std::string out;
   std::size_t at = 0;
@@ -84,7 +87,10 @@ std::string as_sent(std::span<const std::uint8_t> file) {
     std::size_t end = at;
     while (end < file.size() && end - at < 255 && file[end] != '\n') ++end;
     if (end < file.size() && end - at < 255) ++end;  // the line feed with it
-    for (std::size_t i = at; i < end && file[i] != 0; ++i) out += static_cast<char>(file[i]);
+    for (std::size_t i = at; i < end && file[i] != 0; ++i) {
+      if (file[i] == 26) return out;
+      out += static_cast<char>(file[i]);
+    }
     at = end;
   }
   return out;
@@ -130,9 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (code != fuzz_support::kBodyReturned && code != 1 && code != 2 && code != 4)
     fail("unexpected exit code");
   if (code == fuzz_support::kBodyReturned && !sent) fail("the display file was not sent");
-  bool codes = std::find_if(file.begin(), file.end(), [](std::uint8_t b) {
-                 return b == 6 || b == 11;
-               }) != file.end();
+  auto holds = [&](auto pred) { return std::find_if(file.begin(), file.end(), pred) != file.end(); };
+  // An end-of-file mark may be an AVATAR command's argument, which the
+  // model does not follow.
+  bool codes = holds([](std::uint8_t b) { return b == 6 || b == 11; }) ||
+               (holds([](std::uint8_t b) { return b == 26; }) &&
+                holds([](std::uint8_t b) { return b == 22 || b == 25; }));
   if (remote && no_pauses && !codes && code == fuzz_support::kBodyReturned &&
       world.line.tx != as_sent(file))
     fail("the caller did not receive the file's bytes as they are");

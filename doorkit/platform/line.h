@@ -31,9 +31,9 @@ class Line {
   virtual void transmit(std::span<const std::uint8_t> bytes) = 0;
   [[nodiscard]] virtual LineStatus status() = 0;
   // As status(), but a line may answer from a look it made a moment ago (a
-  // few milliseconds), so that a pass made for every line of a display file
-  // does not ask the connection each time. Input that the waiter saw arrive
-  // is always seen (input_arrived).
+  // few milliseconds), so that the passes made before and after every output
+  // call do not ask the connection each time. Input that the waiter saw
+  // arrive is always seen (input_arrived).
   [[nodiscard]] virtual LineStatus recent_status() { return status(); }
   // Takes one received byte; only called after status() showed one waiting.
   [[nodiscard]] virtual std::uint8_t receive() = 0;

@@ -205,13 +205,107 @@ TEST(SendFile_Pause, CallerRecordWithoutThePauseBitRunsThrough) {
 }
 
 TEST(SendFile_Lines, LongLinesComeInPiecesThatCountAsLines) {
-  odp::fake::World w;
-  w.caller("y");
+  // With four lines to a screen, a short line and the next one come to no
+  // pause; a line of 600 bytes is three pieces, so the pause falls due
+  // inside it and comes at its end.
   std::string line(600, 'x');
-  Scene s{.files = {{"ballotry.ASC", line}},
-          .before = [] { od_control.user_screen_length = 3; }};
+  struct Case {
+    std::string first;
+    bool pauses;
+  };
+  const Case kCases[] = {{"a\r\n", false}, {line + "\r\n", true}};
+  for (const Case& c : kCases) {
+    odp::fake::World w;
+    w.caller("y");
+    Scene s{.files = {{"ballotry.ASC", c.first + "next\r\n"}},
+            .before = [] { od_control.user_screen_length = 4; }};
+    DoorRun r = send(w, s);
+    EXPECT_EQ(r.caller, c.first + (c.pauses ? kPrompt + erase_prompt() : "") + "next\r\n")
+        << c.first.size();
+  }
+}
+
+// Art files as packs hold them: a page pause that falls due inside a
+// sequence or command waits for the next line end outside one, and the
+// file ends at DOS's end-of-file mark, so the SAUCE record after it (and
+// its comment block) reaches neither screen.
+TEST(SendFile_Art, PausesWaitForALineEndAndTheFileEndsAtItsMark) {
+  const std::string sauce = "SAUCE00" + std::string("Title of the art") + std::string(105, ' ');
+  const std::string comment = "COMNT" + std::string("drawn for the booth") + std::string(45, ' ');
+  const std::string long_row = std::string(250, '\xdb') + "\x1b[0;1;32myyy\r\n";  // cut at ";1"
+  const std::string pause = kPrompt + erase_prompt();
+  struct Case {
+    const char* what;
+    Mode mode;
+    std::string art;
+    std::string caller;  // what the caller receives; the caller answers every prompt
+  };
+  const Case kCases[] = {
+      {"a pause due inside a colour sequence waits for the line's end", Mode::ansi,
+       lines(1, 20) + long_row + "after\r\n", lines(1, 20) + long_row + pause + "after\r\n"},
+      {"a pause due inside an AVATAR command waits for the command's end", Mode::avatar,
+       lines(1, 20) + "\x16\x08\x0a" + "\x05X\r\n" + "after\r\n",
+       lines(1, 20) + "\x16\x08\x0a" + "\x05X\r\n" + pause + "after\r\n"},
+      {"a pause due before an information code's byte waits too", Mode::ansi,
+       lines(1, 20) + std::string(254, '-') + "\x06" "A\r\n" + "after\r\n",
+       lines(1, 20) + std::string(254, '-') + "Ann Lee\r\n" + pause + "after\r\n"},
+      {"a line ending in a line feed, then a carriage return: the return goes first",
+       Mode::ansi, lines(1, 20) + "row\n\rafter\n\r",
+       lines(1, 20) + "row\n\r" + pause + "after\n\r"},
+      {"SAUCE without a comment block", Mode::ansi, "\x1b[1;31mart\x1b[0m\r\n\x1a" + sauce,
+       "\x1b[1;31mart\x1b[0m\r\n"},
+      {"SAUCE with a comment block", Mode::ansi, "art\r\n\x1a" + comment + sauce, "art\r\n"},
+      {"the mark alone, in the middle of a line", Mode::ansi, "abc\x1a" "def\r\nghi\r\n", "abc"},
+      {"the mark as the file's only byte", Mode::ansi, "\x1a", ""},
+      {"the mark as an AVATAR colour is the colour's", Mode::avatar,
+       "\x16\x01\x1a" "blue\x19\x1a\x03\x1a" "SAUCE00",
+       "\x16\x01\x1a" "blue\x19\x1a\x03"},
+      {"a mark after a zero byte is skipped with the rest of its line", Mode::ansi,
+       "ab\0\x1a\r\ncd\r\n"s, "abcd\r\n"},
+  };
+  for (const Case& c : kCases) {
+    odp::fake::World w;
+    w.caller("yyy");
+    const char* file = c.mode == Mode::avatar ? "ballotry.AVT" : "ballotry.ANS";
+    DoorRun r = send(w, {.mode = c.mode, .files = {{file, c.art}}});
+    EXPECT_EQ(r.exit_code, 101) << c.what;
+    EXPECT_EQ(visible(r.caller), visible(c.caller)) << c.what;
+    std::string screen;
+    for (int y = 1; y <= 23; ++y) screen += r.row(y) + "\n";
+    EXPECT_EQ(screen.find("SAUCE"), std::string::npos) << c.what << "\n" << screen;
+    EXPECT_EQ(screen.find("COMNT"), std::string::npos) << c.what << "\n" << screen;
+    EXPECT_EQ(screen.find("Continue"), std::string::npos) << c.what << "\n" << screen;
+  }
+}
+
+// A file of several blocks: lines cut by a block's end, a zero byte and an
+// information code near one, and the end-of-file mark far in.
+TEST(SendFile_Lines, AFileOfManyBlocksGoesOutWhole) {
+  std::string art, shown;
+  for (int i = 0; shown.size() < 300 * 1024; ++i) {
+    std::string row = "\x1b[1;3" + std::to_string(i % 8) + "mrow " + std::to_string(i) +
+                      std::string(static_cast<std::size_t>(i % 300), '\xb1') + "\r\n";
+    art += row;
+    shown += row;
+    if (i % 997 == 0) {
+      art += "cut\0short\r\n"s;
+      shown += "cut";
+    }
+    if (i % 1201 == 0) {
+      art += "\x06W\r\n";
+      shown += "Ann\r\n";
+    }
+  }
+  art += "\x1a" "SAUCE00";
+  odp::fake::World w;
+  Scene s{.files = {{"ballotry.ANS", art}}, .before = [] {
+            od_control.od_extended_info = 1;
+            od_control.user_attribute = 2;
+          }};
   DoorRun r = send(w, s);
-  EXPECT_EQ(r.caller, line.substr(0, 255) + kPrompt + erase_prompt() + line.substr(255));
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.caller.size(), shown.size());
+  EXPECT_TRUE(r.caller == shown);
 }
 
 TEST(SendFile_Lines, AZeroByteEndsItsLine) {

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/door_run.h"
 #include "tests/support/spawned_door.h"
@@ -119,6 +122,124 @@ TEST(DisplayFileE2E_Line, SixtyFourKilobytesArriveByteForByte) {
   ASSERT_TRUE(door.read_until("Enter Command"));
   door.hang_up();
   EXPECT_EQ(door.wait_exit(), 1);
+}
+
+// A terminal of today (pyte) draws what the caller received; the rows of its
+// screen, or nothing when pyte is not there.
+std::vector<std::string> render(const TempDir& dir, const std::string& received) {
+  dir.write("received.bin", received);
+  // As terminals do, a sequence with more parameters than its command takes
+  // ignores the rest (pyte would stop there).
+  dir.write("render.py",
+            "import inspect, pyte\n"
+            "class Screen(pyte.Screen):\n"
+            "    pass\n"
+            "def lenient(f, n):\n"
+            "    return lambda self, *a, **k: f(self, *a[:n], **k)\n"
+            "for name in set(pyte.Stream.csi.values()):\n"
+            "    f = getattr(pyte.Screen, name)\n"
+            "    if not f.__code__.co_flags & inspect.CO_VARARGS:\n"
+            "        setattr(Screen, name, lenient(f, f.__code__.co_argcount - 1))\n"
+            "screen = Screen(80, 24)\n"
+            "pyte.ByteStream(screen).feed(open('received.bin', 'rb').read())\n"
+            "print('\\n'.join(screen.display))\n");
+  std::string script = "cd '" + dir.path().string() +
+                       "' && /usr/bin/python3 render.py > rendered.txt 2> render_error.txt";
+  if (std::system(script.c_str()) != 0) return {};
+  std::vector<std::string> rows;
+  std::istringstream in(dir.read("rendered.txt"));
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  return rows;
+}
+
+// Rows of dense colour art, a colour change before every cell, are long
+// enough that the page pause falls due in the middle of a colour sequence.
+// The caller's terminal still draws every row whole: the prompt waited for
+// the end of the row, and the SAUCE record after the end-of-file mark is
+// not shown.
+TEST(DisplayFileE2E_Art, APauseDueInsideASequenceLeavesThePictureWhole) {
+  if (std::system("/usr/bin/python3 -c 'import pyte' 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs python3-pyte (apt-get install python3-pyte) to render the caller's screen";
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 38400, true));
+  std::string art = "\x1b[2J\x1b[HTHE ART\r\n";
+  const int kRows = 10;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < 80; ++c) art += "\x1b[1;3" + std::to_string((r + c) % 8) + "m\xdb";
+    art += "\x1b[0m\r\n";
+  }
+  art += "END\r\n\x1aSAUCE00Title of the art" + std::string(100, ' ');
+  dir.write("ballotry.ANS", art);
+
+  SpawnedDoor door(BALLOTRY_BIN, dir.path(), {"--charset=utf8"},
+                   (dir.path() / "stderr.txt").string());
+  ASSERT_TRUE(door.read_until(kPrompt)) << visible(door.output());
+  door.send("y");
+  ASSERT_TRUE(door.read_until("END\r\n")) << visible(door.output());
+  door.pump(200);
+  const std::string received = door.output();
+  EXPECT_EQ(received.find("SAUCE"), std::string::npos);
+
+  std::vector<std::string> rows = render(dir, received);
+  ASSERT_EQ(rows.size(), 24u) << dir.read("render_error.txt");
+  const std::string full_row = [] {
+    std::string s;
+    for (int i = 0; i < 80; ++i) s += "\u2588";
+    return s;
+  }();
+  EXPECT_EQ(rows[0].substr(0, 7), "THE ART");
+  for (int r = 1; r <= kRows; ++r) EXPECT_EQ(rows[r], full_row) << "row " << r + 1;
+  EXPECT_EQ(rows[kRows + 1].substr(0, 3), "END");
+  for (const std::string& row : rows) {
+    EXPECT_EQ(row.find("Continue"), std::string::npos) << row;
+    EXPECT_EQ(row.find("SAUCE"), std::string::npos) << row;
+  }
+  door.hang_up();
+  EXPECT_EQ(door.wait_exit(), 1);
+}
+
+// The glyph bytes below 32 and 127 in a display file: a UTF-8 caller gets
+// each as its glyph, but the terminal's own controls as they are; a code
+// page 437 caller gets every byte as it is.
+TEST(DisplayFileE2E_Art, GlyphBytesReachAUtf8CallerAsTheirGlyphs) {
+  // Each byte between "<" and ">"; the information codes, the form feed and
+  // the end-of-file mark are the kit's and stand elsewhere.
+  const std::pair<int, const char*> kBytes[] = {
+      {1, "\u263a"},  {2, "\u263b"},  {3, "\u2665"},  {4, "\u2666"},  {5, "\u2663"},
+      {7, nullptr},   {8, nullptr},   {9, nullptr},   {10, nullptr},  {13, nullptr},
+      {14, "\u266b"}, {15, "\u263c"}, {16, "\u25ba"}, {17, "\u25c4"}, {18, "\u2195"},
+      {19, "\u203c"}, {20, "\u00b6"}, {21, "\u00a7"}, {22, "\u25ac"}, {23, "\u21a8"},
+      {24, "\u2191"}, {25, "\u2193"}, {27, nullptr},  {28, "\u221f"}, {29, "\u2194"},
+      {30, "\u25b2"}, {31, "\u25bc"}, {127, "\u2302"},
+  };
+  std::string file = "GLYPHS:", utf8 = "GLYPHS:";
+  for (const auto& [byte, glyph] : kBytes) {
+    const std::string one(1, static_cast<char>(byte));
+    file += '<';
+    file += one;
+    file += '>';
+    utf8 += '<';
+    utf8 += glyph == nullptr ? one : std::string(glyph);
+    utf8 += '>';
+  }
+  file += ":END\r\n";
+  utf8 += ":END\r\n";
+  for (bool on_utf8 : {true, false}) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 38400, true));
+    dir.write("ballotry.ANS", file);
+    std::vector<std::string> args;
+    if (on_utf8) args.push_back("--charset=utf8");
+    SpawnedDoor door(BALLOTRY_BIN, dir.path(), args, (dir.path() / "stderr.txt").string());
+    ASSERT_TRUE(door.read_until(":END\r\n")) << visible(door.output());
+    const std::string& got = door.output();
+    std::size_t at = got.find("GLYPHS:");
+    ASSERT_NE(at, std::string::npos);
+    const std::string& expected = on_utf8 ? utf8 : file;
+    EXPECT_EQ(visible(got.substr(at, expected.size())), visible(expected)) << on_utf8;
+    door.hang_up();
+    EXPECT_EQ(door.wait_exit(), 1);
+  }
 }
 
 TEST(DisplayFileE2E_Line, HangUpCodeInTheOpeningScreenEndsTheCallWithCodeTwo) {

@@ -1,7 +1,9 @@
 // The caller's character set on the line. The door speaks code page 437; a
 // caller on a UTF-8 terminal gets every byte of 128 and above as its Unicode
 // character, and what they type in UTF-8 comes back as the code page 437
-// byte. Bytes below 128 (control codes, ANSI sequences) pass either way.
+// byte. Of the bytes below 32 and 127, those that draw a glyph on the PC
+// screen (the heart, the arrows, the house) go out as that glyph; those that
+// act on a terminal or that the kit acts on itself pass as they are.
 #pragma once
 
 #include <array>
@@ -34,6 +36,20 @@ class Utf8Decoder {
   int need_ = 0;      // continuation bytes still to come
 };
 
+// The control bytes that a UTF-8 line passes as they are: the terminal's
+// own (bell, backspace, tab, line feed, carriage return, escape), the
+// information codes (control-F and control-K), the form feed the kit clears
+// the screen with, DOS's end-of-file mark, and the zero byte.
+[[nodiscard]] constexpr bool utf8_line_keeps_control(std::uint8_t b) {
+  switch (b) {
+    case 0: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 26:
+    case 27:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Every code page 437 byte as UTF-8 (at most 3 bytes, since every glyph
 // lies below U+10000), so a run of text is translated by table.
 struct Utf8Glyph {
@@ -43,7 +59,11 @@ struct Utf8Glyph {
 inline constexpr std::array<Utf8Glyph, 256> kCp437Utf8 = [] {
   std::array<Utf8Glyph, 256> t{};
   for (int b = 0; b < 256; ++b) {
-    auto cp = static_cast<unsigned>(b < 0x80 ? b : kCp437Glyphs[b]);
+    const bool control = b < 32 || b == 127;
+    auto cp = static_cast<unsigned>(
+        (b < 0x80 && !control) || utf8_line_keeps_control(static_cast<std::uint8_t>(b))
+            ? b
+            : kCp437Glyphs[b]);
     auto& g = t[b];
     if (cp < 0x80) {
       g = {{static_cast<std::uint8_t>(cp), 0, 0}, 1};

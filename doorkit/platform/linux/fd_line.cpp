@@ -80,6 +80,28 @@ constexpr std::uint8_t kClearCode[] = {27, '[', '2', 'J'};
 constexpr std::uint8_t kHome[] = {27, '[', 'H'};
 // Most bytes one byte of the door's output becomes on the line.
 constexpr std::size_t kMostPerByte = sizeof kClearScreen;
+// A glyph is copied as its whole table entry, one byte more than its longest.
+static_assert(sizeof(Utf8Glyph) == 4 && kMostPerByte >= sizeof(Utf8Glyph));
+// True when all eight bytes at p are printable ASCII (32 to 126), which a
+// UTF-8 line sends as they are.
+bool plain_ascii(const std::uint8_t* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHighs;
+  const std::uint64_t from_delete = ((w + kOnes) | w) & kHighs;
+  return (below_space | from_delete) == 0;
+}
+
+// The glyphs of a run of text: the escape code that may begin the ANSI clear
+// and the form feed have no length here and end the run.
+constexpr std::array<Utf8Glyph, 256> kRunGlyphs = [] {
+  std::array<Utf8Glyph, 256> t = kCp437Utf8;
+  t[kClearCode[0]].length = 0;
+  t[kFormFeed].length = 0;
+  return t;
+}();
 }  // namespace
 
 bool FdLine::translating() const {
@@ -133,6 +155,44 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
     std::uint8_t* out = tx_.data() + tx_len_;
     std::uint8_t* const last = tx_.data() + tx_.size() - kMostPerByte - sizeof kHome;
     while (i < n && out <= last) {
+      if (clear_match_ == 0) {
+        // A run of bytes that neither clear the screen nor begin the ANSI
+        // clear: one look in the table each, with room for the longest
+        // glyph (and the table entry's spare byte) known in advance.
+        std::size_t run = std::min(n - i, static_cast<std::size_t>(last - out) / 3 + 1);
+        const std::uint8_t* p = bytes + i;
+        const std::uint8_t* const stop = p + run;
+        const std::uint8_t* next_check = p;  // where to look for plain text again
+        while (p < stop) {
+          if (p >= next_check && stop - p >= 8) {
+            // Eight bytes of plain ASCII text go out as they are at once.
+            if (plain_ascii(p)) {
+              std::memcpy(out, p, 8);
+              out += 8;
+              p += 8;
+              continue;
+            }
+            next_check = p + 8;
+          }
+          const Utf8Glyph& g = kRunGlyphs[*p];
+          if (g.length == 0) {
+            // An escape code that does not begin the clear goes out as it
+            // is; the clear, and an escape too near the end to tell, are
+            // left to the byte-by-byte path below.
+            if (*p == kFormFeed || bytes + n - p < static_cast<std::ptrdiff_t>(sizeof kClearCode))
+              break;
+            if (std::memcmp(p, kClearCode, sizeof kClearCode) == 0) break;
+            *out++ = *p++;
+            continue;
+          }
+          std::memcpy(out, &g, sizeof g);
+          out += g.length;
+          ++p;
+        }
+        i = static_cast<std::size_t>(p - bytes);
+        if (p == stop) continue;
+        if (out > last) break;
+      }
       std::uint8_t b = bytes[i++];
       if (b == kFormFeed) {
         // Terminals of today ignore a form feed; the door means "clear".

@@ -25,7 +25,7 @@ namespace odp {
 
 class FdLine : public Line {
  public:
-  static constexpr std::size_t kOutCap = 16384;
+  static constexpr std::size_t kOutCap = 64 * 1024;
   static constexpr std::size_t kInCap = 4096;
   // A caller who takes no output for this long counts as gone.
   static constexpr double kStallSeconds = 60;

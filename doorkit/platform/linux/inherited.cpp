@@ -1,11 +1,13 @@
 #include "doorkit/platform/linux/inherited.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <bitset>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "doorkit/platform/linux/fd_io.h"
@@ -15,7 +17,7 @@ namespace odp::inherited {
 
 namespace {
 
-// Descriptors looked at one by one. Past them the door's own files cannot
+// Descriptors noted at start. Past them the door's own files cannot
 // lie unless this many are already taken, so an open one there was handed
 // over.
 constexpr int kNoted = 1024;
@@ -37,12 +39,35 @@ void hold_on_dev_null(int fd) {
   }
 }
 
+// The descriptors open now, in one look at the process's list of them
+// (/proc/self/fd), leaving out the one the look itself holds. False when the
+// list cannot be read (no /proc mounted).
+bool note_from_list() {
+  int dir_fd = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return false;
+  DIR* dir = ::fdopendir(dir_fd);
+  if (dir == nullptr) {
+    ::close(dir_fd);
+    return false;
+  }
+  while (const struct dirent* e = ::readdir(dir)) {
+    char* end = nullptr;
+    long fd = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != 0 || fd < 0 || fd >= kNoted || fd == dir_fd) continue;
+    g_open[static_cast<std::size_t>(fd)] = true;
+  }
+  ::closedir(dir);
+  return true;
+}
+
 }  // namespace
 
 void note() {
   if (g_noted) return;
   g_noted = true;
-  for (int fd = 0; fd < kNoted; ++fd) g_open[static_cast<std::size_t>(fd)] = fd_io::is_open(fd);
+  g_open.reset();
+  if (!note_from_list())
+    for (int fd = 0; fd < kNoted; ++fd) g_open[static_cast<std::size_t>(fd)] = fd_io::is_open(fd);
   for (int fd = 0; fd <= 2; ++fd)
     if (!g_open[static_cast<std::size_t>(fd)]) hold_on_dev_null(fd);
 }

@@ -260,6 +260,42 @@ TEST(FdLine_Runs, TranslationHoldsAcrossRunsAndSends) {
         << testing_support::visible(c.sends[0]);
 }
 
+// The control bytes that draw a glyph on the PC screen: on a UTF-8 line
+// each goes out as that glyph, but those a terminal acts on and those the
+// kit acts on (the information codes, the form feed, the end-of-file mark)
+// pass as they are; a code page 437 line and an AVATAR caller get every byte.
+TEST(FdLine_Runs, ControlBytesWithAGlyphGoOutAsTheGlyphOnUtf8) {
+  struct Glyph {
+    std::uint8_t byte;
+    const char* utf8;  // null: passes as it is
+  };
+  const Glyph kGlyphs[] = {
+      {0, nullptr},   {1, "\u263a"},  {2, "\u263b"},  {3, "\u2665"},  {4, "\u2666"},
+      {5, "\u2663"},  {6, nullptr},   {7, nullptr},   {8, nullptr},   {9, nullptr},
+      {10, nullptr},  {11, nullptr},  {12, nullptr},  {13, nullptr},  {14, "\u266b"},
+      {15, "\u263c"}, {16, "\u25ba"}, {17, "\u25c4"}, {18, "\u2195"}, {19, "\u203c"},
+      {20, "\u00b6"}, {21, "\u00a7"}, {22, "\u25ac"}, {23, "\u21a8"}, {24, "\u2191"},
+      {25, "\u2193"}, {26, nullptr},  {27, nullptr},  {28, "\u221f"}, {29, "\u2194"},
+      {30, "\u25b2"}, {31, "\u25bc"}, {127, "\u2302"},
+  };
+  std::string raw, utf8;
+  for (const Glyph& g : kGlyphs) {
+    if (g.byte == 12) continue;  // the form feed is the clear, tested above
+    const std::string one(1, static_cast<char>(g.byte));
+    raw += "<" + one + ">";
+    utf8 += "<" + (g.utf8 == nullptr ? one : std::string(g.utf8)) + ">";
+  }
+  EXPECT_EQ(testing_support::visible(through_line({false, odp::Charset::utf8, {raw}})),
+            testing_support::visible(utf8));
+  EXPECT_EQ(through_line({false, odp::Charset::cp437, {raw}}), raw);
+  odp::line_charset_allowed(false);
+  EXPECT_EQ(through_line({false, odp::Charset::utf8, {raw}}), raw);
+  odp::line_charset_allowed(true);
+  // The heart of "ANSi LOVE" on a UTF-8 line, sent on telnet too.
+  EXPECT_EQ(through_line({true, odp::Charset::utf8, {"ANSi\x03LOVE\r\n"}}),
+            "ANSi\u2665LOVE\r\n");
+}
+
 TEST(FdLine_Runs, RunsEndingAtTheQueuesEdgeLoseNothing) {
   // Runs of every length around the queue's size, each followed by a
   // control byte, as plain bytes, UTF-8 (three bytes each) and telnet.
