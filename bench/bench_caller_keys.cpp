@@ -5,27 +5,19 @@
 // the door take keys. The baseline is the same bytes copied into the same
 // ring without the filter. Each figure is the median of several runs; the
 // ratio is the filter's time over the baseline's.
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 
+#include "bench/support/timing.h"
 #include "doorkit/caller_keys.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bench::Lcg;
+using bench::median_ms;
 constexpr std::size_t kTargetSize = 1 << 20;
-constexpr int kRuns = 15;
-
-struct Lcg {
-  std::uint32_t s = 12345;
-  std::uint32_t next() { return s = s * 1664525u + 1013904223u; }
-  int below(int n) { return static_cast<int>((next() >> 8) % static_cast<std::uint32_t>(n)); }
-};
 
 std::string typing() {
   constexpr std::array<const char*, 8> kKeys = {"\x1b[A", "\x1b[D", "\x1b[C", "\x1bOP",
@@ -62,18 +54,6 @@ struct Ring {
       for (std::uint8_t k : keys) sum += k;
   }
 };
-
-double median_ms(const std::function<unsigned()>& run) {
-  std::array<double, kRuns> ms{};
-  volatile unsigned sink = 0;
-  for (double& m : ms) {
-    auto t0 = clock_type::now();
-    sink = sink + run();
-    m = std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[kRuns / 2];
-}
 
 void report(const char* what, const std::string& bytes) {
   double filtered = median_ms([&] {

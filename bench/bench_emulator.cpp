@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/timing.h"
 #include "doorkit/emulator/emulator.h"
 #include "doorkit/kit.h"
 #include "doorkit/od.h"
@@ -33,16 +33,10 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bench::Lcg;
+using bench::median_ms;
 constexpr std::size_t kTargetSize = 1 << 20;
-constexpr int kRuns = 15;
-
-// A small fixed generator, so every run and every machine sees the same file.
-struct Lcg {
-  std::uint32_t s = 12345;
-  std::uint32_t next() { return s = s * 1664525u + 1013904223u; }
-  int below(int n) { return static_cast<int>((next() >> 8) % static_cast<std::uint32_t>(n)); }
-};
+constexpr int kRuns = bench::kMostRuns;
 
 // Colour art as drawing programs write it: about 13,000 rows of block and
 // shade characters in runs, colour changes between the runs, now and then a
@@ -115,18 +109,6 @@ std::vector<std::span<const std::uint8_t>> pieces(const std::string& file) {
     at += n;
   }
   return out;
-}
-
-double median_ms(const std::function<void()>& run, int runs = kRuns) {
-  std::array<double, kRuns> ms{};
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = clock_type::now();
-    run();
-    ms[static_cast<std::size_t>(i)] =
-        std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
-  }
-  std::sort(ms.begin(), ms.begin() + runs);
-  return ms[static_cast<std::size_t>(runs / 2)];
 }
 
 // The local screen as a session has it: the caller's window above the

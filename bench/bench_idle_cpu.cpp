@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "bench/support/door_on_pty.h"
+#include "tests/support/spawned_door.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int main() {
   std::ofstream(dir + "/DORINFO1.DEF")
       << "Bench BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nIdle\r\nCaller\r\n"
          "Here\r\n1\r\n10\r\n60\r\n";
-  bench::DoorOnPty door(BALLOTRY_BIN, dir);
+  testing_support::SpawnedDoor door(BALLOTRY_BIN, dir, {});
   door.send(" ");
   if (!door.read_until("Enter Command")) {
     std::fprintf(stderr, "the door never showed its menu\n");

@@ -190,6 +190,10 @@ od_long next_kernel_deadline() {
 using namespace odk;
 
 void od_kernal() {
+  // A door's own pass before its first kit call opens the session, as every
+  // public operation does; without it the pass would judge a caller with no
+  // minutes yet.
+  if (!session().start.inited) od_init();
   Session& s = session();
   if (s.kernel.active) return;
   s.kernel.active = 1;

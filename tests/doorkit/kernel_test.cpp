@@ -258,3 +258,17 @@ TEST(Kernel_Idle, WaitsInsteadOfSpinning) {
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_LT(r.waits, 1092 * 30 / 100 + 40);
 }
+
+TEST(Kernel_Pass, DoorsOwnPassBeforeAnyOtherCallOpensTheSession) {
+  // Before, the pass judged a caller with no minutes yet: "used up your
+  // time" and exit 3.
+  odp::fake::World w;
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, 60));
+  DoorRun r = run_session(dir.path(), w, [&] {
+    od_kernal();
+    od_exit(od_control.caller_timelimit == 60 ? 10 : 11, FALSE);
+  });
+  EXPECT_EQ(r.exit_code, 10);
+  EXPECT_EQ(visible(r.caller).find("time"), std::string::npos) << visible(r.caller);
+}

@@ -13,12 +13,12 @@
 
 #include "tests/doorkit/dropfiles/board_files.h"
 #include "tests/e2e/line_door.h"
-#include "tests/e2e/tcp_call.h"
 #include "tests/support/door_run.h"
+#include "tests/support/tcp_call.h"
 
 using line_e2e::Door;
-using line_e2e::Listener;
 using line_e2e::Peer;
+using testing_support::Listener;
 using testing_support::TempDir;
 using testing_support::visible;
 

@@ -10,49 +10,17 @@
 #include <termios.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
 
-using line_e2e::Door;
-using line_e2e::Peer;
-using line_e2e::Pty;
+using line_e2e::DoorOnPty;
+using line_e2e::modes_of;
 using testing_support::dorinfo;
 using testing_support::TempDir;
 using testing_support::visible;
 
 namespace {
-
-// The modes of a terminal that say how it reads and echoes.
-struct Modes {
-  tcflag_t local = 0, input = 0, output = 0;
-  bool operator==(const Modes&) const = default;
-};
-
-Modes modes_of(int fd) {
-  termios t{};
-  ::tcgetattr(fd, &t);
-  return {t.c_lflag, t.c_iflag, t.c_oflag};
-}
-
-// A door with standard input and output on a new pseudo-terminal; the test
-// holds the terminal's side (the sysop, or the caller) and a descriptor of
-// the door's side to read its modes by.
-struct DoorOnPty {
-  Pty pty;
-  int slave;
-  Modes before;
-  Door door;
-  Peer peer;
-  DoorOnPty(const TempDir& dir, std::vector<std::string> args)
-      : slave(::open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY)),
-        before(modes_of(slave)),
-        door(dir.path(), std::move(args), {{0, slave}, {1, slave}}),
-        peer(::dup(pty.master)) {}
-  ~DoorOnPty() { ::close(slave); }
-};
 
 constexpr int kByCaller = 0;  // the session ends by the sysop's Q, not a signal
 
@@ -88,7 +56,7 @@ TEST(ConsoleE2E_Restore, EveryWayOutOfALocalSessionGivesTheTerminalItsModesBack)
   for (const Case& c : cases) {
     TempDir dir;
     dir.write("DORINFO1.DEF", dorinfo("Vera", "Local", 0));
-    DoorOnPty on(dir, {});
+    DoorOnPty on(dir.path(), {});
     ASSERT_TRUE(on.peer.read_until("Enter Command")) << c.way << visible(on.peer.got());
     EXPECT_EQ(modes_of(on.slave).local & (ECHO | ICANON), 0u) << c.way;
     if (c.signal == kByCaller) on.peer.send("Q");
@@ -112,7 +80,7 @@ TEST(ConsoleE2E_Restore, AStopBeforeTheKernelListensEndsTheDoorByItWithTheLineRe
     for (int attempt = 0; attempt < 3; ++attempt) {
       TempDir dir;
       dir.write("DORINFO1.DEF", dorinfo("Pat", "Probe", 2400, false));
-      DoorOnPty on(dir, {"--charset=auto"});
+      DoorOnPty on(dir.path(), {"--charset=auto"});
       ASSERT_TRUE(on.peer.read_until(probe)) << sig << visible(on.peer.got());
       EXPECT_EQ(modes_of(on.slave).local & (ECHO | ICANON), 0u) << "the line is raw";
       ::kill(on.door.pid(), sig);

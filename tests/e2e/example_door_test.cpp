@@ -13,12 +13,15 @@
 #include <string>
 
 #include "tests/support/door_run.h"
+#include "tests/support/kit_usage.h"
 #include "tests/support/spawned_door.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::dorinfo;
+using testing_support::kHelpAndVersion;
+using testing_support::kKitOptions;
 using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 using testing_support::visible;
@@ -156,43 +159,14 @@ TEST(Ballotry_CommandLine, HelpVersionAndRefusalAreTheBooths) {
   ASSERT_EQ(run(quoted(BALLOTRY_BIN) + " --version", d.path() / "version.txt"), 0);
   EXPECT_EQ(d.read("version.txt"), "ballotry 1.31\n");
   const std::string usage =
-      "Usage: ballotry [options] [drop-file-directory]\n"
-      "\n"
-      "Options (before the directory):\n"
-      "  --line=stdio        the caller is on standard input and output (default)\n"
-      "  --line=fd:N         the caller is on inherited descriptor N (socket, terminal)\n"
-      "  --line=fd:N,M       the caller is read from descriptor N, written to M (pipes)\n"
-      "  --line=/dev/PATH    the caller is on a serial port with a modem\n"
-      "  --line=tcp:HOST:PORT\n"
-      "                      the door connects to a board's socket door (HOST on\n"
-      "                      loopback or in --allow)\n"
-      "  --telnet            the line speaks the telnet protocol\n"
-      "  --rlogin            the line opens with the rlogin handshake, which names\n"
-      "                      the caller: no drop file\n"
-      "  --allow=ADDRESS[/BITS],...\n"
-      "                      the peers an rlogin line takes (default: loopback)\n"
-      "  --rlogin-secret=FILE\n"
-      "                      the board's secret, the file's first line, sent as\n"
-      "                      the rlogin client user name\n"
-      "  --minutes=N         an rlogin caller's time in minutes (default 60)\n"
-      "  --console=none|tty|/dev/PATH\n"
-      "                      where the sysop's screen and keys are (default: this\n"
-      "                      terminal in a local session, none in a remote one)\n"
-      "  --charset=cp437|utf8|auto\n"
-      "                      what the caller's terminal shows (default cp437); auto\n"
-      "                      asks the terminal at start-up\n"
-      "  --node=N            node number 1 to 36: reads DORINFON.DEF, where N is\n"
-      "                      1 to 9, 0 for node 10, a to z for nodes 11 to 36\n"
-      "  --board=NAME        the board's name when the drop file gives none\n"
-      "  --sysop=NAME        the sysop's name, spelt as the caller's name reads; in\n"
-      "                      place of the drop file's (DOOR.SYS and most name none)\n"
-      "  --log=FILE          the sysop's log goes to FILE (appended), not to standard\n"
-      "                      error or the system log\n"
+      std::string("Usage: ballotry [options] [drop-file-directory]\n"
+                  "\n"
+                  "Options (before the directory):\n") +
+      kKitOptions +
       "  --results[=text|ans|json|html] [--charset=utf8]\n"
       "                      writes the polls of BALLOTRY.DAT in this directory to\n"
-      "                      standard output and ends: no session, no drop file\n"
-      "  -h, --help          shows this text\n"
-      "  -V, --version       shows the program's version\n";
+      "                      standard output and ends: no session, no drop file\n" +
+      kHelpAndVersion;
   ASSERT_EQ(run(quoted(BALLOTRY_BIN) + " --help", d.path() / "help.txt"), 0);
   EXPECT_EQ(d.read("help.txt"), usage);
   for (const char* arg : {"--bogus", "--line"}) {

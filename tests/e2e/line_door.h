@@ -156,4 +156,36 @@ struct Pty {
   }
 };
 
+// The modes of a terminal that say how it reads and echoes.
+struct Modes {
+  tcflag_t local = 0, input = 0, output = 0;
+  bool operator==(const Modes&) const = default;
+};
+
+inline Modes modes_of(int fd) {
+  termios t{};
+  ::tcgetattr(fd, &t);
+  return {t.c_lflag, t.c_iflag, t.c_oflag};
+}
+
+// The door run in dir with args, standard input and output on a new
+// pseudo-terminal; the test holds the terminal's side (the caller, or the
+// sysop) and a descriptor of the door's side to read its modes by, as they
+// were before the door started.
+struct DoorOnPty {
+  Pty pty;
+  int slave;
+  Modes before;
+  Door door;
+  Peer peer;
+  DoorOnPty(const std::filesystem::path& dir, std::vector<std::string> args)
+      : slave(::open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY)),
+        before(modes_of(slave)),
+        door(dir, std::move(args), {{0, slave}, {1, slave}}),
+        peer(::dup(pty.master)) {}
+  ~DoorOnPty() { ::close(slave); }
+  DoorOnPty(const DoorOnPty&) = delete;
+  DoorOnPty& operator=(const DoorOnPty&) = delete;
+};
+
 }  // namespace line_e2e

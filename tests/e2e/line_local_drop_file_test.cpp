@@ -9,8 +9,8 @@
 
 #include "tests/doorkit/dropfiles/board_files.h"
 #include "tests/e2e/line_door.h"
-#include "tests/e2e/tcp_call.h"
 #include "tests/support/door_run.h"
+#include "tests/support/tcp_call.h"
 
 using line_e2e::Door;
 using line_e2e::Peer;

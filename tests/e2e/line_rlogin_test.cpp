@@ -9,13 +9,13 @@
 #include <string>
 
 #include "tests/e2e/line_door.h"
-#include "tests/e2e/tcp_call.h"
 #include "tests/support/door_run.h"
+#include "tests/support/tcp_call.h"
 
 using line_e2e::Door;
-using line_e2e::Listener;
 using line_e2e::Peer;
-using line_e2e::rlogin_handshake;
+using testing_support::Listener;
+using testing_support::rlogin_handshake;
 using testing_support::TempDir;
 using testing_support::visible;
 

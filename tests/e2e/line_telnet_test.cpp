@@ -3,39 +3,17 @@
 // caller's telnet client.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
+#include "tests/support/tcp_call.h"
 
 using line_e2e::Door;
 using line_e2e::Peer;
 using testing_support::dorinfo;
+using testing_support::tcp_call;
 using testing_support::TempDir;
 
 namespace {
-
-// A connected pair of TCP sockets on 127.0.0.1.
-struct TcpCall {
-  int door = -1, client = -1;
-  TcpCall() {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      return;
-    client = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
-    door = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
-  }
-};
 
 const std::string IAC = "\xff";
 const std::string WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe";
@@ -49,7 +27,7 @@ TEST(LineE2E_Telnet, StockClientNegotiatesAndVotesThroughTheFilter) {
   dir.write("DORINFO1.DEF", dorinfo("Tel", "Nett", 2400, false));
   // An opening screen holding a byte of 255, which telnet must double.
   dir.write("ballotry.ASC", "Welcome \xff to the booth\r\n");
-  TcpCall call;
+  auto call = tcp_call();
   ASSERT_GE(call.door, 0);
   Door door(dir.path(), {"--telnet"}, {{0, call.door}, {1, call.door}});
   ::close(call.door);

@@ -9,28 +9,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/e2e/line_door.h"
+#include "tests/e2e/door_alone.h"
 #include "tests/poll/poll_image.h"
 #include "tests/support/door_run.h"
 
 using line_e2e::Door;
+using line_e2e::Ran;
+using line_e2e::run_alone;
 using poll_image::Image;
 using testing_support::TempDir;
 using testing_support::visible;
 using namespace poll_image;
 
 namespace {
-
-struct Ran {
-  int code;
-  std::string out, err;
-};
-
-Ran run(const TempDir& dir, std::vector<std::string> args) {
-  Door door(dir.path(), std::move(args), {});
-  int code = door.wait_exit();
-  return {code, dir.read("stdout.txt"), dir.read("stderr.txt")};
-}
 
 // A poll file whose texts hold what a JSON writer must take care of.
 Image awkward() {
@@ -50,7 +41,7 @@ Image awkward() {
 
 TEST(ResultsE2E_Errors, MissingOrUnreadablePollFileIsOneLineAndItsOwnCode) {
   TempDir dir;
-  Ran missing = run(dir, {"--results=json"});
+  Ran missing = run_alone(dir, {"--results=json"});
   EXPECT_EQ(missing.code, 20);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
@@ -62,7 +53,7 @@ TEST(ResultsE2E_Errors, MissingOrUnreadablePollFileIsOneLineAndItsOwnCode) {
   EXPECT_FALSE(dir.exists("BALLOTRY.LCK"));
 
   std::filesystem::create_directory(dir.path() / "BALLOTRY.DAT");
-  Ran unreadable = run(dir, {"--results"});
+  Ran unreadable = run_alone(dir, {"--results"});
   EXPECT_EQ(unreadable.code, 20);
   EXPECT_NE(unreadable.err.find("BALLOTRY.DAT: is not a regular file"), std::string::npos)
       << unreadable.err;
@@ -80,7 +71,7 @@ TEST(ResultsE2E_Errors, MissingOrUnreadablePollFileIsOneLineAndItsOwnCode) {
             std::string::npos)
       << dir.read("stderr.txt");
 
-  Ran bad = run(dir, {"--results=xml"});
+  Ran bad = run_alone(dir, {"--results=xml"});
   EXPECT_EQ(bad.code, 2);
   EXPECT_NE(bad.err.find("--results=xml"), std::string::npos);
 }
@@ -92,7 +83,7 @@ TEST(ResultsE2E_Json, ParsesAsJsonWithTheTextsAndTalliesOfTheFile) {
   struct stat before {};
   ASSERT_EQ(::stat((dir.path() / "ballotry.dat").c_str(), &before), 0);
 
-  Ran r = run(dir, {"--results=json"});
+  Ran r = run_alone(dir, {"--results=json"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // Python's strict parser refuses raw control characters in strings and
@@ -149,7 +140,7 @@ TEST(ResultsE2E_Json, EmptyAndFullFilesParseWithTheirCounts) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.write("BALLOTRY.DAT", c.image.bytes);
-    Ran r = run(dir, {"--results=json"});
+    Ran r = run_alone(dir, {"--results=json"});
     ASSERT_EQ(r.code, 0) << c.what << r.err;
     // Visitors, questions, answers, and the votes of all answers.
     std::string check = "cd '" + dir.path().string() +
@@ -168,13 +159,13 @@ TEST(ResultsE2E_Json, EmptyAndFullFilesParseWithTheirCounts) {
 TEST(ResultsE2E_Text, FormsOnStandardOutput) {
   TempDir dir;
   dir.write("BALLOTRY.DAT", awkward().bytes);
-  Ran text = run(dir, {"--results"});
+  Ran text = run_alone(dir, {"--results"});
   ASSERT_EQ(text.code, 0) << text.err;
   EXPECT_NE(text.out.find("  1     50%   \"Yes\"\n"), std::string::npos) << visible(text.out);
   EXPECT_NE(text.out.find("box \xc9\xcd\xbb?"), std::string::npos);
-  Ran utf8 = run(dir, {"--results", "--charset=utf8"});
+  Ran utf8 = run_alone(dir, {"--results", "--charset=utf8"});
   EXPECT_NE(utf8.out.find("box \u2554\u2550\u2557?"), std::string::npos) << visible(utf8.out);
-  Ran ans = run(dir, {"--results=ans"});
+  Ran ans = run_alone(dir, {"--results=ans"});
   EXPECT_NE(ans.out.find("\"Yes\"\r\n"), std::string::npos) << visible(ans.out);
   EXPECT_EQ(ans.out.find("\x1b[2J"), std::string::npos);
 }

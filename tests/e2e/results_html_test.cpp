@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "doorkit/platform/cp437.h"
-#include "tests/e2e/line_door.h"
+#include "tests/e2e/door_alone.h"
 #include "tests/poll/poll_image.h"
 #include "tests/support/door_run.h"
 
 using line_e2e::Door;
+using line_e2e::Ran;
+using line_e2e::run_alone;
 using poll_image::Image;
 using testing_support::TempDir;
 using namespace poll_image;
@@ -26,17 +28,6 @@ using namespace poll_image;
 namespace {
 
 const std::string kScript = std::string(SOURCE_DIR) + "/tests/e2e/results_page.py";
-
-struct Ran {
-  int code;
-  std::string out, err;
-};
-
-Ran run(const TempDir& dir, std::vector<std::string> args) {
-  Door door(dir.path(), std::move(args), {});
-  int code = door.wait_exit();
-  return {code, dir.read("stdout.txt"), dir.read("stderr.txt")};
-}
 
 bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -181,7 +172,7 @@ TEST(ResultsE2E_Html, PageParsesWithoutErrorAndHoldsEachTextAndShareWhereItBelon
     dir.write("BALLOTRY.DAT", im.bytes);
     struct stat before {};
     ASSERT_EQ(::stat((dir.path() / "BALLOTRY.DAT").c_str(), &before), 0);
-    Ran r = run(dir, {"--results=html"});
+    Ran r = run_alone(dir, {"--results=html"});
     ASSERT_EQ(r.code, 0) << c.what << r.err;
     EXPECT_EQ(r.err, "") << c.what;
     EXPECT_EQ(parsed(dir), expected_page(c.callers, c.questions)) << c.what;
@@ -215,14 +206,14 @@ TEST(ResultsE2E_Html, HostileTextsAreTextAlone) {
   qs.push_back(bytes);
   TempDir dir;
   dir.write("BALLOTRY.DAT", image_of(2, qs).bytes);
-  Ran r = run(dir, {"--results=html"});
+  Ran r = run_alone(dir, {"--results=html"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(parsed(dir), expected_page(2, qs));
 }
 
 TEST(ResultsE2E_Html, MissingPollFileAndUnwritablePageGiveTheirCodes) {
   TempDir dir;
-  Ran missing = run(dir, {"--results=html"});
+  Ran missing = run_alone(dir, {"--results=html"});
   EXPECT_EQ(missing.code, 20);
   EXPECT_EQ(missing.out, "");
   EXPECT_FALSE(dir.exists("BALLOTRY.DAT"));
@@ -243,7 +234,7 @@ TEST(ResultsE2E_Html, BrowserDrawsABarOfEachShare) {
   TempDir dir;
   const std::vector<Q> qs = small_record();
   dir.write("BALLOTRY.DAT", image_of(5, qs).bytes);
-  Ran r = run(dir, {"--results=html"});
+  Ran r = run_alone(dir, {"--results=html"});
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(::rename((dir.path() / "stdout.txt").c_str(), (dir.path() / "page.html").c_str()), 0);
   std::string shares;

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "tests/e2e/line_door.h"
-#include "tests/e2e/tcp_call.h"
 #include "tests/support/door_run.h"
+#include "tests/support/tcp_call.h"
 
 using line_e2e::Peer;
 using testing_support::TempDir;
@@ -68,7 +68,7 @@ TEST(RloginE2E_Xinetd, TheStockClientVotesThroughTheDoorServer) {
   TempDir data, conf;
   int port = 0;
   {
-    line_e2e::Listener free_port;
+    testing_support::Listener free_port;
     port = free_port.port();
   }
   // The service as the sysop's example has it: env changes into the data

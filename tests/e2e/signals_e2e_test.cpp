@@ -11,29 +11,16 @@
 #include <utime.h>
 
 #include <string>
-#include <vector>
 
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
 
-using line_e2e::Door;
-using line_e2e::Peer;
-using line_e2e::Pty;
+using line_e2e::DoorOnPty;
+using line_e2e::modes_of;
 using testing_support::TempDir;
 using testing_support::visible;
 
 namespace {
-
-struct Modes {
-  tcflag_t local = 0, input = 0, output = 0;
-  bool operator==(const Modes&) const = default;
-};
-
-Modes modes_of(int fd) {
-  termios t{};
-  ::tcgetattr(fd, &t);
-  return {t.c_lflag, t.c_iflag, t.c_oflag};
-}
 
 // A DOOR.SYS naming the door's standard input and output as the line, for
 // a caller who has 30 minutes.
@@ -46,20 +33,12 @@ std::string door_sys() {
   return text;
 }
 
-// The door on a pseudo-terminal as the caller's line, at its menu.
+// The door on a pseudo-terminal as the caller's line, its DOOR.SYS written
+// before it starts.
 struct Session {
   TempDir dir;
-  Pty pty;
-  int slave;
-  Modes before;
-  Door door;
-  Peer caller;
-  Session()
-      : slave((write_drop_file(), ::open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY))),
-        before(modes_of(slave)),
-        door(dir.path(), {}, {{0, slave}, {1, slave}}),
-        caller(::dup(pty.master)) {}
-  ~Session() { ::close(slave); }
+  DoorOnPty on;
+  Session() : on((write_drop_file(), dir.path()), {}) {}
   void write_drop_file() {
     dir.write("DOOR.SYS", door_sys());
     // Dated long ago, so that a write-back shows, whatever it writes.
@@ -93,12 +72,12 @@ TEST(SignalsE2E_Pty, EveryTerminatingSignalEndsTheSessionInOrder) {
   };
   for (const Case& c : cases) {
     Session s;
-    s.caller.send(" ");
-    ASSERT_TRUE(s.caller.read_until("Enter Command")) << c.name << visible(s.caller.got());
-    ASSERT_EQ(modes_of(s.slave).local & (ECHO | ICANON), 0u) << c.name << ": the line is raw";
-    ::kill(s.door.pid(), c.sig);
-    EXPECT_EQ(s.door.wait_exit(), 1) << c.name;
-    EXPECT_EQ(modes_of(s.slave), s.before) << c.name;
+    s.on.peer.send(" ");
+    ASSERT_TRUE(s.on.peer.read_until("Enter Command")) << c.name << visible(s.on.peer.got());
+    ASSERT_EQ(modes_of(s.on.slave).local & (ECHO | ICANON), 0u) << c.name << ": the line is raw";
+    ::kill(s.on.door.pid(), c.sig);
+    EXPECT_EQ(s.on.door.wait_exit(), 1) << c.name;
+    EXPECT_EQ(modes_of(s.on.slave), s.on.before) << c.name;
     EXPECT_TRUE(s.polls_saved()) << c.name;
     EXPECT_TRUE(s.drop_file_written()) << c.name;
     EXPECT_EQ(s.dir.read("stderr.txt"), "") << c.name;
@@ -122,15 +101,15 @@ TEST(SignalsE2E_Pty, SignalsAWriteMeetsAndOnesHandedOverIgnoredLeaveTheSessionGo
     if (c.handed_over_ignored) ::sigaction(c.sig, &ignore, &old);
     Session s;
     if (c.handed_over_ignored) ::sigaction(c.sig, &old, nullptr);
-    s.caller.send(" ");
-    ASSERT_TRUE(s.caller.read_until("Enter Command")) << c.what << visible(s.caller.got());
-    std::size_t seen = s.caller.got().size();
-    ::kill(s.door.pid(), c.sig);
-    s.caller.settle(200);
-    s.caller.send(" ");  // the menu again: the door still answers
-    EXPECT_TRUE(s.caller.read_until("Enter Command", seen)) << c.what;
-    s.caller.send("Q");
-    EXPECT_EQ(s.door.wait_exit(), 10) << c.what << visible(s.caller.got());
-    EXPECT_EQ(modes_of(s.slave), s.before) << c.what;
+    s.on.peer.send(" ");
+    ASSERT_TRUE(s.on.peer.read_until("Enter Command")) << c.what << visible(s.on.peer.got());
+    std::size_t seen = s.on.peer.got().size();
+    ::kill(s.on.door.pid(), c.sig);
+    s.on.peer.settle(200);
+    s.on.peer.send(" ");  // the menu again: the door still answers
+    EXPECT_TRUE(s.on.peer.read_until("Enter Command", seen)) << c.what;
+    s.on.peer.send("Q");
+    EXPECT_EQ(s.on.door.wait_exit(), 10) << c.what << visible(s.on.peer.got());
+    EXPECT_EQ(modes_of(s.on.slave), s.on.before) << c.what;
   }
 }

@@ -1,6 +1,7 @@
 // Runs a real program (the door, chaincvt) as a child with its standard
 // input and output on a pseudo-terminal, as a caller's connection would be,
-// and lets a test read what it sends and type at it.
+// and lets a test or a benchmark read what it sends and type at it. It holds
+// no GoogleTest: the benchmarks link it too.
 #pragma once
 
 #include <sys/types.h>

@@ -15,6 +15,7 @@
 #include "doorkit/platform/linux/options.h"
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/log.h"
+#include "doorkit/text/copy.h"
 
 namespace odp {
 
@@ -134,7 +135,8 @@ bool rlogin_take(const RloginAsk& ask, LineCaller& out) {
     return false;
   }
   out = LineCaller{};
-  std::snprintf(out.name, sizeof out.name, "%s", h.server_user.data());
+  // name_fault refused a name longer than the field holds.
+  odt::copy_text(out.name, sizeof out.name, h.server_user.data());
   out.ansi = rlogin::terminal_shows_ansi(h.terminal.data());
   out.rate = rlogin::terminal_speed(h.terminal.data());
   return true;

@@ -3,11 +3,7 @@
 // on a loopback connection, where the peer is judged before a byte is read.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,16 +16,13 @@
 #include "doorkit/platform/platform.h"
 #include "tests/doorkit/platform/linux/fd_helpers.h"
 #include "tests/support/door_run.h"
+#include "tests/support/tcp_call.h"
 
 namespace {
 
 using odp::rlogin::Parser;
 using odp::rlogin::Progress;
-
-std::string handshake(const std::string& client, const std::string& server,
-                      const std::string& terminal) {
-  return std::string(1, '\0') + client + '\0' + server + '\0' + terminal + '\0';
-}
+constexpr auto& handshake = testing_support::rlogin_handshake;
 
 // Feeds bytes; the progress after the last byte fed.
 Progress feed(Parser& p, const std::string& bytes) {
@@ -130,26 +123,9 @@ namespace {
 struct Call {
   int door = -1, client = -1;
   explicit Call(const char* from = "127.0.0.1") {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      return;
-    client = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in own{};
-    own.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &own.sin_addr);
-    if (::bind(client, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
-        ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-      return;
-    int one = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    door = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
+    auto pair = testing_support::tcp_call(from);
+    door = pair.door;
+    client = pair.client;
   }
   ~Call() {
     if (door >= 0) ::close(door);

@@ -1,6 +1,7 @@
-// Loopback connections for the end-to-end tests of door servers and socket
-// doors: a listener on a free port of 127.0.0.1, and callers that connect
-// to it from a chosen loopback address.
+// Loopback connections for the tests of the socket lines, door servers and
+// socket doors: a listener on a free port of 127.0.0.1, callers that connect
+// to it from a chosen loopback address, a connected pair of the two, and the
+// rlogin handshake a board sends.
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,7 +15,7 @@
 #include <string>
 #include <thread>
 
-namespace line_e2e {
+namespace testing_support {
 
 class Listener {
  public:
@@ -71,10 +72,26 @@ class Listener {
   int port_ = 0;
 };
 
+// A connection on loopback: the door's side and the caller's, the caller's
+// bound to from (127.0.0.1 or another loopback address); -1 on a side that
+// failed. The holder closes them.
+struct TcpCall {
+  int door = -1, client = -1;
+};
+
+inline TcpCall tcp_call(const char* from = "127.0.0.1") {
+  TcpCall call;
+  Listener listener;
+  if (!listener.ok()) return call;
+  call.client = listener.connect_from(from);
+  if (call.client >= 0) call.door = listener.accept_within(10000);
+  return call;
+}
+
 // The rlogin handshake a board sends.
 inline std::string rlogin_handshake(const std::string& client, const std::string& server,
                                     const std::string& terminal) {
   return std::string(1, '\0') + client + '\0' + server + '\0' + terminal + '\0';
 }
 
-}  // namespace line_e2e
+}  // namespace testing_support
