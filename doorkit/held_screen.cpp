@@ -60,7 +60,8 @@ bool emu::keep_file_for_held_back(int file) {
 void emu::catch_up() {
   odp::screen.hold_back(nullptr);
   Display& d = session().display;
-  const std::size_t count = d.held_count;
+  // Without the file system (a platform taken down) the work cannot be done.
+  const std::size_t count = odp::platform.files != nullptr ? d.held_count : 0;
   d.held_count = 0;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint64_t at = d.held[i].offset;
@@ -85,7 +86,7 @@ void emu::catch_up() {
       left -= n;
     }
   }
-  if (d.held_file_kept && d.held_file >= 0) {
+  if (d.held_file_kept && d.held_file >= 0 && odp::platform.files != nullptr) {
     int err = 0;
     (void)odp::platform.files->close(d.held_file, err);
   }

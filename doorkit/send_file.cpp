@@ -60,6 +60,9 @@ class DisplayFile {
   // Lets go of the file without closing it: another owner has it.
   void release() { file_ = -1; }
   void close() {
+    // Work held back on the file is done while it can still be read.
+    if (file_ >= 0 && session().display.held_count > 0 && session().display.held_file == file_)
+      emu::catch_up();
     int err = 0;
     if (file_ >= 0) (void)odp::platform.files->close(file_, err);
     file_ = -1;
