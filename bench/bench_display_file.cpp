@@ -309,7 +309,10 @@ int main() {
               "file's first line received to its last; ratios to cat and to a 64 KiB "
               "read/write loop of the same file\n");
   std::vector<double> startup_door, startup_cat;
+  // BENCH_ONLY=text runs only the cases whose label holds text (for perf).
+  const char* only = std::getenv("BENCH_ONLY");
   for (const Case& c : cases) {
+    if (only != nullptr && std::strstr(c.label, only) == nullptr) continue;
     if (c.console && !console.ok()) {
       std::printf("  %-28s  no pseudo-terminal for the console\n", c.label);
       continue;

@@ -94,16 +94,25 @@ bool plain_ascii(const std::uint8_t* p) {
   return (below_space | from_delete) == 0;
 }
 
-// Where the plain run of bytes[0..n) ends: at the first form feed or ANSI
-// clear, or at an escape code among the last bytes that may begin a clear
-// the next send finishes; n when none does. Up to there every byte is
-// translated by the table alone.
+// Where the plain run of bytes[0..n) ends, n holding no form feed: at the
+// first ANSI clear, or at an escape code among the last bytes that may begin
+// a clear that the next send finishes; n when none does. Up to there every
+// byte is translated by the table alone.
 std::size_t plain_run_end(const std::uint8_t* bytes, std::size_t n) {
   std::size_t end = n;
-  if (const void* ff = std::memchr(bytes, kFormFeed, n))
-    end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - bytes);
-  if (const void* clear = ::memmem(bytes, end, kClearCode, sizeof kClearCode))
-    end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(clear) - bytes);
+  // The clear is found by its final byte, rare in art and text alike, where
+  // its escape code is in every sequence.
+  constexpr std::size_t kLead = sizeof kClearCode - 1;
+  for (std::size_t from = kLead; from < end;) {
+    const void* found = std::memchr(bytes + from, kClearCode[kLead], end - from);
+    if (found == nullptr) break;
+    const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+    if (std::memcmp(bytes + at - kLead, kClearCode, kLead) == 0) {
+      end = at - kLead;
+      break;
+    }
+    from = at + 1;
+  }
   const std::size_t tail = end < sizeof kClearCode ? 0 : end - (sizeof kClearCode - 1);
   if (const void* esc = std::memchr(bytes + tail, kClearCode[0], end - tail))
     end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - bytes);
@@ -158,13 +167,23 @@ void FdLine::queue_escaped(const std::uint8_t* bytes, std::size_t n) {
 void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
   std::size_t i = 0;
   std::size_t plain_end = 0;  // bytes from i to here hold no clear nor form feed
+  std::size_t next_ff = 0;    // the next form feed at or after i, or n
+  bool ff_found = false;
   while (i < n) {
     if (!make_room(kMostPerByte + sizeof kHome)) return;
     std::uint8_t* out = tx_.data() + tx_len_;
     std::uint8_t* const last = tx_.data() + tx_.size() - kMostPerByte - sizeof kHome;
     while (i < n && out <= last) {
       if (clear_match_ == 0) {
-        if (plain_end <= i) plain_end = i + plain_run_end(bytes + i, n - i);
+        if (plain_end <= i) {
+          if (!ff_found || next_ff < i) {
+            const void* ff = std::memchr(bytes + i, kFormFeed, n - i);
+            next_ff = ff == nullptr ? n : static_cast<std::size_t>(
+                                              static_cast<const std::uint8_t*>(ff) - bytes);
+            ff_found = true;
+          }
+          plain_end = i + plain_run_end(bytes + i, next_ff - i);
+        }
         // A run that neither clears the screen nor may begin the clear: one
         // look in the table each (the glyph copied as its whole entry), with
         // room for the longest glyph known in advance, and eight bytes of
