@@ -130,8 +130,14 @@ void Screen::scroll_rows_up() {
   Cell* row = row_cells(win_bottom_);
   const Cell* was = win_bottom_ > win_top_ ? row_cells(win_bottom_ - 1) : row;
   if (!whole_row_dirty(win_bottom_)) {
-    for (int x = 1; x <= kCols; ++x)
-      if (was[x - 1] != blank) mark(x, win_bottom_);
+    bool* marks = &dirty_[index(1, win_bottom_)];
+    bool changed = false;
+    for (int x = 0; x < kCols; ++x) {
+      const bool differs = (was[x].ch ^ blank.ch) | (was[x].attr ^ blank.attr);
+      marks[x] = marks[x] | differs;
+      changed = changed | differs;
+    }
+    if (changed) any_dirty_ = true;
   }
   fill_row(row, blank);
 }
@@ -189,14 +195,16 @@ void Screen::put_run(const std::uint8_t* bytes, int n) {
     for (int i = 0; i < n; ++i) cells[i] = Cell{bytes[i], attr};
     return;
   }
+  // Without a branch per cell: art changes about every other cell, which no
+  // guess about the next one gets right.
   bool* marks = &dirty_[index(x0, y)];
   bool changed = false;
   for (int i = 0; i < n; ++i) {
     const Cell c{bytes[i], attr};
-    if (cells[i] == c) continue;
+    const bool differs = (cells[i].ch ^ c.ch) | (cells[i].attr ^ c.attr);
     cells[i] = c;
-    marks[i] = true;
-    changed = true;
+    marks[i] = marks[i] | differs;
+    changed = changed | differs;
   }
   if (changed) any_dirty_ = true;
 }
