@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "doorkit/platform/linux/fd_io.h"
 #include "doorkit/platform/linux/inherited.h"
+#include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/options.h"
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/log.h"
@@ -20,12 +20,6 @@
 namespace odp {
 
 namespace {
-
-long now_ms() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // The first line of the secret file, without its line end, into out.
 bool read_secret(const char* path, char* out, std::size_t cap) {
@@ -53,9 +47,9 @@ bool read_secret(const char* path, char* out, std::size_t cap) {
 // Reads the handshake a byte at a time (nothing past it is taken from the
 // connection) until it is whole, bad, closed or out of time.
 bool read_handshake(const RloginAsk& ask, const char* peer, rlogin::Parser& parser) {
-  const long deadline = now_ms() + ask.timeout_ms;
+  const long deadline = monotonic_ms() + ask.timeout_ms;
   for (;;) {
-    long left = deadline - now_ms();
+    long left = deadline - monotonic_ms();
     if (left <= 0) {
       odp::log_line("rlogin from %s: no whole handshake within %d seconds; closed", peer,
                     (ask.timeout_ms + 999) / 1000);
