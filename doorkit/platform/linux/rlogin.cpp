@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "doorkit/text/nocase.h"
+
 namespace odp::rlogin {
 
 bool Parser::add(char* field, std::size_t cap, std::uint8_t b) {
@@ -45,15 +47,12 @@ Progress Parser::step(std::uint8_t b) {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // True when the type (up to the slash) starts with prefix, in any case; a
 // whole match only when exact is set.
 bool type_is(const char* terminal, const char* prefix, bool exact) {
-  std::size_t i = 0;
-  for (; prefix[i] != 0; ++i)
-    if (lower(terminal[i]) != prefix[i]) return false;
-  return !exact || terminal[i] == 0 || terminal[i] == '/';
+  if (!odt::starts_nocase(terminal, prefix)) return false;
+  const char after = terminal[std::strlen(prefix)];
+  return !exact || after == 0 || after == '/';
 }
 
 }  // namespace
