@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "doorkit/text/nocase.h"
+#include "doorkit/text/shown.h"
 
 namespace odp::rlogin {
 
@@ -108,10 +109,9 @@ const char* name_fault(const char* name) {
   std::size_t n = std::strlen(name);
   if (n == 0) return "no name";
   if (n > 35) return "a name longer than 35 characters";
-  for (const char* p = name; *p != 0; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c < 32 || c == 127) return "a control character in the name";
-  }
+  for (const char* p = name; *p != 0; ++p)
+    if (odt::is_control_byte(static_cast<unsigned char>(*p)))
+      return "a control character in the name";
   bool blank = true;
   for (const char* p = name; *p != 0; ++p)
     if (*p != ' ') blank = false;
