@@ -1,7 +1,6 @@
 // The local screen's work held back while no one looks at it: a display file
 // reaches the caller at the speed of the line, and the sysop's screen is
 // brought up to date from the file itself the moment something uses it.
-#include <cstdio>
 #include <cstring>
 
 #include "doorkit/kit.h"
@@ -11,8 +10,6 @@
 namespace odk {
 
 namespace {
-
-void screen_caught_up() { emu::catch_up(); }
 
 bool has_info_code(std::span<const std::uint8_t> bytes) {
   return std::memchr(bytes.data(), emu::AvatarParser::kInfoF, bytes.size()) != nullptr ||
@@ -45,7 +42,7 @@ bool emu::send_held_back(std::span<const std::uint8_t> bytes, int file, std::uin
     d.held[d.held_count++] = Display::HeldRun{offset, bytes.size()};
     d.held_file = file;
   }
-  odp::screen.hold_back(&screen_caught_up);
+  odp::screen.hold_back(&catch_up);
   transmit(bytes.data(), bytes.size());
   return true;
 }
