@@ -41,10 +41,8 @@ void attach(int in, int out) {
 
 // True when the caller's line uses descriptor fd.
 bool line_uses(int fd) {
-  const LinuxOptions& o = linux_options;
-  if (o.line == LineKind::stdio) return fd == 0 || fd == 1;
-  if (o.line == LineKind::fds) return fd == o.line_in || fd == o.line_out;
-  return false;
+  int in = -1, out = -1;
+  return line_descriptors(linux_options, in, out) && (fd == in || fd == out);
 }
 
 }  // namespace

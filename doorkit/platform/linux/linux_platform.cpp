@@ -87,8 +87,8 @@ void report_line_failure(int err) {
     odp::log_line("cannot open the caller's line %s: %s", o.line_path, why);
     return;
   }
-  int in = o.line == LineKind::stdio ? 0 : o.line_in;
-  int out = o.line == LineKind::stdio ? 1 : o.line_out;
+  int in = 0, out = 1;
+  (void)line_descriptors(o, in, out);  // the other kinds are told above
   for (int fd : {in, out}) {
     char name[48];
     describe_fd(fd, name, sizeof name);

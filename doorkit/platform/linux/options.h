@@ -51,6 +51,24 @@ struct LinuxOptions {
 
 extern LinuxOptions linux_options;
 
+// The descriptors the caller's line is read from and written to: 0 and 1 on
+// standard input and output, those of fd:N or fd:N,M. False for a line the
+// door opens itself (a serial port, a connection to a board).
+[[nodiscard]] inline bool line_descriptors(const LinuxOptions& o, int& in, int& out) {
+  switch (o.line) {
+    case LineKind::stdio:
+      in = 0, out = 1;
+      return true;
+    case LineKind::fds:
+      in = o.line_in, out = o.line_out;
+      return true;
+    case LineKind::device:
+    case LineKind::tcp:
+      break;
+  }
+  return false;
+}
+
 // Makes the line the options name the platform's line, unless the platform
 // already has a line of someone else's (a test's).
 void apply_line_options();

@@ -140,11 +140,7 @@ LineCallerFound caller_from_rlogin(LineCaller& caller) {
   const LinuxOptions& o = linux_options;
   if (!o.rlogin) return LineCallerFound::none;
   RloginAsk ask;
-  if (o.line == LineKind::stdio) {
-    ask.in_fd = 0, ask.out_fd = 1;
-  } else if (o.line == LineKind::fds) {
-    ask.in_fd = o.line_in, ask.out_fd = o.line_out;
-  } else {
+  if (!line_descriptors(o, ask.in_fd, ask.out_fd)) {
     odp::log_line("--rlogin takes the caller on a connection handed to the door (standard input "
                   "and output, or --line=fd:N), not on %s",
                   o.line == LineKind::tcp ? "a connection of the door's own" : o.line_path);

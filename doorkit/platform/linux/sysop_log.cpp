@@ -102,19 +102,13 @@ bool stderr_is_callers_line() {
   struct stat err{};
   if (::fstat(2, &err) != 0) return false;
   const LinuxOptions& o = linux_options;
-  switch (o.line) {
-    case LineKind::stdio:
-      return fd_is(0, err) || fd_is(1, err);
-    case LineKind::fds:
-      return fd_is(o.line_in, err) || fd_is(o.line_out, err);
-    case LineKind::device: {
-      struct stat dev{};
-      return ::stat(o.line_path, &dev) == 0 && same_file(dev, err);
-    }
-    case LineKind::tcp:
-      return false;  // a connection of the door's own, made after it started
+  int in = -1, out = -1;
+  if (line_descriptors(o, in, out)) return fd_is(in, err) || fd_is(out, err);
+  if (o.line == LineKind::device) {
+    struct stat dev{};
+    return ::stat(o.line_path, &dev) == 0 && same_file(dev, err);
   }
-  return false;
+  return false;  // a connection of the door's own, made after it started
 }
 
 void sysop_log_session_local(bool local) { g_session_local = local; }
