@@ -97,7 +97,7 @@ const char* shown_dir(const char* dir) {
   return std::strcmp(dir, ".") == 0 ? ". (the door's current directory)" : dir;
 }
 
-// Standard error's account of a directory with no drop file to read: the
+// The sysop's log's account of a directory with no drop file to read: the
 // directory cannot be listed, or the names looked for are not there.
 void report_no_drop_file(const char* dorinfo_name) {
   const Session& s = session();
@@ -163,7 +163,7 @@ void read_drop_file(char* used) {
     odp::TextIn in;
     if (!odp::find_nocase(s.start.ipath, name, path, sizeof path)) continue;
     // A file that cannot be read is passed over for the next name, as a
-    // missing one is; the reader has said why on standard error.
+    // missing one is; the reader has said why in the sysop's log.
     if (!in.open(path)) continue;
     od_control.od_info_type = f.info_type;
     copy_text(used, 256, path);

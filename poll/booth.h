@@ -42,13 +42,13 @@ struct FileFault {
 struct DataFileState {
   // BALLOTRY.DAT as found in the current directory, in the case found.
   char path[256] = "BALLOTRY.DAT";
-  // The last fault noted, and the last one written on standard error with
+  // The last fault noted, and the last one written in the sysop's log with
   // what it meant.
   FileFault last;
   FileFault last_reported;
   const char* last_consequence = "";
   // Scratch: the bytes past the record on their way to the new file, and
-  // the working directory for a line on standard error.
+  // the working directory for a line in the sysop's log.
   unsigned char tail[8192] = {};
   char dir[4096] = {};
   // How long the last lock took to get, or to give up on, in microseconds

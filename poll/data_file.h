@@ -88,7 +88,7 @@ enum class ReadResult {
 // Notes that another node kept the lock too long.
 void note_lock_busy();
 
-// Writes the last fault noted above on standard error, for the board's log:
+// Writes the last fault noted above in the sysop's log:
 // the file's full path, what went wrong, the system's reason, and then what
 // it means (a text that lasts as long as the process). With once, a line
 // the same as the last one written is not written again.

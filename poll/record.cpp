@@ -242,7 +242,7 @@ Outcome refused(bool quiet) {
 
 // Locks the file, reads it afresh, makes c on it, writes it back when
 // anything changed, and takes it as the record. quiet leaves a fault
-// already written on standard error out of the log the next time; wait_ms
+// already written in the sysop's log out of it the next time; wait_ms
 // bounds the wait for the lock.
 Outcome commit(const Change& c, bool quiet = false, int wait_ms = kWriteWaitMs) {
   booth.save.last_unsaved = false;

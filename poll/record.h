@@ -77,14 +77,14 @@ static_assert(offsetof(poll_record, reserved_tail) == 31848);
 // A change that cannot reach the file (it cannot be locked within a few
 // seconds, read or written) is not made, in memory either: the caller goes
 // on seeing what the file held, last_change_unsaved() says so, and the
-// reason goes to standard error. A file removed during the session is made
+// reason goes to the sysop's log. A file removed during the session is made
 // again at the next commit from the record in memory.
 
 // Reads BALLOTRY.DAT from the current directory into the record, or creates
 // it all zero when it is not there, and finds out whether this node can
 // save: whether it can lock the file and make a new one beside it. A file
 // that is there but cannot be read is left alone, and the session runs on
-// an empty record. What keeps the booth from saving goes to standard error.
+// an empty record. What keeps the booth from saving goes to the sysop's log.
 void load_file();
 
 // False when load_file found that no change of this session can be saved.

@@ -22,7 +22,7 @@ const char* reason_of(int err) {
 }
 
 // Opens the regular file at path through the platform's file system; -1,
-// after a line on standard error, when it cannot.
+// after a line in the sysop's log, when it cannot.
 int open_regular(const char* path, OpenMode mode, const char* what) {
   int err = 0;
   int file = platform.files->open(path, mode, err);

@@ -25,7 +25,7 @@ bool find_nocase(const char* dir, const char* name, char* out, std::size_t cap);
 
 // Reads the start of the regular file at path into buf: *got bytes, and
 // *more set when the file holds more than buf takes. False, with the path
-// and the reason on standard error, when the file cannot be opened, is not
+// and the reason in the sysop's log, when the file cannot be opened, is not
 // a regular file (a FIFO, a device, a directory) or cannot be read.
 bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* got, bool* more);
 
@@ -61,7 +61,7 @@ class TextIn {
   TextIn() = default;
   TextIn(const TextIn&) = delete;
   TextIn& operator=(const TextIn&) = delete;
-  // False, with the path and the reason on standard error, when the file
+  // False, with the path and the reason in the sysop's log, when the file
   // cannot be read (see read_regular) or is larger than kMaxBytes.
   bool open(const char* path);
   void close();

@@ -38,7 +38,7 @@ struct Platform {
   // input and output when fd is -1; telnet when asked and the line is a
   // socket. A line named on the command line wins over the drop file.
   void (*drop_file_line)(int fd, bool telnet_if_socket) = nullptr;
-  // Says on standard error why the caller's line did not open: which device
+  // Says in the sysop's log why the caller's line did not open: which device
   // or descriptor, and the system's reason err (an errno value, 0 if none).
   void (*report_line_failure)(int err) = nullptr;
   // Tells the line what the caller's terminal takes, once the drop file is

@@ -72,7 +72,7 @@ void describe_fd(int fd, char* out, std::size_t cap) {
   else std::snprintf(out, cap, "descriptor %d", fd);
 }
 
-// Standard error's account of a line that did not open: which line, and why.
+// The sysop's log's account of a line that did not open: which line, and why.
 void report_line_failure(int err) {
   const LinuxOptions& o = linux_options;
   if (o.line == LineKind::tcp) {
