@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "doorkit/dropfiles/fields.h"
 #include "doorkit/kit.h"
-#include "doorkit/platform/platform.h"
-#include "doorkit/text/number.h"
-#include "doorkit/text/copy.h"
 #include "doorkit/od.h"
+#include "doorkit/platform/platform.h"
+#include "doorkit/text/copy.h"
+#include "doorkit/text/number.h"
 
 namespace {
 
@@ -266,10 +265,10 @@ od_cmd_line od_parse_cmd_line(int argc, char* argv[]) {
   o.first_arg = i;
   if (o.node != 0) od_control.od_rbbs_node = static_cast<char>(o.node);
   if (o.sysop != nullptr)
-    odk::copy_text(odk::session().asked.sysop_name_given,
-                  sizeof odk::session().asked.sysop_name_given, o.sysop);
+    odt::copy_text(odk::session().asked.sysop_name_given,
+                   sizeof odk::session().asked.sysop_name_given, o.sysop);
   if (o.board != nullptr)
-    odk::copy_text(odk::session().asked.board_name_given,
+    odt::copy_text(odk::session().asked.board_name_given,
                    sizeof odk::session().asked.board_name_given, o.board);
   if (o.minutes != 0) odk::session().asked.line_minutes = o.minutes;
   odk::session().asked.cmd_line = o;
