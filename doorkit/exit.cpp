@@ -1,6 +1,5 @@
 // Ending the session: the program's exit hook, the caller's data written back
 // into the drop file, the line released, the local screen restored.
-#include <cstdio>
 #include <cstdlib>
 
 #include "doorkit/dropfiles/dropfile.h"

@@ -3,7 +3,6 @@
 // shutdown, so that everything the kit does not interpret goes back as it
 // came; the interpreted fields are copied in and out by one table each.
 #include <cassert>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <utility>

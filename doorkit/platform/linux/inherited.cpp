@@ -6,7 +6,6 @@
 
 #include <bitset>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
