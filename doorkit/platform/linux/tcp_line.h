@@ -25,8 +25,6 @@ class TcpLine final : public FdLine {
 
   // Why the last init() failed, for the sysop's log.
   [[nodiscard]] const char* why() const { return why_; }
-  [[nodiscard]] const char* host() const { return host_; }
-  [[nodiscard]] int port() const { return port_; }
 
  private:
   int connect_to(const char* host, int port);
