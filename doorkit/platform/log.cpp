@@ -18,11 +18,12 @@ void log_line(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text + n, sizeof text - static_cast<std::size_t>(n), format, args);
   va_end(args);
-  if (platform.write_log != nullptr) {
-    platform.write_log(text);
-    return;
-  }
-  std::fprintf(stderr, "%s\n", text);
+  if (platform.write_log != nullptr) platform.write_log(text);
+  else log_to_standard_error(text);
+}
+
+void log_to_standard_error(const char* line) {
+  std::fprintf(stderr, "%s\n", line);
   std::fflush(stderr);
 }
 

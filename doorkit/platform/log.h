@@ -12,6 +12,11 @@ namespace odp {
 // installed, else to standard error.
 void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Writes a whole line of the log (its "<door>: " included) to standard
+// error: where log_line goes without a platform's log, and where that log
+// sends it when standard error is the sysop's.
+void log_to_standard_error(const char* line);
+
 // The longest line the log takes; a longer one is cut.
 inline constexpr int kLogLineCap = 1024;
 

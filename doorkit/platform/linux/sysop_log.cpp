@@ -84,11 +84,6 @@ void to_file(const char* line) {
   }
 }
 
-void to_stderr(const char* line) {
-  std::fprintf(stderr, "%s\n", line);
-  std::fflush(stderr);
-}
-
 }  // namespace
 
 LogSink choose_log_sink(bool file_open, bool stderr_open, bool stderr_is_line,
@@ -140,7 +135,7 @@ void write_linux_log(const char* line) {
                           g_session_local)) {
     case LogSink::file: to_file(line); return;
     case LogSink::system_log: to_system_log(line); return;
-    case LogSink::standard_error: to_stderr(line); return;
+    case LogSink::standard_error: log_to_standard_error(line); return;
   }
 }
 
