@@ -44,9 +44,9 @@ int get_char() {
 
 bool key_buffer_empty() { return session().keys.head == session().keys.tail; }
 
-bool key_buffer_full() {
+int key_buffer_room() {
   const KeyBuffer& b = session().keys;
-  return (b.head + 1) % KeyBuffer::kSize == b.tail;
+  return (b.tail - b.head - 1 + KeyBuffer::kSize) % KeyBuffer::kSize;
 }
 
 bool line_usable() {

@@ -114,12 +114,6 @@ void local_key(od_uint key) {
   s.kernel.sysop_key = 1;
 }
 
-// Free slots in the key buffer.
-int key_buffer_room() {
-  const KeyBuffer& b = session().keys;
-  return (b.tail - b.head - 1 + KeyBuffer::kSize) % KeyBuffer::kSize;
-}
-
 // The tick at which what the caller's key filter holds is given up, or
 // stands as the Escape key.
 od_long caller_keys_due(const CallerInput& in) {

@@ -22,7 +22,8 @@ namespace odk {
 void add_to_buffer(unsigned char c);
 [[nodiscard]] int get_char();
 [[nodiscard]] bool key_buffer_empty();
-[[nodiscard]] bool key_buffer_full();
+// Free slots in the key buffer.
+[[nodiscard]] int key_buffer_room();
 // True when the caller's next bytes wait in the line for room in the key
 // buffer (for as many keys as the next of them may give).
 [[nodiscard]] bool caller_input_blocked();
