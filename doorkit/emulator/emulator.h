@@ -81,7 +81,10 @@ class Emulator {
   }
   [[nodiscard]] const AnsiParser& ansi() const { return ansi_; }
   [[nodiscard]] const AvatarParser& avatar() const { return avatar_; }
-  [[nodiscard]] bool between_sequences() const { return ansi_.state() == AnsiParser::State::plain && avatar_.idle(); }
+  // Outside every ANSI sequence and AVATAR command.
+  [[nodiscard]] bool between_sequences() const {
+    return ansi_.state() == AnsiParser::State::plain && avatar_.idle();
+  }
 
  private:
   // A byte that an idle emulator writes as it is: neither the escape code
