@@ -13,25 +13,21 @@ namespace odk {
 
 namespace {
 
-// Sends n bytes of a drop file's text, each control byte as '?': the board
-// wrote them, and a name holding a terminal code would otherwise work that
-// code on the caller's terminal.
-void send_shown(const char* text, std::size_t n) {
-  char shown[128];
-  while (n > 0) {
-    std::size_t part = n < sizeof shown - 1 ? n : sizeof shown - 1;
-    for (std::size_t i = 0; i < part; ++i)
-      shown[i] = odt::is_control_byte(static_cast<unsigned char>(text[i])) ? '?' : text[i];
-    od_disp(shown, static_cast<od_int>(part), TRUE);
-    text += part;
-    n -= part;
-  }
+// Sends the first n bytes of a drop file's text field (up to its zero, which
+// it need not hold), each control byte as '?': the board wrote them, and a
+// name holding a terminal code would otherwise work that code on the
+// caller's terminal.
+template <std::size_t N>
+void send_shown(const char (&field)[N], std::size_t n) {
+  char shown[N + 1];
+  std::size_t length = odt::copy_shown(shown, sizeof shown, field, n);
+  if (length > 0) od_disp(shown, static_cast<od_int>(length), TRUE);
 }
 
-// Sends a text field of the record, which need not hold its terminating zero.
+// Sends a text field of the record whole.
 template <std::size_t N>
 void send_field(const char (&field)[N]) {
-  send_shown(field, strnlen(field, N));
+  send_shown(field, N);
 }
 
 void send_on_off(bool on) { od_disp_str(on ? "ON" : "OFF"); }
