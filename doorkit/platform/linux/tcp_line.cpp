@@ -57,8 +57,9 @@ int TcpLine::connect_to(const char* host, int port) {
   bool any_allowed = false;
   int err = 0;
   for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    // Loopback always; another address when the allow list names it.
     if (!address_is_loopback(a->ai_addr, a->ai_addrlen) &&
-        (allow_.count == 0 || !address_allowed(a->ai_addr, a->ai_addrlen, allow_)))
+        !address_allowed(a->ai_addr, a->ai_addrlen, allow_))
       continue;
     any_allowed = true;
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
