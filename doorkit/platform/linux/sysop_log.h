@@ -3,9 +3,9 @@
 // systemd socket unit with StandardError=socket hand the door its caller on
 // standard input, output and error alike; a getty or telnetd a terminal) or
 // was closed: then the system log (syslog, ident the door's name, as
-// "ballotry", facility user),
-// so that nothing meant for the sysop reaches the caller's screen. A file
-// the sysop names (--log=FILE) takes every line in place of both.
+// "ballotry", facility user), so that nothing meant for the sysop reaches
+// the caller's screen. A file the sysop names (--log=FILE) takes every line
+// in place of both.
 #pragma once
 
 namespace odp {
