@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -221,8 +222,8 @@ int main(int argc, char** argv) {
   for (int nodes : {8, 16, 32}) none_refused = contention(nodes, one_commit) && none_refused;
 
   if (argc <= 1) {
-    std::string cleanup = "rm -rf " + dir;
-    (void)std::system(cleanup.c_str());
+    std::error_code gone;
+    std::filesystem::remove_all(dir, gone);
   }
   return all_done && total == (kAlone + kNodes * kEach) * maxquest && none_refused ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -341,8 +342,8 @@ int main() {
     else
       std::printf("  %-28s  door %8.2f ms  cat %7.2f ms  loop %7.2f ms  %5.2fx cat  %5.2fx loop\n",
                   c.label, d, k, l, d / k, d / l);
-    std::string cleanup = "rm -rf " + dir;
-    (void)std::system(cleanup.c_str());
+    std::error_code gone;
+    std::filesystem::remove_all(dir, gone);
   }
   double sd = median(startup_door), sc = median(startup_cat);
   if (sd > 0 && sc > 0)

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,7 +57,7 @@ int main() {
               cpu, wall, percent);
   door.send("Q");
   door.wait_exit();
-  std::string cleanup = "rm -rf " + dir;
-  (void)std::system(cleanup.c_str());
+  std::error_code gone;
+  std::filesystem::remove_all(dir, gone);
   return percent < 0.5 ? 0 : 1;
 }

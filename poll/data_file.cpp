@@ -118,7 +118,10 @@ int open_data(struct stat& st) {
 // Gives a file made here the owner and group of st where allowed, or else
 // at least its group, so the other nodes of the board's group share it.
 void take_owner(int fd, const struct stat& st) {
-  if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Not even the group may be given: the file keeps the door's own.
+  }
 }
 
 // Gives a new lock file the owner and the read and write bits of the data
