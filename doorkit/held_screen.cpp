@@ -47,10 +47,14 @@ bool emu::send_held_back(std::span<const std::uint8_t> bytes, int file, std::uin
   return true;
 }
 
+bool emu::held_back_on(int file) {
+  const Display& d = session().display;
+  return d.held_count > 0 && d.held_file == file;
+}
+
 bool emu::keep_file_for_held_back(int file) {
-  Display& d = session().display;
-  if (d.held_count == 0 || d.held_file != file) return false;
-  d.held_file_kept = true;
+  if (!held_back_on(file)) return false;
+  session().display.held_file_kept = true;
   return true;
 }
 

@@ -75,6 +75,8 @@ void emulate_text(std::span<const std::uint8_t> bytes);
 // next uses the screen or the emulator. False when the run must be emulated
 // now (with emulate_text); nothing is sent then.
 bool send_held_back(std::span<const std::uint8_t> bytes, int file, std::uint64_t offset);
+// True when held-back work still has to read the open file.
+[[nodiscard]] bool held_back_on(int file);
 // Hands the open file to the held-back work when that still needs it (true:
 // the file is then closed once the work is done); false when it does not.
 bool keep_file_for_held_back(int file);

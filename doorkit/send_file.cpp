@@ -61,8 +61,7 @@ class DisplayFile {
   void release() { file_ = -1; }
   void close() {
     // Work held back on the file is done while it can still be read.
-    if (file_ >= 0 && session().display.held_count > 0 && session().display.held_file == file_)
-      emu::catch_up();
+    if (file_ >= 0 && emu::held_back_on(file_)) emu::catch_up();
     int err = 0;
     if (file_ >= 0) (void)odp::platform.files->close(file_, err);
     file_ = -1;
