@@ -12,6 +12,20 @@
 
 namespace odp {
 
+namespace {
+
+// Makes a system call again while a signal interrupts it; err takes the
+// reason of a failure. Returns what the call returned.
+template <class Call>
+auto retried(Call call, int& err) {
+  auto r = call();
+  while (r < 0 && errno == EINTR) r = call();
+  if (r < 0) err = errno;
+  return r;
+}
+
+}  // namespace
+
 int LinuxFileSystem::open(const char* path, OpenMode mode, int& err) {
   int flags = mode == OpenMode::read ? O_RDONLY : O_WRONLY;
   // O_EXCL refuses a link as it refuses anything already there.
@@ -34,37 +48,23 @@ int LinuxFileSystem::open(const char* path, OpenMode mode, int& err) {
 }
 
 long LinuxFileSystem::read(int file, void* buf, std::size_t n, int& err) {
-  ssize_t r;
-  do r = ::read(file, buf, n);
-  while (r < 0 && errno == EINTR);
-  if (r < 0) err = errno;
-  return static_cast<long>(r);
+  return static_cast<long>(retried([&] { return ::read(file, buf, n); }, err));
 }
 
 long LinuxFileSystem::read_at(int file, std::uint64_t offset, void* buf, std::size_t n,
                               int& err) {
-  ssize_t r;
-  do r = ::pread(file, buf, n, static_cast<off_t>(offset));
-  while (r < 0 && errno == EINTR);
-  if (r < 0) err = errno;
-  return static_cast<long>(r);
+  auto at = static_cast<off_t>(offset);
+  return static_cast<long>(retried([&] { return ::pread(file, buf, n, at); }, err));
 }
 
 long LinuxFileSystem::write(int file, const void* buf, std::size_t n, int& err) {
-  ssize_t r;
-  do r = ::write(file, buf, n);
-  while (r < 0 && errno == EINTR);
-  if (r < 0) err = errno;
-  return static_cast<long>(r);
+  return static_cast<long>(retried([&] { return ::write(file, buf, n); }, err));
 }
 
 long LinuxFileSystem::write_at(int file, std::uint64_t offset, const void* buf, std::size_t n,
                                int& err) {
-  ssize_t r;
-  do r = ::pwrite(file, buf, n, static_cast<off_t>(offset));
-  while (r < 0 && errno == EINTR);
-  if (r < 0) err = errno;
-  return static_cast<long>(r);
+  auto at = static_cast<off_t>(offset);
+  return static_cast<long>(retried([&] { return ::pwrite(file, buf, n, at); }, err));
 }
 
 bool LinuxFileSystem::close(int file, int& err) {
@@ -85,19 +85,11 @@ bool LinuxFileSystem::info(int file, FileInfo& out, int& err) {
 }
 
 bool LinuxFileSystem::resize(int file, std::uint64_t size, int& err) {
-  int r;
-  do r = ::ftruncate(file, static_cast<off_t>(size));
-  while (r != 0 && errno == EINTR);
-  if (r != 0) err = errno;
-  return r == 0;
+  return retried([&] { return ::ftruncate(file, static_cast<off_t>(size)); }, err) == 0;
 }
 
 bool LinuxFileSystem::sync(int file, int& err) {
-  int r;
-  do r = ::fsync(file);
-  while (r != 0 && errno == EINTR);
-  if (r != 0) err = errno;
-  return r == 0;
+  return retried([&] { return ::fsync(file); }, err) == 0;
 }
 
 bool LinuxFileSystem::take_owner_and_mode(int file, int like, int& err) {
