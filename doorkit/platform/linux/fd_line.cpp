@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "doorkit/platform/cp437.h"
+#include "doorkit/platform/linux/cp437_utf8_run.h"
 #include "doorkit/platform/linux/fd_io.h"
 #include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/poll_waiter.h"
@@ -80,19 +81,9 @@ constexpr std::uint8_t kClearCode[] = {27, '[', '2', 'J'};
 constexpr std::uint8_t kHome[] = {27, '[', 'H'};
 // Most bytes one byte of the door's output becomes on the line.
 constexpr std::size_t kMostPerByte = sizeof kClearScreen;
-// A glyph is copied as its whole table entry, one byte more than its longest.
-static_assert(sizeof(Utf8Glyph) == 4 && kMostPerByte >= sizeof(Utf8Glyph));
-// True when all eight bytes at p are printable ASCII (32 to 126), which a
-// UTF-8 line sends as they are.
-bool plain_ascii(const std::uint8_t* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHighs;
-  const std::uint64_t from_delete = ((w + kOnes) | w) & kHighs;
-  return (below_space | from_delete) == 0;
-}
+// Room the queue keeps for one step: a byte that may become the whole
+// clear, with the home after it, or the start of a run.
+constexpr std::size_t kStepRoom = std::max(kMostPerByte + sizeof kHome, kUtf8RunSlack + 3);
 
 // Where the plain run of bytes[0..n) ends, n holding no form feed: at the
 // first ANSI clear, or at an escape code among the last bytes that may begin
@@ -170,10 +161,10 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
   std::size_t next_ff = 0;    // the next form feed at or after i, or n
   bool ff_found = false;
   while (i < n) {
-    if (!make_room(kMostPerByte + sizeof kHome)) return;
+    if (!make_room(kStepRoom)) return;
     std::uint8_t* out = tx_.data() + tx_len_;
-    std::uint8_t* const last = tx_.data() + tx_.size() - kMostPerByte - sizeof kHome;
-    while (i < n && out <= last) {
+    std::uint8_t* const end = tx_.data() + tx_.size();
+    while (i < n && static_cast<std::size_t>(end - out) >= kStepRoom) {
       if (clear_match_ == 0) {
         if (plain_end <= i) {
           if (!ff_found || next_ff < i) {
@@ -184,35 +175,13 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
           }
           plain_end = i + plain_run_end(bytes + i, next_ff - i);
         }
-        // A run that neither clears the screen nor may begin the clear: one
-        // look in the table each (the glyph copied as its whole entry), with
-        // room for the longest glyph known in advance, and eight bytes of
-        // plain ASCII text at once.
-        std::size_t run =
-            std::min(plain_end - i, static_cast<std::size_t>(last - out) / 3 + 1);
-        const std::uint8_t* p = bytes + i;
-        const std::uint8_t* const stop = p + run;
-        while (stop - p >= 8) {
-          if (plain_ascii(p)) {
-            std::memcpy(out, p, 8);
-            out += 8;
-            p += 8;
-            continue;
-          }
-          for (int k = 0; k < 8; ++k) {
-            const Utf8Glyph& g = kCp437Utf8[p[k]];
-            std::memcpy(out, &g, sizeof g);
-            out += g.length;
-          }
-          p += 8;
-        }
-        while (p < stop) {
-          const Utf8Glyph& g = kCp437Utf8[*p++];
-          std::memcpy(out, &g, sizeof g);
-          out += g.length;
-        }
-        i = static_cast<std::size_t>(p - bytes);
-        if (i < plain_end) continue;  // the queue is full
+        // A run that neither clears the screen nor may begin the clear goes
+        // by the table alone, as much of it as surely fits.
+        const std::size_t fits = (static_cast<std::size_t>(end - out) - kUtf8RunSlack) / 3;
+        const std::size_t run = std::min(plain_end - i, fits);
+        out += cp437_utf8_run(bytes + i, run, out);
+        i += run;
+        if (i < plain_end) continue;  // the queue is full, or nearly
         if (i == n) break;
       }
       std::uint8_t b = bytes[i++];
