@@ -5,6 +5,8 @@
 // median of interleaved runs, and printed as ratios. The cases: dense ANSI
 // art of 10 MB and 1 MB and plain text, on a code page 437, UTF-8 and telnet
 // line, with no console and with the sysop's console on a pseudo-terminal;
+// on a UTF-8 line also against cat of the file as the caller receives it,
+// already in UTF-8, which tells the line's extra bytes from the door's work;
 // and the start-up, from the door's start to the first byte the caller
 // receives, against cat's. The caller's EXITINFO.BBS asks for no page
 // pauses. Never fails a build: it prints what it measured and exits 0.
@@ -30,6 +32,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "doorkit/platform/linux/charset.h"
 
 namespace {
 
@@ -84,6 +88,33 @@ std::string make_plain_text(std::size_t size) {
     text += line + "\r\n";
   }
   return text + kEndMark;
+}
+
+// The bytes a UTF-8 caller receives for the door's: each as its character,
+// a form feed as the cursor home and the ANSI clear, and the ANSI clear
+// with the cursor home after it.
+std::string as_utf8(const std::string& cp437) {
+  static const std::string kClear = "\x1b[2J";
+  std::string out;
+  std::size_t match = 0;
+  for (unsigned char b : cp437) {
+    if (b == 12) {
+      out += "\x1b[H\x1b[2J";
+      match = 0;
+      continue;
+    }
+    const odp::Utf8Glyph& g = odp::kCp437Utf8[b];
+    out.append(reinterpret_cast<const char*>(g.bytes.data()), g.length);
+    if (b == static_cast<unsigned char>(kClear[match])) {
+      if (++match == kClear.size()) {
+        out += "\x1b[H";
+        match = 0;
+      }
+    } else {
+      match = b == 27 ? 1 : 0;
+    }
+  }
+  return out;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -321,9 +352,14 @@ int main() {
     const char* file = c.ansi ? "ballotry.ANS" : "ballotry.ASC";
     std::string dir = make_node(file, *c.bytes);
     std::string path = dir + "/" + file;
-    std::vector<double> door, cat, loop;
-    // Interleaved, so that a busy moment of the machine falls on all three.
+    const bool utf8_line =
+        std::find(c.options.begin(), c.options.end(), "--charset=utf8") != c.options.end();
+    const std::string received = dir + "/received.utf8";
+    if (utf8_line) write_file(received, as_utf8(*c.bytes));
+    std::vector<double> door, cat, loop, cat_received;
+    // Interleaved, so that a busy moment of the machine falls on all of them.
     for (int i = 0; i < c.runs; ++i) {
+      if (utf8_line) cat_received.push_back(cat_run(received).body_ms);
       Times tc = cat_run(path);
       Times tl = loop_run(path);
       Times td = door_run(dir, c.options, c.console ? console.path() : nullptr);
@@ -335,13 +371,18 @@ int main() {
         startup_cat.push_back(tc.first_ms);
       }
     }
-    double d = median(door), k = median(cat), l = median(loop);
-    if (d < 0 || k <= 0 || l <= 0)
+    double d = median(door), k = median(cat), l = median(loop), r = median(cat_received);
+    if (d < 0 || k <= 0 || l <= 0) {
       std::printf("  %-28s  could not be measured (door %.2f ms, cat %.2f ms, loop %.2f ms)\n",
                   c.label, d, k, l);
-    else
-      std::printf("  %-28s  door %8.2f ms  cat %7.2f ms  loop %7.2f ms  %5.2fx cat  %5.2fx loop\n",
+    } else {
+      std::printf("  %-28s  door %8.2f ms  cat %7.2f ms  loop %7.2f ms  %5.2fx cat  %5.2fx loop",
                   c.label, d, k, l, d / k, d / l);
+      // The same bytes the caller receives, sent by cat: the floor of the line.
+      if (utf8_line && r > 0)
+        std::printf("  cat of UTF-8 %7.2f ms  %5.2fx it", r, d / r);
+      std::printf("\n");
+    }
     std::error_code gone;
     std::filesystem::remove_all(dir, gone);
   }
