@@ -138,6 +138,35 @@ void FdLine::queue_raw(const std::uint8_t* bytes, std::size_t n) {
   }
 }
 
+void FdLine::send_run(const std::uint8_t* bytes, std::size_t n) {
+  while (n >= kStraightRun) {
+    // What is queued goes first; a kit pass run while it waits may queue
+    // more, and that goes too.
+    if (tx_start_ < tx_len_) write_out();
+    if (!open_ || closed_) return;
+    // Whole pieces go straight; the last few bytes of the run wait in the
+    // queue with what the door sends next, so the line still gets large
+    // writes and no small ones.
+    long w = write_some(bytes, n - n % kStraightRun);
+    if (w < 0) {
+      lose_carrier();
+      return;
+    }
+    auto taken = static_cast<std::size_t>(w);
+    if (taken == 0) {
+      // The line takes nothing now: a queue's worth waits in the queue, as
+      // any output does, and the rest goes straight once it has gone.
+      taken = std::min(n, tx_.size() - tx_len_);
+      queue_raw(bytes, taken);
+    } else {
+      stalled_since_ = -1;
+    }
+    bytes += taken;
+    n -= taken;
+  }
+  queue_raw(bytes, n);
+}
+
 // Telnet without translation: runs up to the next 255 go out as they are,
 // and each 255 is doubled.
 void FdLine::queue_escaped(const std::uint8_t* bytes, std::size_t n) {
@@ -145,7 +174,7 @@ void FdLine::queue_escaped(const std::uint8_t* bytes, std::size_t n) {
   while (n > 0) {
     const auto* iac = static_cast<const std::uint8_t*>(std::memchr(bytes, telnet::IAC, n));
     std::size_t run = iac == nullptr ? n : static_cast<std::size_t>(iac - bytes);
-    queue_raw(bytes, run);
+    send_run(bytes, run);
     if (run == n) return;
     queue_raw(kEscapedIac, sizeof kEscapedIac);
     bytes += run + 1;
@@ -220,14 +249,12 @@ void FdLine::transmit(std::span<const std::uint8_t> bytes) {
   else if (telnet_)
     queue_escaped(bytes.data(), bytes.size());
   else
-    queue_raw(bytes.data(), bytes.size());
+    send_run(bytes.data(), bytes.size());
 }
 
 void FdLine::flush() { write_out(); }
 
-long FdLine::write_once() {
-  const std::uint8_t* data = tx_.data() + tx_start_;
-  std::size_t n = tx_len_ - tx_start_;
+long FdLine::write_some(const std::uint8_t* data, std::size_t n) {
   ssize_t w = -1;
   switch (writes_) {
     case Writes::socket:
@@ -258,7 +285,7 @@ void FdLine::write_out() {
   double waiting_since = -1;
   while (tx_start_ < tx_len_) {
     if (!open_ || closed_) return drop_output();
-    long w = write_once();
+    long w = write_some(tx_.data() + tx_start_, tx_len_ - tx_start_);
     if (w < 0) {
       // A write that fails means the caller is gone.
       lose_carrier();

@@ -4,7 +4,8 @@
 // open": end of file, a hang-up or an error is carrier lost.
 //
 // Output is queued and written in large writes at flush() or when the queue
-// fills; input is read without blocking into a buffer that receive() takes
+// fills; most of a long run that needs no translation goes out from the
+// door's own bytes once what is queued before it has gone. Input is read without blocking into a buffer that receive() takes
 // from. On the way the line may speak telnet and may turn code page 437 into
 // UTF-8 and back.
 //
@@ -27,6 +28,10 @@ class FdLine : public Line {
  public:
   static constexpr std::size_t kOutCap = 64 * 1024;
   static constexpr std::size_t kInCap = 4096;
+  // Runs at least this long go to the line from the door's own bytes when
+  // they need no translation, in whole pieces of this size; shorter ones,
+  // and the rest of a long one, are gathered in the queue.
+  static constexpr std::size_t kStraightRun = 16 * 1024;
   // A caller who takes no output for this long counts as gone.
   static constexpr double kStallSeconds = 60;
   // How long output waits once the kit can no longer serve the session
@@ -73,6 +78,8 @@ class FdLine : public Line {
 
   [[nodiscard]] bool translating() const;
   void queue_raw(const std::uint8_t* bytes, std::size_t n);
+  // Bytes that go out as they are: a long run straight, the rest queued.
+  void send_run(const std::uint8_t* bytes, std::size_t n);
   void queue_escaped(const std::uint8_t* bytes, std::size_t n);
   void queue_utf8(const std::uint8_t* bytes, std::size_t n);
   // Makes room for n more queued bytes; false when the caller is gone.
@@ -80,9 +87,9 @@ class FdLine : public Line {
   // Writes queued bytes until none is left, waiting for the caller as long
   // as it takes output; drops them when the caller is gone or a stop came.
   void write_out();
-  // One write of what is queued that never blocks; the count, 0 when the
-  // connection takes nothing now, -1 when it is gone.
-  long write_once();
+  // One write that never blocks; the count, 0 when the connection takes
+  // nothing now, -1 when it is gone.
+  long write_some(const std::uint8_t* data, std::size_t n);
   // Waits for room on the connection; false once the caller has taken
   // nothing for too long. waiting_since is when this wait began.
   bool wait_for_room(double waiting_since);
