@@ -79,21 +79,25 @@ alignas(64) constexpr std::array<std::uint8_t, 256> kFirstBytes = glyph_bytes<0>
 alignas(64) constexpr std::array<std::uint8_t, 256> kSecondBytes = glyph_bytes<1>();
 alignas(64) constexpr std::array<std::uint8_t, 256> kThirdBytes = glyph_bytes<2>();
 
-// For each sixteen characters of a block of 64, where byte j of their
-// four-byte slots comes from: slot j / 4 holds character 16 q + j / 4, its
-// first byte from the first bytes' register, its second from the second
-// bytes' (bit 6 picks the second register), its third by a second shuffle
-// of the same indices; the fourth is left out.
-constexpr std::array<std::array<std::uint8_t, 64>, 4> kSlots = [] {
-  std::array<std::array<std::uint8_t, 64>, 4> t{};
-  for (int q = 0; q < 4; ++q)
-    for (int j = 0; j < 64; ++j)
-      t[q][j] = static_cast<std::uint8_t>(16 * q + j / 4 + (j % 4 == 1 ? 64 : 0));
+// A block is 63 characters: three groups of 21, each spread into three-byte
+// slots (63 bytes of a register) and closed up. For group g, byte j of its
+// slots comes from character 21 g + j / 3: its first byte from the first
+// bytes' register, its second from the second bytes' (bit 6 picks the second
+// register), its third by a second shuffle of the same indices; byte 63 is
+// left out.
+constexpr std::size_t kBlock = 63;
+constexpr std::size_t kGroup = 21;
+constexpr std::array<std::array<std::uint8_t, 64>, 3> kSlots = [] {
+  std::array<std::array<std::uint8_t, 64>, 3> t{};
+  for (std::size_t g = 0; g < 3; ++g)
+    for (std::size_t j = 0; j < kBlock; ++j)
+      t[g][j] = static_cast<std::uint8_t>(kGroup * g + j / 3 + (j % 3 == 1 ? 64 : 0));
   return t;
 }();
-constexpr __mmask64 kFirstOfSlot = 0x1111111111111111u;
-constexpr __mmask64 kLaterOfSlot = 0x6666666666666666u;
-constexpr __mmask64 kThirdOfSlot = 0x4444444444444444u;
+constexpr __mmask64 kBlockChars = 0x7FFFFFFFFFFFFFFFu;
+constexpr __mmask64 kFirstOfSlot = 0x1249249249249249u & kBlockChars;
+constexpr __mmask64 kLaterOfSlot = 0x6DB6DB6DB6DB6DB6u & kBlockChars;
+constexpr __mmask64 kThirdOfSlot = 0x4924924924924924u & kBlockChars;
 
 struct Table {
   __m512i q0, q1, q2, q3;  // entries 0-63, 64-127, 128-191, 192-255
@@ -111,18 +115,11 @@ ODP_WIDE_TARGET inline __m512i look_up(const Table& t, __m512i x, __mmask64 high
   return _mm512_mask_blend_epi8(high, low_half, high_half);
 }
 
-// Sixteen characters of the block, from in: as they are when none is longer
-// than a byte (every character of one byte is that byte), otherwise spread
-// into four-byte slots and closed up.
-template <int q>
-ODP_WIDE_TARGET inline std::uint8_t* put_quarter(std::uint8_t* o, const std::uint8_t* in,
-                                                 __m512i first, __m512i second, __m512i third,
-                                                 std::uint64_t longer, __m512i slots) {
-  if (((longer >> (16 * q)) & 0xFFFF) == 0) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q)));
-    return o + 16;
-  }
+// One group of the block. Every group takes the same steps, whether its
+// characters are long or not: a test for plain ones costs more in the
+// guesses the processor gets wrong on art than it saves.
+ODP_WIDE_TARGET inline std::uint8_t* put_group(std::uint8_t* o, __m512i first, __m512i second,
+                                               __m512i third, __m512i slots) {
   __m512i spread = _mm512_permutex2var_epi8(first, slots, second);
   spread = _mm512_mask_permutexvar_epi8(spread, kThirdOfSlot, slots, third);
   const __mmask64 keep = kFirstOfSlot | (_mm512_test_epi8_mask(spread, spread) & kLaterOfSlot);
@@ -140,25 +137,23 @@ ODP_WIDE_TARGET std::size_t cp437_utf8_run_wide(const std::uint8_t* in, std::siz
   const __m512i s0 = _mm512_loadu_si512(kSlots[0].data());
   const __m512i s1 = _mm512_loadu_si512(kSlots[1].data());
   const __m512i s2 = _mm512_loadu_si512(kSlots[2].data());
-  const __m512i s3 = _mm512_loadu_si512(kSlots[3].data());
   std::uint8_t* o = out;
   std::size_t i = 0;
-  for (; n - i >= 64; i += 64) {
+  for (; n - i >= 64; i += kBlock) {
     const __m512i x = _mm512_loadu_si512(in + i);
     const __mmask64 high = _mm512_movepi8_mask(x);
-    const __m512i first = look_up(t1, x, high);
     const __m512i second = look_up(t2, x, high);
-    const std::uint64_t longer = _mm512_test_epi8_mask(second, second);
-    if (longer == 0) {  // text, spaces and escape codes: every byte is itself
+    if ((_mm512_test_epi8_mask(second, second) & kBlockChars) == 0) {
+      // Text, spaces and escape codes: every character is its own byte.
       _mm512_storeu_si512(o, x);
-      o += 64;
+      o += kBlock;
       continue;
     }
+    const __m512i first = look_up(t1, x, high);
     const __m512i third = look_up(t3, x, high);
-    o = put_quarter<0>(o, in + i, first, second, third, longer, s0);
-    o = put_quarter<1>(o, in + i, first, second, third, longer, s1);
-    o = put_quarter<2>(o, in + i, first, second, third, longer, s2);
-    o = put_quarter<3>(o, in + i, first, second, third, longer, s3);
+    o = put_group(o, first, second, third, s0);
+    o = put_group(o, first, second, third, s1);
+    o = put_group(o, first, second, third, s2);
   }
   o += cp437_utf8_run_portable(in + i, n - i, o);
   return static_cast<std::size_t>(o - out);
