@@ -15,8 +15,8 @@ namespace odp {
 namespace {
 
 // A glyph is copied as its whole table entry, one byte more than its
-// longest, so the slack covers it.
-static_assert(sizeof(Utf8Glyph) == 4 && kUtf8RunSlack >= sizeof(Utf8Glyph));
+// longest.
+static_assert(sizeof(Utf8Glyph) == 4 && kUtf8RunSlack >= sizeof(Utf8Glyph) - 3);
 
 // True when all eight bytes of w are printable ASCII (32 to 126), which go
 // out as they are.
@@ -87,6 +87,8 @@ alignas(64) constexpr std::array<std::uint8_t, 256> kThirdBytes = glyph_bytes<2>
 // left out.
 constexpr std::size_t kBlock = 63;
 constexpr std::size_t kGroup = 21;
+// A group is stored as a whole register, a plain block as its 64 bytes.
+static_assert(64 <= 3 * kGroup + kUtf8RunSlack && 64 <= kBlock + kUtf8RunSlack);
 constexpr std::array<std::array<std::uint8_t, 64>, 3> kSlots = [] {
   std::array<std::array<std::uint8_t, 64>, 3> t{};
   for (std::size_t g = 0; g < 3; ++g)

@@ -9,9 +9,11 @@
 
 namespace odp {
 
-// How far past the last byte it produces a run may write: the translation
-// stores whole blocks and the next block overwrites what lies beyond.
-inline constexpr std::size_t kUtf8RunSlack = 64;
+// How far past three bytes a character a run may write. It stores more than
+// it keeps (a glyph as its whole four-byte entry, a group of characters as a
+// whole register) and what follows overwrites the excess; no store reaches
+// more than this past three bytes for each character up to its own end.
+inline constexpr std::size_t kUtf8RunSlack = 1;
 
 // Writes the UTF-8 of in[0..n) to out, which holds room for 3 * n +
 // kUtf8RunSlack bytes; returns the count of bytes the run is. Takes the

@@ -210,8 +210,9 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
         const std::size_t run = std::min(plain_end - i, fits);
         out += cp437_utf8_run(bytes + i, run, out);
         i += run;
-        if (i < plain_end) continue;  // the queue is full, or nearly
         if (i == n) break;
+        // More of the run, or a byte by itself, once the room is there.
+        if (i < plain_end || static_cast<std::size_t>(end - out) < kStepRoom) continue;
       }
       std::uint8_t b = bytes[i++];
       if (b == kFormFeed) {
