@@ -463,3 +463,175 @@ TEST(FdLine_Runs, Utf8LineSendsWhatTranslatingByteByByteSends) {
     EXPECT_TRUE(got == expected) << "sends of at most " << most;
   }
 }
+
+namespace {
+
+// What the caller receives for the door's bytes, a byte at a time: each 255
+// doubled on telnet without translation; on UTF-8 each byte as its
+// character, a form feed as the cursor home and the clear, and the clear
+// with the cursor home after it.
+std::string one_by_one(const std::string& raw, bool telnet, bool utf8) {
+  std::string out;
+  std::size_t match = 0;
+  const std::string clear = "\x1b[2J";
+  for (unsigned char b : raw) {
+    if (!utf8) {
+      out += static_cast<char>(b);
+      if (telnet && b == 0xFF) out += static_cast<char>(0xFF);
+      continue;
+    }
+    if (b == 12) {
+      out += "\x1b[H\x1b[2J";
+      match = 0;
+      continue;
+    }
+    const odp::Utf8Glyph& g = odp::kCp437Utf8[b];
+    out.append(reinterpret_cast<const char*>(g.bytes.data()), g.length);
+    if (b == static_cast<unsigned char>(clear[match])) {
+      if (++match == clear.size()) {
+        out += "\x1b[H";
+        match = 0;
+      }
+    } else {
+      match = b == 27 ? 1 : 0;
+    }
+  }
+  return out;
+}
+
+// Dense art: runs of shades and blocks, colour changes, text, and a 255 now
+// and then.
+std::string dense_art(std::size_t n, std::uint32_t seed) {
+  std::uint32_t r = seed;
+  auto pick = [&](std::uint32_t k) {
+    r = r * 1664525u + 1013904223u;
+    return (r >> 8) % k;
+  };
+  std::string art;
+  while (art.size() < n) {
+    switch (pick(5)) {
+      case 0: art.append(1 + pick(8), static_cast<char>(0xB0 + pick(4))); break;
+      case 1: art.append(1 + pick(6), static_cast<char>(0xDB + pick(5))); break;
+      case 2: art += "\x1b[1;3" + std::to_string(pick(8)) + "m"; break;
+      case 3: art += " ballotry "; break;
+      default: art += pick(40) == 0 ? "\xff" : "\r\n";
+    }
+  }
+  art.resize(n);
+  return art;
+}
+
+}  // namespace
+
+// A clear that two sends cut at any place, among long runs of art that the
+// line translates in large steps, and form feeds and 255s beside them.
+TEST(FdLine_Runs, Utf8ClearCutAtAnyPlaceBetweenLongRunsGetsItsHome) {
+  const std::string raw = dense_art(9000, 1) + "\x1b[2J" + dense_art(20000, 2) + "\x0c" +
+                          dense_art(3000, 3) + "\x1b\x1b[2J\x1b[2J" + dense_art(700, 4) + "\x1b[2J";
+  const std::string expected = one_by_one(raw, false, true);
+  std::vector<std::size_t> cuts;
+  for (std::size_t at = raw.find('\x1b' + std::string("[2J")); at != std::string::npos;
+       at = raw.find("\x1b[2J", at + 1))
+    for (std::size_t c = at; c <= at + 4; ++c) cuts.push_back(c);
+  const std::size_t ff = raw.find('\x0c');
+  for (std::size_t c : {std::size_t{0}, std::size_t{1}, ff, ff + 1, raw.size() - 1})
+    cuts.push_back(c);
+  for (bool telnet : {false, true})
+    for (std::size_t c : cuts) {
+      const std::string got =
+          through_line({telnet, odp::Charset::utf8, {raw.substr(0, c), raw.substr(c)}, expected});
+      ASSERT_EQ(got.size(), expected.size()) << "cut at " << c << (telnet ? ", telnet" : "");
+      EXPECT_TRUE(got == expected) << "cut at " << c << (telnet ? ", telnet" : "");
+    }
+}
+
+namespace {
+
+// A caller who takes output slowly, in small reads, until it has `want`
+// bytes or a few seconds pass.
+std::string read_slowly(int fd, std::size_t want) {
+  std::string got;
+  const double give_up = platform_test::seconds_now() + 10;
+  while (got.size() < want && platform_test::seconds_now() < give_up) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buf[1500];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  return got;
+}
+
+}  // namespace
+
+// Long runs go to the line from the door's own bytes; a line with little
+// room takes them a piece at a time, and small sends before, between and
+// after them, queued, keep their places.
+TEST(FdLine_Straight, LongRunsALineTakesInPiecesArriveWholeAndInOrder) {
+  struct Case {
+    const char* name;
+    bool pipe;  // a pipe (blocking, shared with the board) or a socket
+    bool telnet;
+  } const cases[] = {
+      {"socket", false, false},
+      {"pipe", true, false},
+      {"telnet socket", false, true},
+  };
+  const std::vector<std::string> sends = {
+      "menu\r\n", dense_art(100000, 7), "x", std::string(2 * odp::FdLine::kStraightRun + 5, 'y'),
+      "\xff" + dense_art(odp::FdLine::kStraightRun, 8) + "\xff", "bye\r\n"};
+  std::string raw;
+  for (const auto& s : sends) raw += s;
+  for (const Case& c : cases) {
+    int fds[2];
+    if (c.pipe) {
+      ASSERT_EQ(::pipe(fds), 0);
+      ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    } else {
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+      int small = 4096;
+      ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+      ::setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
+    const int reader_fd = fds[0], line_fd = fds[1];
+    {
+      odp::FdLine line;
+      line.configure(line_fd, line_fd, c.telnet, odp::Charset::cp437);
+      ASSERT_TRUE(line.init(0)) << c.name;
+      if (c.telnet) (void)drain(reader_fd, 20);  // the opening offers
+      const std::string expected = one_by_one(raw, c.telnet, false);
+      std::string got;
+      std::thread reader([&] { got = read_slowly(reader_fd, expected.size()); });
+      for (const auto& s : sends) send(line, s);
+      line.flush();
+      reader.join();
+      EXPECT_TRUE(line.status().carrier) << c.name;
+      ASSERT_EQ(got.size(), expected.size()) << c.name;
+      EXPECT_TRUE(got == expected) << c.name;
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+}
+
+TEST(FdLine_Straight, ALongRunToAGoneCallerIsCarrierLoss) {
+  testing_support::LinuxPlatformScope handlers;  // takes them out again
+  odp::install_signal_handlers();  // SIGPIPE ignored
+  for (bool pipe : {false, true}) {
+    int fds[2];
+    ASSERT_EQ(pipe ? ::pipe(fds) : ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ::close(fds[0]);
+    odp::FdLine line;
+    line.configure(fds[1], fds[1], false, odp::Charset::cp437);
+    ASSERT_TRUE(line.init(0));
+    send(line, std::string(4 * odp::FdLine::kStraightRun, 'z'));
+    EXPECT_FALSE(line.status().carrier) << (pipe ? "pipe" : "socket");
+    send(line, "after");  // nothing more is tried
+    line.flush();
+    EXPECT_FALSE(line.status().carrier);
+    line.deinit();
+    ::close(fds[1]);
+  }
+}
