@@ -84,6 +84,10 @@ constexpr std::size_t kMostPerByte = sizeof kClearScreen;
 // Room the queue keeps for one step: a byte that may become the whole
 // clear, with the home after it, or the start of a run.
 constexpr std::size_t kStepRoom = std::max(kMostPerByte + sizeof kHome, kUtf8RunSlack + 3);
+// A run that would fit only this short a part of itself into the queue waits
+// for the queue to go out, so that runs and writes stay long.
+constexpr std::size_t kShortRun = 1024;
+constexpr std::size_t kShortRunRoom = 3 * kShortRun + kUtf8RunSlack;
 
 // Where the plain run of bytes[0..n) ends, n holding no form feed: at the
 // first ANSI clear, or at an escape code among the last bytes that may begin
@@ -189,8 +193,10 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
   std::size_t plain_end = 0;  // bytes from i to here hold no clear nor form feed
   std::size_t next_ff = 0;    // the next form feed at or after i, or n
   bool ff_found = false;
+  std::size_t need = kStepRoom;  // room the next step takes
   while (i < n) {
-    if (!make_room(kStepRoom)) return;
+    if (!make_room(need)) return;
+    need = kStepRoom;
     std::uint8_t* out = tx_.data() + tx_len_;
     std::uint8_t* const end = tx_.data() + tx_.size();
     while (i < n && static_cast<std::size_t>(end - out) >= kStepRoom) {
@@ -207,6 +213,10 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
         // A run that neither clears the screen nor may begin the clear goes
         // by the table alone, as much of it as surely fits.
         const std::size_t fits = (static_cast<std::size_t>(end - out) - kUtf8RunSlack) / 3;
+        if (fits < kShortRun && plain_end - i > fits) {
+          need = kShortRunRoom;
+          break;
+        }
         const std::size_t run = std::min(plain_end - i, fits);
         out += cp437_utf8_run(bytes + i, run, out);
         i += run;
