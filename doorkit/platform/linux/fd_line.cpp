@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,26 +145,34 @@ void FdLine::queue_raw(const std::uint8_t* bytes, std::size_t n) {
 
 void FdLine::send_run(const std::uint8_t* bytes, std::size_t n) {
   while (n >= kStraightRun) {
-    // What is queued goes first; a kit pass run while it waits may queue
-    // more, and that goes too.
-    if (tx_start_ < tx_len_) write_out();
     if (!open_ || closed_) return;
-    // Whole pieces go straight; the last few bytes of the run wait in the
-    // queue with what the door sends next, so the line still gets large
-    // writes and no small ones.
-    long w = write_some(bytes, n - n % kStraightRun);
+    // Whole pieces go straight, in the same write as what is queued before
+    // them; the last few bytes of the run wait in the queue with what the
+    // door sends next, so the line gets large writes and no small ones.
+    const std::size_t queued = tx_len_ - tx_start_;
+    long w = write_some(tx_.data() + tx_start_, queued, bytes, n - n % kStraightRun);
     if (w < 0) {
       lose_carrier();
-      return;
+      return drop_output();
     }
     auto taken = static_cast<std::size_t>(w);
     if (taken == 0) {
-      // The line takes nothing now: a queue's worth waits in the queue, as
-      // any output does, and the rest goes straight once it has gone.
-      taken = std::min(n, tx_.size() - tx_len_);
+      // The line takes nothing now. What is queued waits, as any output
+      // does (a kit pass run meanwhile may queue more, which goes too);
+      // then a queue's worth of the run waits there, and the rest goes
+      // straight once the line takes output again.
+      if (queued > 0) {
+        write_out();
+        continue;
+      }
+      taken = std::min(n, tx_.size());
       queue_raw(bytes, taken);
     } else {
       stalled_since_ = -1;
+      const std::size_t from_queue = std::min(taken, queued);
+      tx_start_ += from_queue;
+      if (tx_start_ == tx_len_) tx_start_ = tx_len_ = 0;
+      taken -= from_queue;
     }
     bytes += taken;
     n -= taken;
@@ -265,14 +274,23 @@ void FdLine::transmit(std::span<const std::uint8_t> bytes) {
 
 void FdLine::flush() { write_out(); }
 
-long FdLine::write_some(const std::uint8_t* data, std::size_t n) {
+long FdLine::write_some(const std::uint8_t* data, std::size_t n, const std::uint8_t* more,
+                        std::size_t more_n) {
+  iovec parts[2] = {{const_cast<std::uint8_t*>(data), n},
+                    {const_cast<std::uint8_t*>(more), more_n}};
+  iovec* first = n > 0 ? parts : parts + 1;
+  const int count = n > 0 && more_n > 0 ? 2 : 1;
   ssize_t w = -1;
   switch (writes_) {
-    case Writes::socket:
-      w = ::send(out_fd_, data, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+    case Writes::socket: {
+      msghdr msg{};
+      msg.msg_iov = first;
+      msg.msg_iovlen = static_cast<decltype(msg.msg_iovlen)>(count);
+      w = ::sendmsg(out_fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
       break;
+    }
     case Writes::non_blocking:
-      w = ::write(out_fd_, data, n);
+      w = ::writev(out_fd_, first, count);
       break;
     case Writes::blocking: {
       // A terminal or pipe shared with the board: non-blocking for the
@@ -280,7 +298,7 @@ long FdLine::write_some(const std::uint8_t* data, std::size_t n) {
       int flags = ::fcntl(out_fd_, F_GETFL);
       if (flags < 0) return -1;
       ::fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK);
-      w = ::write(out_fd_, data, n);
+      w = ::writev(out_fd_, first, count);
       int saved = errno;
       ::fcntl(out_fd_, F_SETFL, flags);
       errno = saved;

@@ -5,9 +5,9 @@
 //
 // Output is queued and written in large writes at flush() or when the queue
 // fills; most of a long run that needs no translation goes out from the
-// door's own bytes once what is queued before it has gone. Input is read without blocking into a buffer that receive() takes
-// from. On the way the line may speak telnet and may turn code page 437 into
-// UTF-8 and back.
+// door's own bytes, in one write with what is queued before it. Input is
+// read without blocking into a buffer that receive() takes from. On the way
+// the line may speak telnet and may turn code page 437 into UTF-8 and back.
 //
 // No write blocks: while the caller takes no output the line waits in poll()
 // and lets the kit serve its clocks and the signals (Platform::
@@ -87,9 +87,10 @@ class FdLine : public Line {
   // Writes queued bytes until none is left, waiting for the caller as long
   // as it takes output; drops them when the caller is gone or a stop came.
   void write_out();
-  // One write that never blocks; the count, 0 when the connection takes
-  // nothing now, -1 when it is gone.
-  long write_some(const std::uint8_t* data, std::size_t n);
+  // One write that never blocks, of data and then more; the count, 0 when
+  // the connection takes nothing now, -1 when it is gone.
+  long write_some(const std::uint8_t* data, std::size_t n, const std::uint8_t* more = nullptr,
+                  std::size_t more_n = 0);
   // Waits for room on the connection; false once the caller has taken
   // nothing for too long. waiting_since is when this wait began.
   bool wait_for_room(double waiting_since);

@@ -566,9 +566,10 @@ std::string read_slowly(int fd, std::size_t want) {
 
 }  // namespace
 
-// Long runs go to the line from the door's own bytes; a line with little
-// room takes them a piece at a time, and small sends before, between and
-// after them, queued, keep their places.
+// Long runs go to the line from the door's own bytes, in one write with
+// what is queued before them; a line with little room takes them a piece at
+// a time, and the sends before, between and after them, queued, keep their
+// places.
 TEST(FdLine_Straight, LongRunsALineTakesInPiecesArriveWholeAndInOrder) {
   struct Case {
     const char* name;
@@ -580,7 +581,8 @@ TEST(FdLine_Straight, LongRunsALineTakesInPiecesArriveWholeAndInOrder) {
       {"telnet socket", false, true},
   };
   const std::vector<std::string> sends = {
-      "menu\r\n", dense_art(100000, 7), "x", std::string(2 * odp::FdLine::kStraightRun + 5, 'y'),
+      "menu\r\n", dense_art(10000, 6), dense_art(100000, 7), "x",
+      std::string(2 * odp::FdLine::kStraightRun + 5, 'y'),
       "\xff" + dense_art(odp::FdLine::kStraightRun, 8) + "\xff", "bye\r\n"};
   std::string raw;
   for (const auto& s : sends) raw += s;
