@@ -1,5 +1,6 @@
 #include "doorkit/platform/linux/cp437_utf8_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -59,6 +60,21 @@ std::size_t cp437_utf8_run_portable(const std::uint8_t* in, std::size_t n, std::
     o += g.length;
   }
   return static_cast<std::size_t>(o - out);
+}
+
+std::size_t cp437_utf8_same_portable(const std::uint8_t* in, std::size_t n) {
+  std::size_t i = 0;
+  for (;;) {
+    for (std::uint64_t w; n - i >= sizeof w; i += sizeof w) {
+      std::memcpy(&w, in + i, sizeof w);
+      if (!plain_ascii(w)) break;
+    }
+    // Eight bytes with a control among them, or the last few.
+    const std::size_t stop = std::min(n, i + 8);
+    for (; i < stop; ++i)
+      if (kCp437Utf8[in[i]].length != 1) return i;
+    if (i == n) return n;
+  }
 }
 
 #ifdef ODP_WIDE_RUN
@@ -161,6 +177,18 @@ ODP_WIDE_TARGET std::size_t cp437_utf8_run_wide(const std::uint8_t* in, std::siz
   return static_cast<std::size_t>(o - out);
 }
 
+ODP_WIDE_TARGET std::size_t cp437_utf8_same_wide(const std::uint8_t* in, std::size_t n) {
+  const Table t2 = load_table(kSecondBytes);
+  std::size_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    const __m512i x = _mm512_loadu_si512(in + i);
+    const __m512i second = look_up(t2, x, _mm512_movepi8_mask(x));
+    const std::uint64_t longer = _mm512_test_epi8_mask(second, second);
+    if (longer != 0) return i + static_cast<std::size_t>(__builtin_ctzll(longer));
+  }
+  return i + cp437_utf8_same_portable(in + i, n - i);
+}
+
 bool cp437_utf8_run_wide_usable() {
   static const bool usable = __builtin_cpu_supports("avx512f") &&
                              __builtin_cpu_supports("avx512bw") &&
@@ -178,11 +206,20 @@ std::size_t cp437_utf8_run_wide(const std::uint8_t* in, std::size_t n, std::uint
 
 bool cp437_utf8_run_wide_usable() { return false; }
 
+std::size_t cp437_utf8_same_wide(const std::uint8_t* in, std::size_t n) {
+  return cp437_utf8_same_portable(in, n);
+}
+
 #endif
 
 std::size_t cp437_utf8_run(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   return cp437_utf8_run_wide_usable() ? cp437_utf8_run_wide(in, n, out)
                                       : cp437_utf8_run_portable(in, n, out);
+}
+
+std::size_t cp437_utf8_same(const std::uint8_t* in, std::size_t n) {
+  return cp437_utf8_run_wide_usable() ? cp437_utf8_same_wide(in, n)
+                                      : cp437_utf8_same_portable(in, n);
 }
 
 }  // namespace odp

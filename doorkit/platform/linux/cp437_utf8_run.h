@@ -20,6 +20,11 @@ inline constexpr std::size_t kUtf8RunSlack = 1;
 // fastest way this processor has.
 std::size_t cp437_utf8_run(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 
+// How many of the first bytes of in[0..n) are their own UTF-8: text,
+// spaces, escape codes and the controls a UTF-8 line keeps. Those can go to
+// the line as they are.
+std::size_t cp437_utf8_same(const std::uint8_t* in, std::size_t n);
+
 // The ways themselves, so that each can be checked against the table on a
 // machine that has it. The portable one runs everywhere.
 std::size_t cp437_utf8_run_portable(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
@@ -27,5 +32,7 @@ std::size_t cp437_utf8_run_portable(const std::uint8_t* in, std::size_t n, std::
 // cp437_utf8_run_wide_usable() says so.
 std::size_t cp437_utf8_run_wide(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 [[nodiscard]] bool cp437_utf8_run_wide_usable();
+std::size_t cp437_utf8_same_portable(const std::uint8_t* in, std::size_t n);
+std::size_t cp437_utf8_same_wide(const std::uint8_t* in, std::size_t n);
 
 }  // namespace odp

@@ -219,6 +219,18 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
           }
           plain_end = i + plain_run_end(bytes + i, next_ff - i);
         }
+        // A long stretch of text that is its own UTF-8 goes as it is, most
+        // of it straight from the door's bytes.
+        if (plain_end - i >= kStraightRun) {
+          const std::size_t same = cp437_utf8_same(bytes + i, plain_end - i);
+          if (same >= kStraightRun) {
+            tx_len_ = static_cast<std::size_t>(out - tx_.data());
+            send_run(bytes + i, same);
+            i += same;
+            out = tx_.data() + tx_len_;  // where the queue now ends
+            break;
+          }
+        }
         // A run that neither clears the screen nor may begin the clear goes
         // by the table alone, as much of it as surely fits.
         const std::size_t fits = (static_cast<std::size_t>(end - out) - kUtf8RunSlack) / 3;

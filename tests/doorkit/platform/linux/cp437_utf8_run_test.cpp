@@ -18,6 +18,27 @@ struct NamedWay {
   bool usable;
 };
 
+using SameWay = std::size_t (*)(const std::uint8_t*, std::size_t);
+
+struct NamedSameWay {
+  const char* name;
+  SameWay way;
+  bool usable;
+};
+
+std::vector<NamedSameWay> same_ways() {
+  return {{"portable", odp::cp437_utf8_same_portable, true},
+          {"wide", odp::cp437_utf8_same_wide, odp::cp437_utf8_run_wide_usable()},
+          {"chosen", odp::cp437_utf8_same, true}};
+}
+
+// Where the table first turns a byte into more than itself, or n.
+std::size_t same_by_table(const std::vector<std::uint8_t>& in) {
+  std::size_t i = 0;
+  while (i < in.size() && odp::kCp437Utf8[in[i]].length == 1) ++i;
+  return i;
+}
+
 std::vector<NamedWay> ways() {
   return {{"portable", odp::cp437_utf8_run_portable, true},
           {"wide", odp::cp437_utf8_run_wide, odp::cp437_utf8_run_wide_usable()},
@@ -112,6 +133,22 @@ TEST(Cp437Utf8Run, EveryByteValueAtEveryPlaceOfABlockIsItsCharacter) {
             << w.name << ": byte " << int{p.byte} << " at " << p.at << " among " << int{around};
         in[p.at] = around;
       }
+    }
+  }
+  // How much of it can go as it is: up to the first byte that is not its
+  // own UTF-8, found wherever it stands.
+  for (const NamedSameWay& w : same_ways()) {
+    if (!w.usable) continue;
+    std::vector<std::uint8_t> in(200, 'x');
+    in.back() = 0xDB;  // stops there when nothing stops it before
+    for (const Placed& p : placed) {
+      in[p.at] = p.byte;
+      for (std::size_t len : {p.at + 1, in.size()}) {
+        const std::vector<std::uint8_t> part(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(len));
+        EXPECT_EQ(w.way(part.data(), part.size()), same_by_table(part))
+            << w.name << ": byte " << int{p.byte} << " at " << p.at << " of " << len;
+      }
+      in[p.at] = 'x';
     }
   }
 }

@@ -566,24 +566,30 @@ std::string read_slowly(int fd, std::size_t want) {
 
 }  // namespace
 
-// Long runs go to the line from the door's own bytes, in one write with
-// what is queued before them; a line with little room takes them a piece at
-// a time, and the sends before, between and after them, queued, keep their
-// places.
+// Long runs that need no translation go to the line from the door's own
+// bytes, in one write with what is queued before them; a line with little
+// room takes them a piece at a time, and the sends before, between and after
+// them, queued or translated, keep their places.
 TEST(FdLine_Straight, LongRunsALineTakesInPiecesArriveWholeAndInOrder) {
   struct Case {
     const char* name;
     bool pipe;  // a pipe (blocking, shared with the board) or a socket
     bool telnet;
+    odp::Charset charset;  // on UTF-8, long stretches of text go straight
   } const cases[] = {
-      {"socket", false, false},
-      {"pipe", true, false},
-      {"telnet socket", false, true},
+      {"socket", false, false, odp::Charset::cp437},
+      {"pipe", true, false, odp::Charset::cp437},
+      {"telnet socket", false, true, odp::Charset::cp437},
+      {"UTF-8 socket", false, false, odp::Charset::utf8},
+      {"UTF-8 telnet pipe", true, true, odp::Charset::utf8},
   };
+  std::string text;
+  while (text.size() < 20000) text += "The caller votes on a question of the board.\r\n";
   const std::vector<std::string> sends = {
       "menu\r\n", dense_art(10000, 6), dense_art(100000, 7), "x",
       std::string(2 * odp::FdLine::kStraightRun + 5, 'y'),
-      "\xff" + dense_art(odp::FdLine::kStraightRun, 8) + "\xff", "bye\r\n"};
+      "\xff" + dense_art(odp::FdLine::kStraightRun, 8) + "\xff", text + "\x1b[2J" + text + "\x0c" + text,
+      text + "\x1b[", "2J" + text + "\xc4" + text, "bye\r\n"};
   std::string raw;
   for (const auto& s : sends) raw += s;
   for (const Case& c : cases) {
@@ -600,10 +606,10 @@ TEST(FdLine_Straight, LongRunsALineTakesInPiecesArriveWholeAndInOrder) {
     const int reader_fd = fds[0], line_fd = fds[1];
     {
       odp::FdLine line;
-      line.configure(line_fd, line_fd, c.telnet, odp::Charset::cp437);
+      line.configure(line_fd, line_fd, c.telnet, c.charset);
       ASSERT_TRUE(line.init(0)) << c.name;
       if (c.telnet) (void)drain(reader_fd, 20);  // the opening offers
-      const std::string expected = one_by_one(raw, c.telnet, false);
+      const std::string expected = one_by_one(raw, c.telnet, c.charset == odp::Charset::utf8);
       std::string got;
       std::thread reader([&] { got = read_slowly(reader_fd, expected.size()); });
       for (const auto& s : sends) send(line, s);
