@@ -224,6 +224,8 @@ class Sender {
     flush();
     if (reads_ == 1 && line_usable()) odp::platform.line->flush();
     od_kernal();
+    // A long file moves on the sysop's console at a person's rate.
+    odp::frame_due();
     std::size_t left = end_ - start_;
     std::memmove(block_.data(), block_.data() + start_, left);
     offset_ += start_;
