@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -104,6 +105,40 @@ TEST(ConsoleE2E_Frames, ConsoleShowsWhatTheCallerSeesAtThePromptAndAtTheEnd) {
   sysop.settle();
   expect_same_window(dir, caller.got(), sysop.got(), "at the file's end");
 
+  caller.close();
+  EXPECT_EQ(door.wait_exit(), 1);
+}
+
+// A caller who takes nothing for a while holds the door up in its writes;
+// the console shows what has gone out meanwhile, a frame later, not once the
+// caller takes it.
+TEST(ConsoleE2E_Frames, ACallerWhoTakesNothingDoesNotHoldUpTheConsole) {
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Vera", "Watched", 38400));
+  dir.write("ballotry.ANS", art(2000));
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  int small = 4096;
+  ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  ::setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  Pty console;
+  Door door(dir.path(), {"--line=fd:3", "--console=" + console.slave_path}, {{3, fds[0]}});
+  ::close(fds[0]);
+  Peer caller(fds[1]);
+  Peer sysop(::dup(console.master));
+  ASSERT_TRUE(caller.read_until(kPrompt)) << visible(caller.got());
+  caller.send("=");
+  // The last row the console drew: past the first page, at the lines that
+  // went out before the door was held up.
+  const auto last_row = [](const std::string& drawn) {
+    int last = -1;
+    for (std::size_t at = drawn.find("row "); at != std::string::npos; at = drawn.find("row ", at + 1))
+      last = std::max(last, std::atoi(drawn.c_str() + at + 4));
+    return last;
+  };
+  for (int i = 0; i < 15 && last_row(sysop.got()) < 100; ++i) sysop.settle(100);
+  EXPECT_GE(last_row(sysop.got()), 100) << visible(sysop.got());
+  EXPECT_LT(last_row(caller.got()), 100) << "the caller took nothing";
   caller.close();
   EXPECT_EQ(door.wait_exit(), 1);
 }
