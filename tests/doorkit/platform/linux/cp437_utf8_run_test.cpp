@@ -85,8 +85,8 @@ std::vector<std::uint8_t> art_like(std::size_t n, std::uint32_t seed) {
     r = r * 1664525u + 1013904223u;
     return (r >> 8) % k;
   };
-  static const std::string pieces[] = {"\x1b[0;1;33m", "text ", "\r\n", "\x03\x1a\x7f\x0e",
-                                       "\xc9\xcd\xbb", "\x82\xe1\xff"};
+  static const std::string pieces[] = {"\x1b[0;1;33m",     "text ",        "\r\n",
+                                       "\x03\x1a\x7f\x0e", "\xc9\xcd\xbb", "\x82\xe1\xff"};
   std::vector<std::uint8_t> v;
   while (v.size() < n) {
     switch (pick(4)) {
@@ -144,7 +144,8 @@ TEST(Cp437Utf8Run, EveryByteValueAtEveryPlaceOfABlockIsItsCharacter) {
     for (const Placed& p : placed) {
       in[p.at] = p.byte;
       for (std::size_t len : {p.at + 1, in.size()}) {
-        const std::vector<std::uint8_t> part(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(len));
+        const std::vector<std::uint8_t> part(in.begin(),
+                                             in.begin() + static_cast<std::ptrdiff_t>(len));
         EXPECT_EQ(w.way(part.data(), part.size()), same_by_table(part))
             << w.name << ": byte " << int{p.byte} << " at " << p.at << " of " << len;
       }
@@ -171,7 +172,8 @@ TEST(Cp437Utf8Run, LongCharactersUpToTheEndStayWithinTheirRoom) {
 TEST(Cp437Utf8Run, ArtOfEveryLengthAroundTheBlocksAndAlignmentGivesTheTable) {
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
-  for (std::size_t n : {252u, 253u, 254u, 255u, 256u, 257u, 1000u, 4095u, 65536u}) lengths.push_back(n);
+  for (std::size_t n : {252u, 253u, 254u, 255u, 256u, 257u, 1000u, 4095u, 65536u})
+    lengths.push_back(n);
   for (const NamedWay& w : ways()) {
     if (!w.usable) continue;
     std::uint32_t seed = 1;

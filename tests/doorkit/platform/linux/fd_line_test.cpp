@@ -588,8 +588,9 @@ TEST(FdLine_Straight, LongRunsALineTakesInPiecesArriveWholeAndInOrder) {
   const std::vector<std::string> sends = {
       "menu\r\n", dense_art(10000, 6), dense_art(100000, 7), "x",
       std::string(2 * odp::FdLine::kStraightRun + 5, 'y'),
-      "\xff" + dense_art(odp::FdLine::kStraightRun, 8) + "\xff", text + "\x1b[2J" + text + "\x0c" + text,
-      text + "\x1b[", "2J" + text + "\xc4" + text, "bye\r\n"};
+      "\xff" + dense_art(odp::FdLine::kStraightRun, 8) + "\xff",
+      text + "\x1b[2J" + text + "\x0c" + text, text + "\x1b[", "2J" + text + "\xc4" + text,
+      "bye\r\n"};
   std::string raw;
   for (const auto& s : sends) raw += s;
   for (const Case& c : cases) {
