@@ -7,6 +7,8 @@
 // line, with no console and with the sysop's console on a pseudo-terminal;
 // on a UTF-8 line also against cat of the file as the caller receives it,
 // already in UTF-8, which tells the line's extra bytes from the door's work;
+// with a console also when the console had drawn the file's end (the local
+// screen's work is done after the caller has the file, or at a frame);
 // and the start-up, from the door's start to the first byte the caller
 // receives, against cat's. The caller's EXITINFO.BBS asks for no page
 // pauses. Never fails a build: it prints what it measured and exits 0.
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
@@ -124,6 +127,8 @@ void write_file(const std::string& path, const std::string& bytes) {
 struct Times {
   double first_ms = -1;  // from the start of the writer to the start mark
   double body_ms = -1;   // from the start mark to the end mark
+  Clock::time_point first_at{};  // when the start mark arrived
+  double console_ms = -1;  // from the start mark to the console's drawing of the end mark
 };
 
 // The caller's side: reads fd until the end mark arrived (or the peer is
@@ -148,6 +153,7 @@ Times receive_until_mark(int fd, Clock::time_point started) {
       if (tail.find(kStartMark) == std::string::npos) continue;
       seen_start = true;
       first = Clock::now();
+      t.first_at = first;
       t.first_ms = std::chrono::duration<double, std::milli>(first - started).count();
     }
     if (tail.find(kEndMark) != std::string::npos) {
@@ -187,7 +193,8 @@ Times socket_run(Child&& child) {
 // start-up is the program's own): one end of a socket pair on descriptor
 // 3, or on standard output for cat; in dir when given, /dev/null on the rest
 // of 0 to 2. Times what arrives at the other end.
-Times spawn_run(std::vector<std::string> args, const char* dir, bool socket_on_stdout) {
+Times spawn_run(std::vector<std::string> args, const char* dir, bool socket_on_stdout,
+                const std::function<void(Times&)>& before_kill = {}) {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return Times{};
   std::vector<char*> argv;
@@ -212,6 +219,7 @@ Times spawn_run(std::vector<std::string> args, const char* dir, bool socket_on_s
   ::close(fds[0]);
   Times t;
   if (err == 0) t = receive_until_mark(fds[1], started);
+  if (err == 0 && t.body_ms >= 0 && before_kill) before_kill(t);
   if (pid > 0) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
@@ -240,7 +248,8 @@ Times loop_run(const std::string& path) {
 }
 
 // The sysop's console: a pseudo-terminal whose other side is read all the
-// time, as a terminal emulator would.
+// time, as a terminal emulator would; it notes when the end mark's words
+// were last drawn there.
 class Console {
  public:
   Console() {
@@ -249,12 +258,23 @@ class Console {
     ::close(slave);
     reader_ = std::thread([this] {
       char buf[65536];
+      std::string tail;
       while (!stop_) {
         pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0 && ::read(master_, buf, sizeof buf) < 0) {
+        if (::poll(&p, 1, 50) <= 0) continue;
+        ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n < 0) {
           // The door's end closes the last slave: wait for the next.
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
         }
+        tail.append(buf, static_cast<std::size_t>(n));
+        if (tail.find(kConsoleMark) != std::string::npos) {
+          drawn_at_ = Clock::now().time_since_epoch().count();
+          tail.clear();
+        }
+        if (tail.size() > 2 * kConsoleMark.size())
+          tail.erase(0, tail.size() - kConsoleMark.size());
       }
     });
   }
@@ -265,20 +285,39 @@ class Console {
   }
   [[nodiscard]] bool ok() const { return master_ >= 0; }
   [[nodiscard]] const char* path() const { return name_; }
+  // Waits up to 10 s for the end mark to be drawn after since; the time
+  // from since, in ms, or -1.
+  [[nodiscard]] double wait_drawn(Clock::time_point since) const {
+    auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < give_up) {
+      Clock::time_point at{Clock::duration(drawn_at_.load())};
+      if (at > since) return std::chrono::duration<double, std::milli>(at - since).count();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return -1;
+  }
 
  private:
+  // The end mark's last words, as the console draws them (a row of text in
+  // one colour goes out in one piece).
+  inline static const std::string kConsoleMark = "thank you for watching";
   int master_ = -1;
   char name_[128] = {};
   std::atomic<bool> stop_{false};
+  std::atomic<Clock::rep> drawn_at_{0};
   std::thread reader_;
 };
 
+// With a console, the door runs on until the console has drawn the file's
+// end, which is timed too.
 Times door_run(const std::string& dir, const std::vector<std::string>& options,
-               const char* console) {
+               const Console* console) {
   std::vector<std::string> args = {BALLOTRY_BIN, "--line=fd:3"};
-  if (console != nullptr) args.push_back(std::string("--console=") + console);
+  if (console != nullptr) args.push_back(std::string("--console=") + console->path());
   for (const auto& o : options) args.push_back(o);
-  return spawn_run(args, dir.c_str(), false);
+  return spawn_run(args, dir.c_str(), false, [console](Times& t) {
+    if (console != nullptr) t.console_ms = console->wait_drawn(t.first_at);
+  });
 }
 
 double median(std::vector<double> v) {
@@ -356,16 +395,17 @@ int main() {
         std::find(c.options.begin(), c.options.end(), "--charset=utf8") != c.options.end();
     const std::string received = dir + "/received.utf8";
     if (utf8_line) write_file(received, as_utf8(*c.bytes));
-    std::vector<double> door, cat, loop, cat_received;
+    std::vector<double> door, cat, loop, cat_received, drawn;
     // Interleaved, so that a busy moment of the machine falls on all of them.
     for (int i = 0; i < c.runs; ++i) {
       if (utf8_line) cat_received.push_back(cat_run(received).body_ms);
       Times tc = cat_run(path);
       Times tl = loop_run(path);
-      Times td = door_run(dir, c.options, c.console ? console.path() : nullptr);
+      Times td = door_run(dir, c.options, c.console ? &console : nullptr);
       cat.push_back(tc.body_ms);
       loop.push_back(tl.body_ms);
       door.push_back(td.body_ms);
+      if (c.console) drawn.push_back(td.console_ms);
       if (c.bytes == &art1 && c.options.empty() && !c.console) {
         startup_door.push_back(td.first_ms);
         startup_cat.push_back(tc.first_ms);
@@ -381,6 +421,9 @@ int main() {
       // The same bytes the caller receives, sent by cat: the floor of the line.
       if (utf8_line && r > 0)
         std::printf("  cat of UTF-8 %7.2f ms  %5.2fx it", r, d / r);
+      // When the sysop's console showed the file's end: its held-back work
+      // done after the caller had the file.
+      if (c.console) std::printf("  console drawn %7.2f ms", median(drawn));
       std::printf("\n");
     }
     std::error_code gone;
