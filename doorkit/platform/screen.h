@@ -18,6 +18,8 @@
 #include <cstring>
 #include <span>
 
+#include "doorkit/platform/cell_words.h"
+
 namespace odp {
 
 // How many bytes at the front of bytes are at or above limit (at most 128),
@@ -48,6 +50,9 @@ struct Cell {
   std::uint8_t attr = 7;
   bool operator==(const Cell&) const = default;
 };
+// The screen writes cells and their marks as bytes, several to a word.
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+static_assert(sizeof(bool) == 1);
 
 struct TextInfo {
   std::uint8_t winleft, wintop, winright, winbottom;
@@ -105,7 +110,17 @@ class Screen {
   // onto its row in one step.
   void write(std::span<const std::uint8_t> bytes);
   // The same for bytes none of which is a control (7, 8, 10, 13).
-  void write_printing(std::span<const std::uint8_t> text);
+  void write_printing(std::span<const std::uint8_t> text) {
+    catch_up();
+    // Mostly the text ends before the window's edge: one step, inline.
+    const auto room = static_cast<std::size_t>(win_right_ - win_left_ + 1 - cur_x_);
+    if (text.size() - 1 < room) {
+      put_run(text.data(), static_cast<int>(text.size()));
+      cur_x_ += static_cast<int>(text.size());
+      return;
+    }
+    write_printing_rows(text);
+  }
   void cputs(const char* s);
   void cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void set_scroll(bool on) {
@@ -188,8 +203,30 @@ class Screen {
   void set_cell(int x, int y, Cell c);
   // Sets columns left to right of screen row y to c.
   void fill(int left, int right, int y, Cell c);
-  // Writes n printing bytes at the cursor, all on the cursor's row.
-  void put_run(const std::uint8_t* bytes, int n);
+  // Writes n printing bytes (at least 1) at the cursor, all on the cursor's
+  // row, marking those cells that change.
+  void put_run(const std::uint8_t* bytes, int n) {
+    const int x0 = win_left_ + cur_x_ - 1, y = win_top_ + cur_y_ - 1;
+    Cell* cells = row_cells(y) + x0 - 1;
+    bool* marks = &dirty_[index(x0, y)];
+    std::uint32_t changed = 0;
+    if constexpr (cell_words::kUsable) {
+      changed = cell_words::put({reinterpret_cast<std::uint8_t*>(cells),
+                                 reinterpret_cast<std::uint8_t*>(marks)},
+                                bytes, n, attr_);
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const Cell c{bytes[i], attr_};
+        const bool differs = !(cells[i] == c);
+        cells[i] = c;
+        marks[i] = marks[i] || differs;
+        changed |= differs ? 1u : 0u;
+      }
+    }
+    if (changed != 0) any_dirty_ = true;
+  }
+  // write_printing for text that reaches the window's edge, row by row.
+  void write_printing_rows(std::span<const std::uint8_t> text);
   void control(std::uint8_t c);
   void scroll_window_up();
   void scroll_rows_up();
