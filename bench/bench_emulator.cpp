@@ -249,12 +249,13 @@ int main(int argc, char** argv) {
   std::string art = ansi_art();
   std::string text = plain_text();
   // "bench_emulator art" (or "text") only runs the emulator over that file,
-  // many times, and prints its median: for perf.
+  // many times, and prints the least of its medians: for perf, and for
+  // comparing builds on a busy machine.
   if (argc > 1) {
     const std::string& file = std::strcmp(argv[1], "text") == 0 ? text : art;
     auto parts = pieces(file);
-    double ms = 0;
-    for (int i = 0; i < 40; ++i) ms = emulate_ms(parts);
+    double ms = emulate_ms(parts);
+    for (int i = 0; i < 40; ++i) ms = std::min(ms, emulate_ms(parts));
     std::printf("%s: emulator %.3f ms, %.2f ns a byte\n", argv[1], ms, ms * 1e6 / file.size());
     return 0;
   }

@@ -1,5 +1,7 @@
 #include "doorkit/emulator/ansi.h"
 
+#include "doorkit/emulator/colours.h"
+
 #include <algorithm>
 #include <utility>
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <span>
 
-#include "doorkit/emulator/colours.h"
 #include "doorkit/emulator/effects.h"
 
 namespace odk::emu {
@@ -38,9 +37,6 @@ class AnsiParser {
   static constexpr std::uint16_t kMaxValue = 9999;
   // Parameters past these are read and dropped.
   static constexpr int kMaxParams = 16;
-  // whole_sequence leaves longer sequences to step.
-  static constexpr int kWholeParams = 6;
-  static_assert(kWholeParams <= kMaxParams);
 
   // True when the byte is this side's: inside a sequence, or an escape code
   // that starts one while no AVATAR command is collecting its bytes.
@@ -60,44 +56,6 @@ class AnsiParser {
   // and including the one that ends it, as step would one at a time; returns
   // how many it took.
   std::size_t step_sequence(std::span<const std::uint8_t> bytes, ScreenEffects& fx);
-  // While plain, a sequence of the kinds display files are made of at the
-  // front of bytes, when it is there whole: colours (parameters of one or
-  // two digits between ";", of plain steps, then "m"), or the cursor right
-  // (one such parameter, then "C"). Carries it out as step would byte by
-  // byte and returns its length; returns 0 and does nothing for anything
-  // else, which step then takes.
-  std::size_t whole_sequence(std::span<const std::uint8_t> bytes, ScreenEffects& fx) const {
-    const std::size_t size = bytes.size();
-    if (state_ != State::plain || size < 4 || bytes[0] != kEscape || bytes[1] != '[') return 0;
-    std::uint8_t attr = fx.attribute();
-    unsigned first = 0;
-    std::size_t p = 2;
-    for (int params = 1; params <= kWholeParams; ++params) {
-      // The parameter's digits and the byte after them: three bytes at most.
-      if (p + 2 >= size) return 0;
-      // Without a branch on how many digits there are.
-      const unsigned d0 = bytes[p] - '0', d1 = bytes[p + 1] - '0';
-      const unsigned k0 = d0 < 10 ? 1 : 0, k1 = d1 < 10 ? k0 : 0;
-      const unsigned value = k1 != 0 ? d0 * 10 + d1 : d0 * k0;
-      p += k0 + k1;
-      const std::uint8_t next = bytes[p++];
-      const ColourStep step = kColourSteps[value];
-      if (!step.plain) return 0;
-      if (params == 1) first = value;
-      attr = static_cast<std::uint8_t>((attr & step.keep) | step.set);
-      if (next == ';') continue;
-      if (next == 'm') {
-        fx.set_attribute(attr);
-        return p;
-      }
-      if (next == 'C' && params == 1) {
-        fx.move_within(fx.col() + (first == 0 ? 1 : static_cast<int>(first)), fx.row());
-        return p;
-      }
-      return 0;  // a third digit, another command, or no part of a sequence
-    }
-    return 0;
-  }
   // Drops any sequence being read; the saved cursor position stays.
   void reset() { state_ = State::plain; }
   [[nodiscard]] State state() const { return state_; }

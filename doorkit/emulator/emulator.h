@@ -11,6 +11,7 @@
 
 #include "doorkit/emulator/ansi.h"
 #include "doorkit/emulator/avatar.h"
+#include "doorkit/emulator/common_sequence.h"
 #include "doorkit/emulator/effects.h"
 
 namespace odk::emu {
@@ -83,28 +84,35 @@ class Emulator {
   }
   // write_run once writes_runs() holds.
   std::size_t write_text(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
+    return write_runs(bytes, fx, false);
+  }
+  // Runs of ordinary characters from the front of bytes, once writes_runs()
+  // holds, and with sequences, whole common sequences between them, while
+  // they come; how many bytes they are.
+  std::size_t write_runs(std::span<const std::uint8_t> bytes, ScreenEffects& fx,
+                         bool sequences = true) {
     std::size_t n = 0;
-    while (n < bytes.size()) {
+    for (;;) {
       // Mostly the run holds no byte below the codes at all, and so no
       // control of the screen's either: it goes on in one step. The few
       // ordinary bytes below them (a return, a line feed) go one at a time.
       const std::size_t k = odp::leading_at_or_above(bytes.subspan(n), kFirstText);
       if (k != 0) fx.write_printing(bytes.subspan(n, k));
       n += k;
-      if (n == bytes.size() || !ordinary(bytes[n])) break;
-      fx.write(bytes[n++]);
-    }
-    return n;
-  }
-  // Runs of ordinary characters and whole common sequences from the front of
-  // bytes, once writes_runs() holds, while they come; how many bytes they are.
-  std::size_t write_runs(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
-    std::size_t n = 0;
-    for (;;) {
-      n += write_text(bytes.subspan(n), fx);
-      const std::size_t k = ansi_.whole_sequence(bytes.subspan(n), fx);
-      if (k == 0) return n;
-      n += k;
+      if (n == bytes.size()) return n;
+      const std::uint8_t c = bytes[n];
+      if (c == AnsiParser::kEscape && sequences) {
+        const CommonSequence seq = read_common(bytes.subspan(n), fx.attribute());
+        if (seq.kind == CommonSequence::Kind::colours) fx.set_attribute(seq.attr);
+        else if (seq.kind == CommonSequence::Kind::right) fx.move_within(fx.col() + seq.count, fx.row());
+        else return n;
+        n += seq.length;
+      } else if (ordinary(c)) {
+        fx.write(c);
+        ++n;
+      } else {
+        return n;
+      }
     }
   }
   // A byte that an idle emulator writes as it is: neither the escape code
@@ -123,6 +131,9 @@ class Emulator {
       if (!kOrdinary[c]) return false;
     return true;
   }());
+
+  static_assert(common_sequence::kMostParams <= AnsiParser::kMaxParams);
+  static_assert(common_sequence::kEscape == AnsiParser::kEscape);
 
   AnsiParser ansi_;
   AvatarParser avatar_;

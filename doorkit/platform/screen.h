@@ -22,23 +22,36 @@
 
 namespace odp {
 
+// Of eight bytes in a word, first lowest, the high bit of the first below
+// limit (at most 128) is the lowest bit set; none is set when none is below.
+// A borrow only runs toward later bytes, so later ones may be marked
+// falsely, which does not matter.
+[[nodiscard]] constexpr std::uint64_t below_in(std::uint64_t word, std::uint8_t limit) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  return (word - kOnes * limit) & ~word & kHighs;
+}
+
 // How many bytes at the front of bytes are at or above limit (at most 128),
 // looked at eight at a time: text runs long between its few control bytes.
 [[nodiscard]] inline std::size_t leading_at_or_above(std::span<const std::uint8_t> bytes,
                                                      std::uint8_t limit) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const std::uint64_t below = kOnes * limit;
   std::size_t n = 0;
-  // With the first byte lowest in the word, a borrow only runs toward later
-  // bytes: the lowest high bit left is the first byte below limit (later
-  // ones may be marked falsely, which does not matter).
   if constexpr (std::endian::native == std::endian::little) {
     for (; n + 8 <= bytes.size(); n += 8) {
       std::uint64_t word;
       std::memcpy(&word, bytes.data() + n, sizeof word);
-      const std::uint64_t hits = (word - below) & ~word & kHighs;
+      const std::uint64_t hits = below_in(word, limit);
       if (hits != 0) return n + static_cast<std::size_t>(std::countr_zero(hits) / 8);
+    }
+    // The last few bytes in the word that ends with them, those before them
+    // shifted out: the zeros shifted in count as below limit.
+    const std::size_t rest = bytes.size() - n;
+    if (rest != 0 && bytes.size() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + bytes.size() - 8, sizeof word);
+      word >>= 8 * (8 - rest);
+      return n + static_cast<std::size_t>(std::countr_zero(below_in(word, limit)) / 8);
     }
   }
   while (n < bytes.size() && bytes[n] >= limit) ++n;
@@ -211,9 +224,7 @@ class Screen {
     bool* marks = &dirty_[index(x0, y)];
     std::uint32_t changed = 0;
     if constexpr (cell_words::kUsable) {
-      changed = cell_words::put({reinterpret_cast<std::uint8_t*>(cells),
-                                 reinterpret_cast<std::uint8_t*>(marks)},
-                                bytes, n, attr_);
+      changed = cell_words::put(target(x0, y), bytes, n, attr_);
     } else {
       for (int i = 0; i < n; ++i) {
         const Cell c{bytes[i], attr_};
@@ -224,6 +235,11 @@ class Screen {
       }
     }
     if (changed != 0) any_dirty_ = true;
+  }
+  // The cells and marks from screen column x of row y on, as bytes.
+  cell_words::Target target(int x, int y) {
+    return {reinterpret_cast<std::uint8_t*>(row_cells(y) + x - 1),
+            reinterpret_cast<std::uint8_t*>(&dirty_[index(x, y)])};
   }
   // write_printing for text that reaches the window's edge, row by row.
   void write_printing_rows(std::span<const std::uint8_t> text);
