@@ -46,7 +46,7 @@ inline constexpr int kMostParams = 8;
 
 // The common sequence at the front of bytes, with attr the attribute now;
 // kind none when there is none there whole.
-[[nodiscard]] inline CommonSequence read_common(std::span<const std::uint8_t> bytes,
+[[nodiscard, gnu::always_inline]] inline CommonSequence read_common(std::span<const std::uint8_t> bytes,
                                                 std::uint8_t attr) {
   using namespace common_sequence;
   const std::size_t size = bytes.size();

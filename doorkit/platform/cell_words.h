@@ -28,20 +28,18 @@ inline constexpr bool kUsable = std::endian::native == std::endian::little;
   return 0x0100010001000100u * attr;
 }
 
-// For the difference (exclusive or) of two words of four cells, four bytes,
-// first lowest: 1 for each cell that differs, 0 for each that is the same.
-[[nodiscard]] constexpr std::uint32_t changed(std::uint64_t difference) {
-  // A cell's byte is nonzero when the cell is: its low byte, plus 255, then
-  // carries into bit 8 of the cell, and never out of the cell.
-  std::uint64_t x = (difference | (difference >> 8)) & 0x00FF00FF00FF00FFu;
-  x = ((x + 0x00FF00FF00FF00FFu) >> 8) & 0x0001000100010001u;
-  // Bits 0, 16, 32 and 48 to bits 0, 8, 16 and 24.
-  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
-  return static_cast<std::uint32_t>(x | (x >> 16));
+// For the difference (exclusive or) of two words of four cells, four marks
+// of two bytes, as cells lie: 1 for each cell that differs, 0 for each that
+// is the same.
+[[nodiscard]] constexpr std::uint64_t changed(std::uint64_t difference) {
+  // A cell's low fifteen bits plus 0x7FFF carry into its top bit when any
+  // is set, and never out of the cell.
+  constexpr std::uint64_t kLow = 0x7FFF7FFF7FFF7FFFu;
+  return ((((difference & kLow) + kLow) | difference) >> 15) & 0x0001000100010001u;
 }
 static_assert(changed(0) == 0);
-static_assert(changed(0x0001'0000'8000'FF00u) == 0x01000101u);
-static_assert(changed(0xFFFF'FFFF'FFFF'FFFFu) == 0x01010101u);
+static_assert(changed(0x0001'0000'8000'FF00u) == 0x0001'0000'0001'0001u);
+static_assert(changed(0xFFFF'FFFF'FFFF'FFFFu) == 0x0001'0001'0001'0001u);
 static_assert(spread(0x04030201u) == 0x0004'0003'0002'0001u);
 
 [[nodiscard]] inline std::uint64_t load(const void* p) {
@@ -55,34 +53,36 @@ static_assert(spread(0x04030201u) == 0x0004'0003'0002'0001u);
   return w;
 }
 inline void store(void* p, std::uint64_t w) { std::memcpy(p, &w, sizeof w); }
-inline void store4(void* p, std::uint32_t w) { std::memcpy(p, &w, sizeof w); }
 
-// The cells and their change marks (a byte each, 1 for changed) that a
-// write fills in, from its first cell on.
+// A cell's change mark: 1 when it changed.
+using Mark = std::uint16_t;
+
+// The cells and their change marks that a write fills in, from its first
+// cell on.
 struct Target {
   std::uint8_t* cells;  // two bytes a cell
-  std::uint8_t* marks;
+  Mark* marks;
 };
 
 // Cell i of the target takes text byte c in attr; its mark takes whether
 // that changed it, and so does the result.
-inline std::uint32_t put_one(Target t, int i, std::uint8_t c, std::uint8_t attr) {
+inline std::uint64_t put_one(Target t, int i, std::uint8_t c, std::uint8_t attr) {
   const std::uint8_t* was = t.cells + 2 * i;
-  const std::uint32_t differs = (was[0] ^ c) | (was[1] ^ attr);
-  const std::uint32_t mark = differs != 0 ? 1 : 0;
+  const unsigned differs = (was[0] ^ c) | (was[1] ^ attr);
+  const Mark mark = differs != 0 ? 1 : 0;
   t.cells[2 * i] = c;
   t.cells[2 * i + 1] = attr;
-  t.marks[i] = static_cast<std::uint8_t>(t.marks[i] | mark);
+  t.marks[i] = static_cast<Mark>(t.marks[i] | mark);
   return mark;
 }
 
 // Cells i to i + 3 take the four text bytes at text in the attributes of
 // attrs, as put_one does; the result is nonzero when any changed.
-inline std::uint32_t put_four(Target t, int i, const std::uint8_t* text, std::uint64_t attrs) {
+inline std::uint64_t put_four(Target t, int i, const std::uint8_t* text, std::uint64_t attrs) {
   const std::uint64_t now = spread(load4(text)) | attrs;
-  const std::uint32_t marks = changed(load(t.cells + 2 * i) ^ now);
+  const std::uint64_t marks = changed(load(t.cells + 2 * i) ^ now);
   store(t.cells + 2 * i, now);
-  store4(t.marks + i, load4(t.marks + i) | marks);
+  store(t.marks + i, load(t.marks + i) | marks);
   return marks;
 }
 
@@ -91,12 +91,12 @@ inline std::uint32_t put_four(Target t, int i, const std::uint8_t* text, std::ui
 // cell may be written twice, in fixed-size pieces that overlap rather than
 // in a loop of n steps: the second write finds the cell as it is to stay,
 // and changes nothing more.
-inline std::uint32_t put(Target t, const std::uint8_t* text, int n, std::uint8_t attr) {
+inline std::uint64_t put(Target t, const std::uint8_t* text, int n, std::uint8_t attr) {
   if (n < 4)
     return put_one(t, 0, text[0], attr) | put_one(t, n >> 1, text[n >> 1], attr) |
            put_one(t, n - 1, text[n - 1], attr);
   const std::uint64_t attrs = attributes(attr);
-  std::uint32_t any = put_four(t, 0, text, attrs);
+  std::uint64_t any = put_four(t, 0, text, attrs);
   for (int i = 4; i < n - 4; i += 4) any |= put_four(t, i, text + i, attrs);
   return any | put_four(t, n - 4, text + n - 4, attrs);
 }

@@ -130,21 +130,18 @@ void Screen::scroll_rows_up() {
   Cell* row = row_cells(win_bottom_);
   const Cell* was = win_bottom_ > win_top_ ? row_cells(win_bottom_ - 1) : row;
   if (!whole_row_dirty(win_bottom_)) {
-    bool* marks = &dirty_[index(1, win_bottom_)];
-    std::uint32_t changed = 0;
+    cell_words::Mark* marks = &dirty_[index(1, win_bottom_)];
+    std::uint64_t changed = 0;
     if constexpr (cell_words::kUsable) {
       const std::uint64_t blanks = cell_words::spread(0x20202020u) | cell_words::attributes(attr_);
       for (int x = 0; x < kCols; x += 4) {
-        const std::uint32_t differs = cell_words::changed(cell_words::load(was + x) ^ blanks);
-        cell_words::store4(marks + x, cell_words::load4(marks + x) | differs);
+        const std::uint64_t differs = cell_words::changed(cell_words::load(was + x) ^ blanks);
+        cell_words::store(marks + x, cell_words::load(marks + x) | differs);
         changed |= differs;
       }
     } else {
-      for (int x = 0; x < kCols; ++x) {
-        const bool differs = !(was[x] == blank);
-        marks[x] = marks[x] || differs;
-        changed |= differs ? 1u : 0u;
-      }
+      for (int x = 0; x < kCols; ++x)
+        if (!(was[x] == blank)) marks[x] = 1, changed = 1;
     }
     if (changed != 0) any_dirty_ = true;
   }
@@ -161,7 +158,7 @@ void Screen::scroll_cells_up() {
     const Cell* below = row_cells(y + 1) + win_left_ - 1;
     if (std::memcmp(row, below, bytes) == 0) continue;
     std::memmove(row, below, bytes);
-    std::fill_n(&dirty_[index(win_left_, y)], width, true);
+    std::fill_n(&dirty_[index(win_left_, y)], width, cell_words::Mark{1});
     any_dirty_ = true;
   }
   fill(win_left_, win_right_, win_bottom_, Cell{' ', attr_});
@@ -296,7 +293,7 @@ void Screen::mark_all_dirty() {
 
 void Screen::clear_dirty() {
   catch_up();
-  dirty_.fill(false);
+  dirty_.fill(0);
   row_dirty_ = 0;
   any_dirty_ = false;
 }

@@ -65,7 +65,6 @@ struct Cell {
 };
 // The screen writes cells and their marks as bytes, several to a word.
 static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
-static_assert(sizeof(bool) == 1);
 
 struct TextInfo {
   std::uint8_t winleft, wintop, winright, winbottom;
@@ -162,7 +161,7 @@ class Screen {
   // Change tracking for a presenter.
   [[nodiscard]] bool dirty(int x, int y) const {
     catch_up();
-    return whole_row_dirty(y) || dirty_[index(x, y)];
+    return whole_row_dirty(y) || dirty_[index(x, y)] != 0;
   }
   [[nodiscard]] bool any_dirty() const {
     catch_up();
@@ -210,7 +209,7 @@ class Screen {
   [[nodiscard]] Cell* row_cells(int y) { return &cells_[ring_[y - 1] * kCols]; }
   [[nodiscard]] bool whole_row_dirty(int y) const { return ((row_dirty_ >> (y - 1)) & 1u) != 0; }
   void mark(int x, int y) {
-    dirty_[index(x, y)] = true;
+    dirty_[index(x, y)] = 1;
     any_dirty_ = true;
   }
   void set_cell(int x, int y, Cell c);
@@ -221,8 +220,8 @@ class Screen {
   void put_run(const std::uint8_t* bytes, int n) {
     const int x0 = win_left_ + cur_x_ - 1, y = win_top_ + cur_y_ - 1;
     Cell* cells = row_cells(y) + x0 - 1;
-    bool* marks = &dirty_[index(x0, y)];
-    std::uint32_t changed = 0;
+    cell_words::Mark* marks = &dirty_[index(x0, y)];
+    std::uint64_t changed = 0;
     if constexpr (cell_words::kUsable) {
       changed = cell_words::put(target(x0, y), bytes, n, attr_);
     } else {
@@ -230,8 +229,7 @@ class Screen {
         const Cell c{bytes[i], attr_};
         const bool differs = !(cells[i] == c);
         cells[i] = c;
-        marks[i] = marks[i] || differs;
-        changed |= differs ? 1u : 0u;
+        if (differs) marks[i] = 1, changed = 1;
       }
     }
     if (changed != 0) any_dirty_ = true;
@@ -239,7 +237,7 @@ class Screen {
   // The cells and marks from screen column x of row y on, as bytes.
   cell_words::Target target(int x, int y) {
     return {reinterpret_cast<std::uint8_t*>(row_cells(y) + x - 1),
-            reinterpret_cast<std::uint8_t*>(&dirty_[index(x, y)])};
+            &dirty_[index(x, y)]};
   }
   // write_printing for text that reaches the window's edge, row by row.
   void write_printing_rows(std::span<const std::uint8_t> text);
@@ -254,7 +252,7 @@ class Screen {
   std::array<std::uint8_t, kRows> ring_{};  // screen row y is held in cells row ring_[y - 1]
   // Changes since the presenter last drew, by screen position: a cell, or
   // the whole of a row (set when a scroll moved other cells into it).
-  std::array<bool, kCols * kRows> dirty_{};
+  std::array<cell_words::Mark, kCols * kRows> dirty_{};
   std::uint32_t row_dirty_ = 0;  // bit y - 1 for screen row y
   static_assert(kRows <= 32);
   bool any_dirty_ = true;
