@@ -96,10 +96,13 @@ class Emulator {
       // Mostly the run holds no byte below the codes at all, and so no
       // control of the screen's either: it goes on in one step. The few
       // ordinary bytes below them (a return, a line feed) go one at a time.
-      const std::size_t k = odp::leading_at_or_above(bytes.subspan(n), kFirstText);
-      if (k != 0) fx.write_printing(bytes.subspan(n, k));
-      n += k;
       if (n == bytes.size()) return n;
+      if (bytes[n] >= kFirstText) {
+        const std::size_t k = odp::leading_at_or_above(bytes.subspan(n), kFirstText);
+        fx.write_printing(bytes.subspan(n, k));
+        n += k;
+        if (n == bytes.size()) return n;
+      }
       const std::uint8_t c = bytes[n];
       if (c == AnsiParser::kEscape && sequences) {
         const CommonSequence seq = read_common(bytes.subspan(n), fx.attribute());
