@@ -46,8 +46,9 @@ inline constexpr int kMostParams = 8;
 
 // The common sequence at the front of bytes, with attr the attribute now;
 // kind none when there is none there whole.
-[[nodiscard, gnu::always_inline]] inline CommonSequence read_common(std::span<const std::uint8_t> bytes,
-                                                std::uint8_t attr) {
+// Inlined into the emulator's loop, which a call slows by a few percent.
+[[nodiscard, gnu::always_inline]] inline CommonSequence read_common(
+    std::span<const std::uint8_t> bytes, std::uint8_t attr) {
   using namespace common_sequence;
   const std::size_t size = bytes.size();
   if (size < 4 || bytes[0] != kEscape || bytes[1] != '[') return {};

@@ -34,8 +34,7 @@ class Emulator {
   // is open. Returns how many bytes it took; none while a sequence or command
   // is open, in insert mode, or when bytes begins with a code.
   std::size_t write_run(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
-    if (!writes_runs()) return 0;
-    return write_text(bytes, fx);
+    return writes_runs() ? write_runs(bytes, fx, false) : 0;
   }
   // Emulates bytes in order, runs of ordinary characters and whole common
   // sequences at a time, the same as step for each byte; held(i, outcome) is
@@ -82,10 +81,6 @@ class Emulator {
   [[nodiscard]] bool writes_runs() const {
     return between_sequences() && !avatar_.inserting();
   }
-  // write_run once writes_runs() holds.
-  std::size_t write_text(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
-    return write_runs(bytes, fx, false);
-  }
   // Runs of ordinary characters from the front of bytes, once writes_runs()
   // holds, and with sequences, whole common sequences between them, while
   // they come; how many bytes they are.
@@ -106,8 +101,9 @@ class Emulator {
       const std::uint8_t c = bytes[n];
       if (c == AnsiParser::kEscape && sequences) {
         const CommonSequence seq = read_common(bytes.subspan(n), fx.attribute());
-        if (seq.kind == CommonSequence::Kind::colours) fx.set_attribute(seq.attr);
-        else if (seq.kind == CommonSequence::Kind::right) fx.move_within(fx.col() + seq.count, fx.row());
+        using Kind = CommonSequence::Kind;
+        if (seq.kind == Kind::colours) fx.set_attribute(seq.attr);
+        else if (seq.kind == Kind::right) fx.move_within(fx.col() + seq.count, fx.row());
         else return n;
         n += seq.length;
       } else if (ordinary(c)) {

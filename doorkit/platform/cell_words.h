@@ -1,7 +1,7 @@
 // Cells four to a 64-bit word, for the screen's writes: text bytes spread
 // into cells of one attribute, and which of four cells changed, without a
-// branch per cell. Art changes its text every few cells, so a loop with a
-// test per cell, or one whose length follows the text, mostly guesses wrong.
+// branch per cell. Art changes its text every few cells, so a test per cell
+// mostly guesses wrong; a write goes in a few pieces of four cells instead.
 //
 // A cell is two bytes, its character first; in a word loaded from memory
 // on a little-endian machine, cell k is bits 16k to 16k + 15, character low.

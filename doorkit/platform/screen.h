@@ -32,8 +32,9 @@ namespace odp {
   return (word - kOnes * limit) & ~word & kHighs;
 }
 
-// How many bytes at the front of bytes are at or above limit (at most 128),
-// looked at eight at a time: text runs long between its few control bytes.
+// How many bytes at the front of bytes are at or above limit (from 1 to
+// 128), looked at eight at a time: text runs long between its few control
+// bytes.
 [[nodiscard]] inline std::size_t leading_at_or_above(std::span<const std::uint8_t> bytes,
                                                      std::uint8_t limit) {
   std::size_t n = 0;
@@ -63,7 +64,7 @@ struct Cell {
   std::uint8_t attr = 7;
   bool operator==(const Cell&) const = default;
 };
-// The screen writes cells and their marks as bytes, several to a word.
+// The screen writes cells four to a word, each character before its attribute.
 static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
 
 struct TextInfo {
@@ -234,10 +235,9 @@ class Screen {
     }
     if (changed != 0) any_dirty_ = true;
   }
-  // The cells and marks from screen column x of row y on, as bytes.
+  // The cells (as bytes) and the marks from screen column x of row y on.
   cell_words::Target target(int x, int y) {
-    return {reinterpret_cast<std::uint8_t*>(row_cells(y) + x - 1),
-            &dirty_[index(x, y)]};
+    return {reinterpret_cast<std::uint8_t*>(row_cells(y) + x - 1), &dirty_[index(x, y)]};
   }
   // write_printing for text that reaches the window's edge, row by row.
   void write_printing_rows(std::span<const std::uint8_t> text);
