@@ -1,6 +1,7 @@
-// The local screen's work held back while no one looks at it: a display file
-// reaches the caller at the speed of the line, and the sysop's screen is
-// brought up to date from the file itself the moment something uses it.
+// The local screen's work held back: a display file reaches the caller at
+// the speed of the line, and the sysop's screen is brought up to date from
+// the file itself the moment something uses it (a frame of the console, a
+// wait for a key, the status line, chat).
 #include <cstring>
 
 #include "doorkit/kit.h"
@@ -30,8 +31,8 @@ bool inside_info_code(const emu::Emulator& emulator) {
 // that begins after held-back runs never begins inside one, since those held
 // no code either.
 bool emu::send_held_back(std::span<const std::uint8_t> bytes, int file, std::uint64_t offset) {
-  if (odp::platform.presenter != nullptr || file < 0 || has_info_code(bytes)) return false;
   Display& d = session().display;
+  if (d.draw_as_it_goes || file < 0 || has_info_code(bytes)) return false;
   if (d.held_count > 0 && d.held_file != file) catch_up();
   if (d.held_count == 0 && inside_info_code(d.emulator)) return false;
   Display::HeldRun* last = d.held_count > 0 ? &d.held[d.held_count - 1] : nullptr;

@@ -22,6 +22,8 @@ void open_session() {
 bool serve_while_output_waits(odp::Ticks& next) {
   if (session().kernel.active) return false;
   od_kernal();
+  // A slow caller holds a display file up: the console goes on moving.
+  odp::frame_due();
   next = next_kernel_deadline();
   return true;
 }

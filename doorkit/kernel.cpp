@@ -176,6 +176,10 @@ od_long next_kernel_deadline() {
   const CallerInput& in = s.caller_input;
   if (in.keys.pending() && !caller_input_blocked() && caller_keys_due(in) < next)
     next = caller_keys_due(in);
+  // A display file's local work waits while the sysop's console looks on
+  // (the door held up by a slow caller): the console's next frame.
+  if (odp::platform.presenter != nullptr && odp::screen.held_back() && now + 1 < next)
+    next = now + 1;
   return next > now ? next : now + 1;
 }
 

@@ -68,12 +68,12 @@ namespace emu {
 // the caller in one write (information codes excepted, whose items go out in
 // their place and in order). The same as od_emulate for each byte.
 void emulate_text(std::span<const std::uint8_t> bytes);
-// While no one looks at the local screen (no console), a run of a display
-// file that holds no information code goes to the caller at once and its
-// local effect waits: the run is noted as where it lies in the open file
-// (handle file, from offset) and is read again and emulated when anything
-// next uses the screen or the emulator. False when the run must be emulated
-// now (with emulate_text); nothing is sent then.
+// A run of a display file that holds no information code goes to the caller
+// at once and its local effect waits: the run is noted as where it lies in
+// the open file (handle file, from offset) and is read again and emulated
+// when anything next uses the screen or the emulator (the console's next
+// frame, when there is a console). False when the run must be emulated now
+// (with emulate_text); nothing is sent then.
 bool send_held_back(std::span<const std::uint8_t> bytes, int file, std::uint64_t offset);
 // True when held-back work still has to read the open file.
 [[nodiscard]] bool held_back_on(int file);

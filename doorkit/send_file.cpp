@@ -184,9 +184,20 @@ class Sender {
   }
 
  private:
-  // The next line, read from the file as needed; false at the end.
+  // The next line, read from the file as needed; false at the end. While no
+  // pause can fall due the lines need no counting, and every whole line up
+  // to the next zero byte comes as one.
   bool next_line(std::span<const std::uint8_t>& line) {
     for (;;) {
+      if (!pausing_ && start_ >= no_line_feed_until_) {
+        const std::size_t lines_end = after_last_line_feed(start_, next_zero_);
+        if (lines_end > start_) {
+          line = std::span<const std::uint8_t>(block_.data() + start_, lines_end - start_);
+          start_ = lines_end;
+          return true;
+        }
+        no_line_feed_until_ = next_zero_;
+      }
       std::size_t avail = end_ - start_;
       std::size_t most = avail < Display::kLineMax ? avail : Display::kLineMax;
       const auto* lf = static_cast<const std::uint8_t*>(
@@ -213,6 +224,8 @@ class Sender {
     flush();
     if (reads_ == 1 && line_usable()) odp::platform.line->flush();
     od_kernal();
+    // A long file moves on the sysop's console at a person's rate.
+    odp::frame_due();
     std::size_t left = end_ - start_;
     std::memmove(block_.data(), block_.data() + start_, left);
     offset_ += start_;
@@ -225,6 +238,7 @@ class Sender {
     if (got == 0) at_end_ = true;
     end_ += got;
     next_zero_ = next_of(0, 0);
+    no_line_feed_until_ = 0;
     next_mark_ = next_of(kEndOfFile, 0);
   }
 
@@ -238,6 +252,18 @@ class Sender {
     const auto* found =
         static_cast<const std::uint8_t*>(std::memchr(block_.data() + from, b, end_ - from));
     return found == nullptr ? end_ : index(found);
+  }
+
+  // Just past the last line feed of the block's bytes from to before, or
+  // from when they hold none. Lines are short: the search from the back
+  // mostly ends within one.
+  [[nodiscard]] std::size_t after_last_line_feed(std::size_t from, std::size_t before) const {
+    const void* first = std::memchr(block_.data() + from, kLineFeed, before - from);
+    if (first == nullptr) return from;
+    const std::size_t first_end = index(static_cast<const std::uint8_t*>(first)) + 1;
+    for (std::size_t i = before; i > first_end; --i)
+      if (block_[i - 1] == kLineFeed) return i;
+    return first_end;
   }
 
   // A pause that fell due comes only where the caller's terminal sits at a
@@ -315,6 +341,7 @@ class Sender {
   bool at_end_ = false;
   unsigned reads_ = 0;
   std::size_t next_zero_ = 0;  // the block's next zero byte, or end_
+  std::size_t no_line_feed_until_ = 0;  // no line feed lies from start_ to here
   std::size_t next_mark_ = 0;  // the block's next end-of-file mark, or end_
   std::span<const std::uint8_t> run_;
   unsigned line_count_ = 1;

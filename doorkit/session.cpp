@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "doorkit/kit.h"
 #include "doorkit/platform/platform.h"
@@ -20,12 +21,23 @@ namespace odk {
 namespace {
 
 // Static storage: the session is large (a drop file's whole image), and a
-// fresh one is made in place, never on the stack.
-Session the_session;
+// fresh one is made in place, never on the stack. Constant-initialised: no
+// code writes it as the process starts, and its pages come into memory only
+// as the session uses them.
+constinit Session the_session;
+// A fresh session, to tell whether the_session still is one.
+constexpr Session kFresh{};
 
 void remake() {
   std::destroy_at(&the_session);
   std::construct_at(&the_session);
+}
+
+// True when the session holds, byte for byte, what a fresh one holds.
+bool still_fresh() {
+  std::span<const std::byte> now = std::as_bytes(std::span(&the_session, 1));
+  std::span<const std::byte> fresh = std::as_bytes(std::span(&kFresh, 1));
+  return std::memcmp(now.data(), fresh.data(), now.size()) == 0;
 }
 
 }  // namespace
@@ -35,7 +47,12 @@ Session& session() { return the_session; }
 void begin_session() {
   emu::catch_up();
   const Asked asked = the_session.asked;
-  remake();
+  // A session still fresh (the process's first, or the one after
+  // end_session) is left as it is: making it again would write, and so
+  // bring into memory, every page of it as the door starts, where the
+  // comparison only reads them.
+  the_session.asked = kFresh.asked;
+  if (!still_fresh()) remake();
   the_session.asked = asked;
 }
 

@@ -150,6 +150,9 @@ struct Display {
     std::size_t length;
   };
   static constexpr std::size_t kHeldMax = 64;
+  // Every run's local effect done before it is sent, none held back: the
+  // screen drawn as it goes, which the held-back work must match.
+  bool draw_as_it_goes = false;
   std::array<HeldRun, kHeldMax> held{};
   std::size_t held_count = 0;
   int held_file = -1;

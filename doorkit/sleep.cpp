@@ -2,7 +2,6 @@
 // after each wait, so carrier loss, a stopping signal, the time limit and the
 // sysop's keys act as they would at a key prompt.
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <thread>
 
@@ -23,7 +22,8 @@ void od_sleep(od_long milliseconds) {
   // an hour at most.
   constexpr od_long kHour = 3600;
   if (milliseconds > kHour * 1000) milliseconds = kHour * 1000;
-  auto ticks = static_cast<std::int64_t>(std::ceil(milliseconds * odp::kTicksPerSecond / 1000.0));
+  auto ticks =
+      static_cast<std::int64_t>(odp::whole_ceiling(milliseconds * odp::kTicksPerSecond / 1000.0));
   od_long until = ticks_now() + static_cast<od_long>(ticks);
   for (;;) {
     od_kernal();

@@ -2,4 +2,4 @@
 // machine by itself, as it does for any door.
 #include "poll/session.h"
 
-int main(int argc, char** argv) { return ballotry_main(argc, argv); }
+int main(int argc, char** argv) { return ballotry_main_at_process_start(argc, argv); }

@@ -7,7 +7,9 @@
 // doorkit/session.h, behind the od_* functions and od_control.
 //
 // The booth of the process is ballotry::booth. ballotry_main starts with a
-// fresh one, so each run in one process starts as a new process would.
+// fresh one, so each run in one process starts as a new process would; the
+// program's main finds it as the process began (constant-initialised), and
+// fresh already.
 #pragma once
 
 #include "poll/record.h"

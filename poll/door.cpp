@@ -78,8 +78,8 @@ constexpr const char* kBoothOptions =
     "                      writes the polls of BALLOTRY.DAT in this directory to\n"
     "                      standard output and ends: no session, no drop file\n";
 
-int booth_main(int argc, char** argv) {
-  fresh_booth();
+int booth_main(int argc, char** argv, bool booth_fresh) {
+  if (!booth_fresh) fresh_booth();
   odt::copy_text(od_program_name, sizeof od_program_name, "ballotry");
   od_program_version = "1.31";
   od_program_help = kBoothOptions;
@@ -112,4 +112,8 @@ int booth_main(int argc, char** argv) {
 
 }  // namespace ballotry
 
-int ballotry_main(int argc, char** argv) { return ballotry::booth_main(argc, argv); }
+int ballotry_main(int argc, char** argv) { return ballotry::booth_main(argc, argv, false); }
+
+int ballotry_main_at_process_start(int argc, char** argv) {
+  return ballotry::booth_main(argc, argv, true);
+}

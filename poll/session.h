@@ -7,3 +7,8 @@
 // process would. The session opens on the machine's own platform, as the
 // command line asked, or on the platform already installed (a test's fakes).
 int ballotry_main(int argc, char** argv);
+
+// The same for the program's main, as its process starts: the booth is
+// still as the process began (nothing before main writes it), so it is not
+// made fresh again, which would write every page of it for nothing.
+int ballotry_main_at_process_start(int argc, char** argv);

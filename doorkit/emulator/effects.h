@@ -14,7 +14,7 @@ namespace odk::emu {
 
 class ScreenEffects {
  public:
-  explicit ScreenEffects(odp::Screen& screen) : screen_(screen) {}
+  constexpr explicit ScreenEffects(odp::Screen& screen) : screen_(screen) {}
 
   // The cursor, in window positions (1-based), and the window's size.
   [[nodiscard]] int col() const { return screen_.wherex(); }

@@ -1,12 +1,10 @@
 #include "doorkit/platform/clock.h"
 
-#include <cmath>
-
 namespace odp {
 
 long Clock::ms_until(Ticks deadline) {
   Ticks left = deadline - now();
-  return left <= 0 ? 0 : static_cast<long>(std::ceil(left * 1000.0 / kTicksPerSecond));
+  return left <= 0 ? 0 : whole_ceiling(left * 1000.0 / kTicksPerSecond);
 }
 
 }  // namespace odp

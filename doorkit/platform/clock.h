@@ -14,6 +14,14 @@ constexpr double kTicksPerSecond = 18.2065;
 constexpr Ticks kWholeTicksPerSecond = static_cast<Ticks>(kTicksPerSecond);
 static_assert(kWholeTicksPerSecond == 18);
 
+// The least whole number not below x, for x well inside long's range: the
+// waits' milliseconds and ticks rounded up without the maths library, which
+// the door then does not load at all as it starts.
+constexpr long whole_ceiling(double x) {
+  long n = static_cast<long>(x);  // toward zero: the answer or one below it
+  return static_cast<double>(n) < x ? n + 1 : n;
+}
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -22,6 +30,5 @@ class Clock {
   // has begun. A clock that knows its time finer than a tick says it closer.
   [[nodiscard]] virtual long ms_until(Ticks deadline);
 };
-
 
 }  // namespace odp

@@ -83,7 +83,7 @@ struct Platform {
 extern Platform platform;
 extern Screen screen;
 
-// Pushes the local screen to the presenter, if any, and flushes the line.
+// Flushes the line and pushes the local screen to the presenter, if any.
 void flush_all();
 // Lets the presenter, if any, draw a frame of the local screen when one is due.
 inline void frame_due() {

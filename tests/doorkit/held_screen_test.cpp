@@ -1,6 +1,7 @@
-// The local screen's work held back while no console looks: a session with
-// no presenter, its screen caught up when read, leaves the very screen (and
-// sends the very bytes) of the same session drawn as it goes.
+// The local screen's work held back: a session whose screen is caught up
+// when read (by a console's frames, or by nothing until the end) leaves the
+// very screen (and sends the very bytes) of the same session drawn as it
+// goes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,13 +23,27 @@ using namespace std::string_literals;
 
 namespace {
 
-// A console that draws nothing: with it the kit draws the screen as it goes.
+// A console that reads the whole screen at every drawing and at every frame
+// (one falls due at every chance), as a terminal's does.
 class Watching final : public odp::Presenter {
  public:
-  void present(odp::Screen&) override {}
+  void present(odp::Screen& screen) override { look(screen); }
+  void frame(odp::Screen& screen) override { look(screen); }
   void suspend() override {}
   void resume(odp::Screen&) override {}
+
+ private:
+  static void look(const odp::Screen& screen) {
+    unsigned sum = 0;
+    for (int y = 1; y <= odp::Screen::kRows; ++y)
+      for (int x = 1; x <= odp::Screen::kCols; ++x) sum += screen.at(x, y).ch;
+    (void)sum;
+  }
 };
+
+// How the local screen is kept: its work held back with no console, held
+// back between a console's frames, or done as each run goes out.
+enum class Way { no_console, console, drawn_as_it_goes };
 
 struct Case {
   const char* what;
@@ -51,7 +66,7 @@ void sent(const char* name) {
   if (odp::screen.held_back()) g_seen->held_back = true;
 }
 
-Seen run(const Case& c, bool watching) {
+Seen run(const Case& c, Way way) {
   World w;
   if (c.script) c.script(w);
   TempDir dir;
@@ -66,7 +81,8 @@ Seen run(const Case& c, bool watching) {
     // The caller's record asks for no page pauses (a case may turn them on).
     od_control.od_extended_info = 1;
     od_control.user_attribute = 2;
-    if (watching) odp::platform.presenter = &console;
+    if (way != Way::no_console) odp::platform.presenter = &console;
+    odk::session().display.draw_as_it_goes = way == Way::drawn_as_it_goes;
     c.body();
     odp::flush_all();
     odp::platform.end_process(100);
@@ -178,15 +194,20 @@ const std::vector<Case>& cases() {
 
 TEST(HeldScreen, CaughtUpScreenIsTheScreenDrawnAsItWent) {
   for (const Case& c : cases()) {
-    Seen held = run(c, false);
-    Seen drawn = run(c, true);
+    Seen held = run(c, Way::no_console);
+    Seen framed = run(c, Way::console);
+    Seen drawn = run(c, Way::drawn_as_it_goes);
     EXPECT_EQ(held.held_back, c.holds) << c.what;
+    EXPECT_FALSE(framed.held_back) << c.what << ": the file's end draws the console";
     EXPECT_FALSE(drawn.held_back) << c.what;
-    EXPECT_EQ(held.run.exit_code, 100) << c.what;
+    for (const Seen* s : {&held, &framed}) {
+      EXPECT_EQ(s->run.exit_code, 100) << c.what;
+      EXPECT_TRUE(s->run.caller == drawn.run.caller)
+          << c.what << ": " << s->run.caller.size() << " bytes, " << drawn.run.caller.size()
+          << " drawn as they went";
+      expect_same_screen(s->run.screen, drawn.run.screen, c.what);
+    }
     EXPECT_EQ(drawn.run.exit_code, 100) << c.what;
-    EXPECT_TRUE(held.run.caller == drawn.run.caller)
-        << c.what << ": " << held.run.caller.size() << " bytes held, " << drawn.run.caller.size();
-    expect_same_screen(held.run.screen, drawn.run.screen, c.what);
   }
 }
 

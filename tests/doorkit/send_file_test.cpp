@@ -308,6 +308,36 @@ TEST(SendFile_Lines, AFileOfManyBlocksGoesOutWhole) {
   EXPECT_TRUE(r.caller == shown);
 }
 
+// A caller who takes no pauses gets whole runs of lines at once; the bytes
+// are those a caller gets whose pause never falls due: a zero byte still
+// skips the rest of its line, or of its piece of a long line, and a line
+// without an end still comes.
+TEST(SendFile_Lines, LinesGoTheSameWhetherAPauseCanFallDueOrNot) {
+  const std::string row(300, '\xdb');
+  const std::string kFiles[] = {
+      "ab\0cd\r\nef\r\n"s,
+      std::string(400, 'x') + "\0" + std::string(200, 'y') + "\r\nnext\r\n",
+      std::string(100, 'x') + "\0" + std::string(500, 'y') + "\r\nnext\r\n",
+      lines(1, 5) + std::string(700, 'z') + "\0tail" + "\r\n" + lines(6, 9) + "no end",
+      std::string(50000, 'w') + "\r\n" + row + "\0" + row + "\r\nlast",
+      "\0\0\r\n\0x\r\n" + lines(1, 3) + "\0",
+  };
+  for (const std::string& file : kFiles) {
+    std::string got[2];
+    for (int pausing = 0; pausing < 2; ++pausing) {
+      odp::fake::World w;
+      Scene s{.files = {{"ballotry.ASC", file}}, .before = [pausing] {
+                od_control.od_extended_info = 1;
+                od_control.user_attribute = pausing != 0 ? 2 | 4 : 2;
+                od_control.user_screen_length = 250;
+              }};
+      got[pausing] = send(w, s).caller;
+    }
+    EXPECT_EQ(count(got[1], kPrompt), 0u) << file.size();
+    EXPECT_EQ(visible(got[0]), visible(got[1])) << file.size();
+  }
+}
+
 TEST(SendFile_Lines, AZeroByteEndsItsLine) {
   odp::fake::World w;
   DoorRun r = send(w, {.files = {{"ballotry.ASC", "ab\0cd\r\nef\r\n"s}}});

@@ -331,6 +331,42 @@ TEST(Session_Fresh, OpeningForgetsTheLastSessionAndKeepsWhatTheDoorAsked) {
   EXPECT_EQ(sysop, "Pat Doe");
 }
 
+// A leftover in a single piece, wherever the piece lies in the session, is
+// enough for od_init to begin afresh: a session found unchanged is kept as
+// it is, and nothing short of every byte says unchanged.
+TEST(Session_Fresh, OpeningForgetsALeftoverInAnyOnePiece) {
+  struct Case {
+    const char* piece;
+    void (*leave)(odk::Session&);
+    bool (*left)(const odk::Session&);
+  };
+  const Case cases[] = {
+      {"the first after what was asked", [](odk::Session& s) { s.start.made_path[0] = 'x'; },
+       [](const odk::Session& s) { return s.start.made_path[0] != 0; }},
+      {"deep in the shell's screen copy",
+       [](odk::Session& s) { s.shell.screen[1000].ch = 'x'; },
+       [](const odk::Session& s) { return s.shell.screen[1000].ch != ' '; }},
+      {"deep in a display file's block", [](odk::Session& s) { s.display.block[40000] = 1; },
+       [](const odk::Session& s) { return s.display.block[40000] != 0; }},
+      {"the last", [](odk::Session& s) { s.caller_input.last_byte = 99; },
+       [](const odk::Session& s) { return s.caller_input.last_byte != 0; }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 0));
+    odp::fake::World w;
+    bool left = true;
+    DoorRun r = run_session(dir.path(), w, [&] {
+      c.leave(odk::session());
+      od_init();
+      left = c.left(odk::session());
+      od_exit(10, FALSE);
+    });
+    EXPECT_EQ(r.exit_code, 10) << c.piece;
+    EXPECT_FALSE(left) << c.piece;
+  }
+}
+
 TEST(Session_Fresh, EndingLeavesNothingForTheNextSession) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));

@@ -1,12 +1,12 @@
 #include "doorkit/platform/linux/inherited.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <bitset>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "doorkit/platform/linux/fd_io.h"
@@ -38,24 +38,25 @@ void hold_on_dev_null(int fd) {
   }
 }
 
-// The descriptors open now, in one look at the process's list of them
-// (/proc/self/fd), leaving out the one the look itself holds. False when the
-// list cannot be read (no /proc mounted).
-bool note_from_list() {
-  int dir_fd = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return false;
-  DIR* dir = ::fdopendir(dir_fd);
-  if (dir == nullptr) {
-    ::close(dir_fd);
-    return false;
+// The descriptors open now, a batch of numbers in each look: poll() marks
+// every number of the batch that holds no open descriptor as invalid, and
+// given no time to wait it asks nothing of the open ones. (A fresh process's
+// list of its descriptors, /proc/self/fd, takes the kernel longer to make
+// than all the looks together.) False when a look cannot be made: a limit
+// on descriptors below a batch.
+bool note_by_poll() {
+  constexpr std::size_t kBatch = 256;
+  static_assert(kNoted % kBatch == 0);
+  std::array<pollfd, kBatch> batch{};
+  for (std::size_t base = 0; base < kNoted; base += kBatch) {
+    for (std::size_t i = 0; i < kBatch; ++i) batch[i] = {static_cast<int>(base + i), 0, 0};
+    int r = 0;
+    do {
+      r = ::poll(batch.data(), batch.size(), 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return false;
+    for (std::size_t i = 0; i < kBatch; ++i) g_open[base + i] = (batch[i].revents & POLLNVAL) == 0;
   }
-  while (const struct dirent* e = ::readdir(dir)) {
-    char* end = nullptr;
-    long fd = std::strtol(e->d_name, &end, 10);
-    if (end == e->d_name || *end != 0 || fd < 0 || fd >= kNoted || fd == dir_fd) continue;
-    g_open[static_cast<std::size_t>(fd)] = true;
-  }
-  ::closedir(dir);
   return true;
 }
 
@@ -64,8 +65,7 @@ bool note_from_list() {
 void note() {
   if (g_noted) return;
   g_noted = true;
-  g_open.reset();
-  if (!note_from_list())
+  if (!note_by_poll())
     for (int fd = 0; fd < kNoted; ++fd) g_open[static_cast<std::size_t>(fd)] = fd_io::is_open(fd);
   for (int fd = 0; fd <= 2; ++fd)
     if (!g_open[static_cast<std::size_t>(fd)]) hold_on_dev_null(fd);

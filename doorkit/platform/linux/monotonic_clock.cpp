@@ -2,8 +2,6 @@
 
 #include <time.h>
 
-#include <cmath>
-
 namespace odp {
 
 namespace {
@@ -43,7 +41,7 @@ Ticks MonotonicClock::now() { return static_cast<Ticks>(seconds() * kTicksPerSec
 long MonotonicClock::ms_until(Ticks deadline) {
   double left = static_cast<double>(deadline) / kTicksPerSecond - seconds();
   if (left <= 0) return 0;
-  return static_cast<long>(std::ceil(left * 1000.0));
+  return whole_ceiling(left * 1000.0);
 }
 
 }  // namespace odp

@@ -57,11 +57,20 @@ void take(int sig, const struct sigaction& action) {
   ++g_taken_count;
 }
 
-// As take, unless the door was handed the signal ignored.
+// As take, unless the door was handed the signal ignored, which it then
+// keeps ignored. One call sets the handler and tells what was there; the
+// signals are held back meanwhile (install_signal_handlers), so one that
+// comes before the ignoring is put back is dropped, as it would have been.
 void take_unless_ignored(int sig, const struct sigaction& action) {
-  struct sigaction now{};
-  if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
-  take(sig, action);
+  if (g_taken_count == kTakenCap) return;
+  Taken& t = g_taken[g_taken_count];
+  if (::sigaction(sig, &action, &t.previous) != 0) return;
+  if (t.previous.sa_handler == SIG_IGN) {
+    ::sigaction(sig, &t.previous, nullptr);
+    return;
+  }
+  t.sig = sig;
+  ++g_taken_count;
 }
 
 // Restores the terminals, then lets the signal act as it did before.
@@ -114,6 +123,11 @@ void install_signal_handlers() {
   g_taken_count = 0;
   int fds[2];
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) g_wake = {fds[0], fds[1]};
+  // Held back while the handlers go in: a signal that comes meanwhile is
+  // taken once they all are (or dropped, when it stays ignored).
+  sigset_t all, before;
+  sigfillset(&all);
+  const bool held = ::sigprocmask(SIG_SETMASK, &all, &before) == 0;
 
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
@@ -139,6 +153,7 @@ void install_signal_handlers() {
   fatal.sa_handler = on_fatal;
   sigemptyset(&fatal.sa_mask);
   for (int sig : kFatalSignals) take(sig, fatal);
+  if (held) ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void uninstall_signal_handlers() {
