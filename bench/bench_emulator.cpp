@@ -243,11 +243,22 @@ void report(const char* what, const std::string& file) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // A local session: the emulator's bytes go nowhere but the local screen.
   od_control.baud = 0;
   std::string art = ansi_art();
   std::string text = plain_text();
+  // "bench_emulator art" (or "text") only runs the emulator over that file,
+  // many times, and prints the least of its medians: for perf, and for
+  // comparing builds on a busy machine.
+  if (argc > 1) {
+    const std::string& file = std::strcmp(argv[1], "text") == 0 ? text : art;
+    auto parts = pieces(file);
+    double ms = emulate_ms(parts);
+    for (int i = 0; i < 40; ++i) ms = std::min(ms, emulate_ms(parts));
+    std::printf("%s: emulator %.3f ms, %.2f ns a byte\n", argv[1], ms, ms * 1e6 / file.size());
+    return 0;
+  }
   report("ANSI art", art);
   report("plain text", text);
   return 0;

@@ -1,15 +1,13 @@
 #include "doorkit/emulator/ansi.h"
 
+#include "doorkit/emulator/colours.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace odk::emu {
 
 namespace {
-
-// ANSI colour index (black, red, green, yellow, blue, magenta, cyan, white)
-// to PC colour number.
-constexpr std::array<std::uint8_t, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::uint8_t kCancel = 24;      // control-X: drops the sequence
 constexpr std::uint8_t kSubstitute = 26;  // control-Z: the same
@@ -67,43 +65,6 @@ constexpr std::array<Command, 256> kByFinal = [] {
   return t;
 }();
 
-// What one colour parameter does to the attribute: keep the bits of keep,
-// then set those of set; 7 swaps the halves instead.
-struct ColourStep {
-  std::uint8_t keep = 0xFF, set = 0;
-  bool swap = false;
-};
-
-// Every parameter value's step, so that a colour sequence takes no branch
-// per parameter; values the table leaves alone are ignored.
-constexpr int kColourValues = 108;
-constexpr std::array<ColourStep, kColourValues> kColourSteps = [] {
-  std::array<ColourStep, kColourValues> t{};
-  t[0] = {0x00, 0x07};
-  t[1] = {0xFF, 0x08};
-  t[2] = {static_cast<std::uint8_t>(~0x08), 0x00};
-  t[4] = {0xF8, 0x01};
-  t[5] = {0xFF, 0x80};
-  t[7].swap = true;
-  t[8] = {0x00, 0x00};
-  t[22] = {static_cast<std::uint8_t>(~0x08), 0x00};  // normal intensity
-  t[25] = {0x7F, 0x00};                              // blink off
-  t[39] = {0xF8, 0x07};                              // the usual foreground
-  t[49] = {0x8F, 0x00};                              // the usual background
-  for (int i = 0; i < 8; ++i) {
-    t[30 + i] = {0xF8, kAnsiColour[i]};
-    t[40 + i] = {0x8F, static_cast<std::uint8_t>(kAnsiColour[i] << 4)};
-    t[90 + i] = {0xF0, static_cast<std::uint8_t>(kAnsiColour[i] | 0x08)};
-    t[100 + i] = {0x8F, static_cast<std::uint8_t>(kAnsiColour[i] << 4)};
-  }
-  return t;
-}();
-
-// Colour parameters 38 and 48 choose a colour from a larger palette: 5 and
-// an index, or 2 and red, green and blue. The screen has no such colours.
-constexpr std::uint16_t kExtendedForeground = 38;
-constexpr std::uint16_t kExtendedBackground = 48;
-
 }  // namespace
 
 std::uint8_t apply_colours(std::uint8_t attr, std::span<const std::uint16_t> params) {
@@ -117,9 +78,7 @@ std::uint8_t apply_colours(std::uint8_t attr, std::span<const std::uint16_t> par
       continue;
     }
     if (p >= kColourValues) continue;
-    const ColourStep& step = kColourSteps[p];
-    if (step.swap) a = ((a << 4) | (a >> 4)) & 0xFF;
-    else a = (a & step.keep) | step.set;
+    a = apply_step(kColourSteps[p], static_cast<std::uint8_t>(a));
   }
   return static_cast<std::uint8_t>(a);
 }

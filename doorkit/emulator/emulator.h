@@ -11,6 +11,7 @@
 
 #include "doorkit/emulator/ansi.h"
 #include "doorkit/emulator/avatar.h"
+#include "doorkit/emulator/common_sequence.h"
 #include "doorkit/emulator/effects.h"
 
 namespace odk::emu {
@@ -33,37 +34,25 @@ class Emulator {
   // is open. Returns how many bytes it took; none while a sequence or command
   // is open, in insert mode, or when bytes begins with a code.
   std::size_t write_run(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
-    if (ansi_.state() != AnsiParser::State::plain || !avatar_.idle() || avatar_.inserting())
-      return 0;
-    // Mostly the run holds no byte below the codes at all, and so no control
-    // of the screen's either: then the screen need not look for them again.
-    std::size_t n = odp::leading_at_or_above(bytes, kFirstText);
-    bool printing = true;
-    while (n < bytes.size() && ordinary(bytes[n])) {
-      printing = false;
-      ++n;
-      n += odp::leading_at_or_above(bytes.subspan(n), kFirstText);
-    }
-    if (n == 0) return 0;
-    if (printing) fx.write_printing(bytes.first(n));
-    else fx.write_text(bytes.first(n));
-    return n;
+    return writes_runs() ? write_runs(bytes, fx, false) : 0;
   }
-  // Emulates bytes in order, runs of ordinary characters at a time, the same
-  // as step for each byte; held(i, outcome) is called for each byte bytes[i]
-  // that does not go to the caller, once the bytes before it are done.
+  // Emulates bytes in order, runs of ordinary characters and whole common
+  // sequences at a time, the same as step for each byte; held(i, outcome) is
+  // called for each byte bytes[i] that does not go to the caller, once the
+  // bytes before it are done.
   template <class Held>
   void feed(std::span<const std::uint8_t> bytes, ScreenEffects& fx, Held&& held) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-      i += write_run(bytes.subspan(i), fx);
-      if (i == bytes.size()) return;
-      // The bytes of an ANSI sequence all go to the caller; an escape code
-      // and its "[" open one at once.
-      if (ansi_.state() == AnsiParser::State::plain && bytes[i] == AnsiParser::kEscape &&
-          avatar_.idle() && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-        ansi_.open_sequence();
-        i += 2;
+      if (writes_runs()) {
+        i += write_runs(bytes.subspan(i), fx);
+        if (i == bytes.size()) return;
+        // The bytes of an ANSI sequence all go to the caller; an escape
+        // code and its "[" open one at once.
+        if (bytes[i] == AnsiParser::kEscape && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+          ansi_.open_sequence();
+          i += 2;
+        }
       }
       if (ansi_.state() == AnsiParser::State::sequence) {
         i += ansi_.step_sequence(bytes.subspan(i), fx);
@@ -87,6 +76,44 @@ class Emulator {
   }
 
  private:
+  // Outside every sequence and command, and not in insert mode: ordinary
+  // characters go onto the screen as they are.
+  [[nodiscard]] bool writes_runs() const {
+    return between_sequences() && !avatar_.inserting();
+  }
+  // Runs of ordinary characters from the front of bytes, once writes_runs()
+  // holds, and with sequences, whole common sequences between them, while
+  // they come; how many bytes they are.
+  std::size_t write_runs(std::span<const std::uint8_t> bytes, ScreenEffects& fx,
+                         bool sequences = true) {
+    std::size_t n = 0;
+    for (;;) {
+      // Mostly the run holds no byte below the codes at all, and so no
+      // control of the screen's either: it goes on in one step. The few
+      // ordinary bytes below them (a return, a line feed) go one at a time.
+      if (n == bytes.size()) return n;
+      if (bytes[n] >= kFirstText) {
+        const std::size_t k = odp::leading_at_or_above(bytes.subspan(n), kFirstText);
+        fx.write_printing(bytes.subspan(n, k));
+        n += k;
+        if (n == bytes.size()) return n;
+      }
+      const std::uint8_t c = bytes[n];
+      if (c == AnsiParser::kEscape && sequences) {
+        const CommonSequence seq = read_common(bytes.subspan(n), fx.attribute());
+        using Kind = CommonSequence::Kind;
+        if (seq.kind == Kind::colours) fx.set_attribute(seq.attr);
+        else if (seq.kind == Kind::right) fx.move_within(fx.col() + seq.count, fx.row());
+        else return n;
+        n += seq.length;
+      } else if (ordinary(c)) {
+        fx.write(c);
+        ++n;
+      } else {
+        return n;
+      }
+    }
+  }
   // A byte that an idle emulator writes as it is: neither the escape code
   // that starts an ANSI sequence nor one of AVATAR's codes.
   [[nodiscard]] static bool ordinary(std::uint8_t c) { return kOrdinary[c]; }
@@ -103,6 +130,9 @@ class Emulator {
       if (!kOrdinary[c]) return false;
     return true;
   }());
+
+  static_assert(common_sequence::kMostParams <= AnsiParser::kMaxParams);
+  static_assert(common_sequence::kEscape == AnsiParser::kEscape);
 
   AnsiParser ansi_;
   AvatarParser avatar_;

@@ -130,14 +130,20 @@ void Screen::scroll_rows_up() {
   Cell* row = row_cells(win_bottom_);
   const Cell* was = win_bottom_ > win_top_ ? row_cells(win_bottom_ - 1) : row;
   if (!whole_row_dirty(win_bottom_)) {
-    bool* marks = &dirty_[index(1, win_bottom_)];
-    bool changed = false;
-    for (int x = 0; x < kCols; ++x) {
-      const bool differs = (was[x].ch ^ blank.ch) | (was[x].attr ^ blank.attr);
-      marks[x] = marks[x] | differs;
-      changed = changed | differs;
+    cell_words::Mark* marks = &dirty_[index(1, win_bottom_)];
+    std::uint64_t changed = 0;
+    if constexpr (cell_words::kUsable) {
+      const std::uint64_t blanks = cell_words::spread(0x20202020u) | cell_words::attributes(attr_);
+      for (int x = 0; x < kCols; x += 4) {
+        const std::uint64_t differs = cell_words::changed(cell_words::load(was + x) ^ blanks);
+        cell_words::store(marks + x, cell_words::load(marks + x) | differs);
+        changed |= differs;
+      }
+    } else {
+      for (int x = 0; x < kCols; ++x)
+        if (!(was[x] == blank)) marks[x] = 1, changed = 1;
     }
-    if (changed) any_dirty_ = true;
+    if (changed != 0) any_dirty_ = true;
   }
   fill_row(row, blank);
 }
@@ -152,7 +158,7 @@ void Screen::scroll_cells_up() {
     const Cell* below = row_cells(y + 1) + win_left_ - 1;
     if (std::memcmp(row, below, bytes) == 0) continue;
     std::memmove(row, below, bytes);
-    std::fill_n(&dirty_[index(win_left_, y)], width, true);
+    std::fill_n(&dirty_[index(win_left_, y)], width, cell_words::Mark{1});
     any_dirty_ = true;
   }
   fill(win_left_, win_right_, win_bottom_, Cell{' ', attr_});
@@ -185,30 +191,6 @@ void Screen::control(std::uint8_t c) {
   }
 }
 
-void Screen::put_run(const std::uint8_t* bytes, int n) {
-  // Locals, since a store to a cell could otherwise change attr_ for all
-  // the compiler knows.
-  const std::uint8_t attr = attr_;
-  const int x0 = cursor_col(), y = cursor_row();
-  Cell* cells = row_cells(y) + x0 - 1;
-  if (whole_row_dirty(y)) {
-    for (int i = 0; i < n; ++i) cells[i] = Cell{bytes[i], attr};
-    return;
-  }
-  // Without a branch per cell: art changes about every other cell, which no
-  // guess about the next one gets right.
-  bool* marks = &dirty_[index(x0, y)];
-  bool changed = false;
-  for (int i = 0; i < n; ++i) {
-    const Cell c{bytes[i], attr};
-    const bool differs = (cells[i].ch ^ c.ch) | (cells[i].attr ^ c.attr);
-    cells[i] = c;
-    marks[i] = marks[i] | differs;
-    changed = changed | differs;
-  }
-  if (changed) any_dirty_ = true;
-}
-
 void Screen::putch(std::uint8_t c) { write(std::span<const std::uint8_t>(&c, 1)); }
 
 void Screen::write(std::span<const std::uint8_t> bytes) {
@@ -231,8 +213,7 @@ void Screen::write(std::span<const std::uint8_t> bytes) {
   }
 }
 
-void Screen::write_printing(std::span<const std::uint8_t> text) {
-  catch_up();
+void Screen::write_printing_rows(std::span<const std::uint8_t> text) {
   assert(std::none_of(text.begin(), text.end(), is_control));
   const int width = win_right_ - win_left_ + 1;
   while (!text.empty()) {
@@ -312,7 +293,7 @@ void Screen::mark_all_dirty() {
 
 void Screen::clear_dirty() {
   catch_up();
-  dirty_.fill(false);
+  dirty_.fill(0);
   row_dirty_ = 0;
   any_dirty_ = false;
 }

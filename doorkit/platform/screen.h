@@ -18,25 +18,41 @@
 #include <cstring>
 #include <span>
 
+#include "doorkit/platform/cell_words.h"
+
 namespace odp {
 
-// How many bytes at the front of bytes are at or above limit (at most 128),
-// looked at eight at a time: text runs long between its few control bytes.
-[[nodiscard]] inline std::size_t leading_at_or_above(std::span<const std::uint8_t> bytes,
-                                                     std::uint8_t limit) {
+// Of eight bytes in a word, first lowest, the high bit of the first below
+// limit (at most 128) is the lowest bit set; none is set when none is below.
+// A borrow only runs toward later bytes, so later ones may be marked
+// falsely, which does not matter.
+[[nodiscard]] constexpr std::uint64_t below_in(std::uint64_t word, std::uint8_t limit) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const std::uint64_t below = kOnes * limit;
+  return (word - kOnes * limit) & ~word & kHighs;
+}
+
+// How many bytes at the front of bytes are at or above limit (from 1 to
+// 128), looked at eight at a time: text runs long between its few control
+// bytes.
+[[nodiscard]] inline std::size_t leading_at_or_above(std::span<const std::uint8_t> bytes,
+                                                     std::uint8_t limit) {
   std::size_t n = 0;
-  // With the first byte lowest in the word, a borrow only runs toward later
-  // bytes: the lowest high bit left is the first byte below limit (later
-  // ones may be marked falsely, which does not matter).
   if constexpr (std::endian::native == std::endian::little) {
     for (; n + 8 <= bytes.size(); n += 8) {
       std::uint64_t word;
       std::memcpy(&word, bytes.data() + n, sizeof word);
-      const std::uint64_t hits = (word - below) & ~word & kHighs;
+      const std::uint64_t hits = below_in(word, limit);
       if (hits != 0) return n + static_cast<std::size_t>(std::countr_zero(hits) / 8);
+    }
+    // The last few bytes in the word that ends with them, those before them
+    // shifted out: the zeros shifted in count as below limit.
+    const std::size_t rest = bytes.size() - n;
+    if (rest != 0 && bytes.size() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + bytes.size() - 8, sizeof word);
+      word >>= 8 * (8 - rest);
+      return n + static_cast<std::size_t>(std::countr_zero(below_in(word, limit)) / 8);
     }
   }
   while (n < bytes.size() && bytes[n] >= limit) ++n;
@@ -48,6 +64,8 @@ struct Cell {
   std::uint8_t attr = 7;
   bool operator==(const Cell&) const = default;
 };
+// The screen writes cells four to a word, each character before its attribute.
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
 
 struct TextInfo {
   std::uint8_t winleft, wintop, winright, winbottom;
@@ -105,7 +123,17 @@ class Screen {
   // onto its row in one step.
   void write(std::span<const std::uint8_t> bytes);
   // The same for bytes none of which is a control (7, 8, 10, 13).
-  void write_printing(std::span<const std::uint8_t> text);
+  void write_printing(std::span<const std::uint8_t> text) {
+    catch_up();
+    // Mostly the text ends before the window's edge: one step, inline.
+    const auto room = static_cast<std::size_t>(win_right_ - win_left_ + 1 - cur_x_);
+    if (text.size() - 1 < room) {
+      put_run(text.data(), static_cast<int>(text.size()));
+      cur_x_ += static_cast<int>(text.size());
+      return;
+    }
+    write_printing_rows(text);
+  }
   void cputs(const char* s);
   void cprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void set_scroll(bool on) {
@@ -134,7 +162,7 @@ class Screen {
   // Change tracking for a presenter.
   [[nodiscard]] bool dirty(int x, int y) const {
     catch_up();
-    return whole_row_dirty(y) || dirty_[index(x, y)];
+    return whole_row_dirty(y) || dirty_[index(x, y)] != 0;
   }
   [[nodiscard]] bool any_dirty() const {
     catch_up();
@@ -182,14 +210,37 @@ class Screen {
   [[nodiscard]] Cell* row_cells(int y) { return &cells_[ring_[y - 1] * kCols]; }
   [[nodiscard]] bool whole_row_dirty(int y) const { return ((row_dirty_ >> (y - 1)) & 1u) != 0; }
   void mark(int x, int y) {
-    dirty_[index(x, y)] = true;
+    dirty_[index(x, y)] = 1;
     any_dirty_ = true;
   }
   void set_cell(int x, int y, Cell c);
   // Sets columns left to right of screen row y to c.
   void fill(int left, int right, int y, Cell c);
-  // Writes n printing bytes at the cursor, all on the cursor's row.
-  void put_run(const std::uint8_t* bytes, int n);
+  // Writes n printing bytes (at least 1) at the cursor, all on the cursor's
+  // row, marking those cells that change.
+  void put_run(const std::uint8_t* bytes, int n) {
+    const int x0 = win_left_ + cur_x_ - 1, y = win_top_ + cur_y_ - 1;
+    Cell* cells = row_cells(y) + x0 - 1;
+    cell_words::Mark* marks = &dirty_[index(x0, y)];
+    std::uint64_t changed = 0;
+    if constexpr (cell_words::kUsable) {
+      changed = cell_words::put(target(x0, y), bytes, n, attr_);
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const Cell c{bytes[i], attr_};
+        const bool differs = !(cells[i] == c);
+        cells[i] = c;
+        if (differs) marks[i] = 1, changed = 1;
+      }
+    }
+    if (changed != 0) any_dirty_ = true;
+  }
+  // The cells (as bytes) and the marks from screen column x of row y on.
+  cell_words::Target target(int x, int y) {
+    return {reinterpret_cast<std::uint8_t*>(row_cells(y) + x - 1), &dirty_[index(x, y)]};
+  }
+  // write_printing for text that reaches the window's edge, row by row.
+  void write_printing_rows(std::span<const std::uint8_t> text);
   void control(std::uint8_t c);
   void scroll_window_up();
   void scroll_rows_up();
@@ -201,7 +252,7 @@ class Screen {
   std::array<std::uint8_t, kRows> ring_{};  // screen row y is held in cells row ring_[y - 1]
   // Changes since the presenter last drew, by screen position: a cell, or
   // the whole of a row (set when a scroll moved other cells into it).
-  std::array<bool, kCols * kRows> dirty_{};
+  std::array<cell_words::Mark, kCols * kRows> dirty_{};
   std::uint32_t row_dirty_ = 0;  // bit y - 1 for screen row y
   static_assert(kRows <= 32);
   bool any_dirty_ = true;

@@ -10,9 +10,11 @@
 
 #include "doorkit/emulator/emulator.h"
 #include "tests/support/door_run.h"
+#include "tests/support/made_up_files.h"
 
 using odk::emu::Emulator;
 using odk::emu::ScreenEffects;
+using testing_support::MadeUpFile;
 using testing_support::visible;
 using namespace std::string_literals;
 
@@ -160,6 +162,64 @@ TEST(Emulator_Runs, RandomBytesInRandomPiecesMatchByteAtATime) {
         fed.screen.clear_dirty();
       }
       ASSERT_EQ(difference(fed, stepped), "") << "seed " << seed << " byte " << at;
+    }
+  }
+}
+
+// Made-up files of each kind.
+struct FileKind {
+  const char* name;
+  std::string (MadeUpFile::*make)(std::size_t);
+};
+constexpr FileKind kFileKinds[] = {
+    {"art", &MadeUpFile::art}, {"text", &MadeUpFile::text}, {"mixed", &MadeUpFile::mixed}};
+
+// Whole made-up files fed in pieces of every length from none to more than
+// a line, compared with the same bytes stepped one at a time after every
+// piece, with the change marks cleared now and then as a presenter clears
+// them.
+TEST(Emulator_Runs, MadeUpFilesInPiecesMatchByteAtATime) {
+  for (const FileKind& kind : kFileKinds) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      MadeUpFile made(seed);
+      const std::string file = (made.*kind.make)(20000);
+      std::mt19937 rng(seed);
+      Side stepped, fed;
+      for (std::size_t at = 0; at < file.size();) {
+        const std::size_t n = rng() % 4 == 0 ? rng() % 16 : rng() % 300;
+        const std::string piece = file.substr(at, n);
+        stepped.by_byte(piece);
+        fed.by_runs(piece);
+        at += piece.size();
+        ASSERT_EQ(difference(fed, stepped), "") << kind.name << " seed " << seed << " byte " << at;
+        if (rng() % 6 == 0) {
+          stepped.screen.clear_dirty();
+          fed.screen.clear_dirty();
+        }
+      }
+    }
+  }
+}
+
+// The start of each kind of file cut in two at every place, so that every
+// sequence is cut at each of its bytes, and in three at places far apart.
+TEST(Emulator_Runs, MadeUpFilesCutAnywhereMatchByteAtATime) {
+  for (const FileKind& kind : kFileKinds) {
+    MadeUpFile made(7);
+    const std::string file = (made.*kind.make)(800);
+    Side stepped;
+    stepped.by_byte(file);
+    for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+      Side fed;
+      fed.by_runs(file.substr(0, cut));
+      const std::size_t second = (cut * 7919) % (file.size() + 1);
+      if (second > cut) {
+        fed.by_runs(file.substr(cut, second - cut));
+        fed.by_runs(file.substr(second));
+      } else {
+        fed.by_runs(file.substr(cut));
+      }
+      ASSERT_EQ(difference(fed, stepped), "") << kind.name << " cut at " << cut;
     }
   }
 }

@@ -6,11 +6,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
+#include "doorkit/emulator/emulator.h"
 #include "doorkit/platform/screen.h"
 #include "tests/doorkit/platform/linux/fd_helpers.h"
+#include "tests/support/made_up_files.h"
 #include "tests/support/terminal_model.h"
 
 namespace {
@@ -135,6 +140,33 @@ TEST(TerminalPresenter_Draw, SgrForAttributes) {
   for (const auto& c : cases) {
     char buf[16];
     EXPECT_EQ(std::string(buf, odp::sgr_for(c.attr, buf)), c.sgr) << int(c.attr);
+  }
+}
+
+// A display file put on the screen runs at a time, as the sender feeds it,
+// draws on the console exactly what it draws put on byte by byte, drawing
+// after every few pieces.
+TEST(TerminalPresenter_Draw, FileFedInRunsDrawsAsByteAtATime) {
+  for (bool art : {true, false}) {
+    testing_support::MadeUpFile made(3);
+    const std::string file = art ? made.art(8000) : made.mixed(8000);
+    Drawn stepped, fed;
+    odk::emu::ScreenEffects stepped_fx{stepped.screen}, fed_fx{fed.screen};
+    odk::emu::Emulator stepped_emu, fed_emu;
+    stepped.screen.window(1, 1, 80, 23);
+    fed.screen.window(1, 1, 80, 23);
+    std::size_t drawn = 0;
+    for (std::size_t at = 0, piece = 0; at < file.size(); at += 97, ++piece) {
+      const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(file.data()) + at,
+                                   std::min<std::size_t>(97, file.size() - at));
+      for (std::uint8_t c : bytes) stepped_emu.step(c, stepped_fx);
+      fed_emu.feed(bytes, fed_fx, [](std::size_t, odk::emu::Emulator::Outcome) {});
+      if (piece % 8 != 7 && at + 97 < file.size()) continue;
+      const std::string want = stepped.present();
+      ASSERT_EQ(fed.present(), want) << (art ? "art" : "mixed") << " to byte " << at;
+      drawn += want.size();
+    }
+    EXPECT_GT(drawn, 4000u) << "the file drew little: the test shows nothing";
   }
 }
 
