@@ -29,13 +29,6 @@ class Emulator {
     }
     return avatar_.step(c, fx);
   }
-  // Writes the leading run of ordinary characters of bytes in one go: those
-  // that neither side gives a meaning of its own while no sequence or command
-  // is open. Returns how many bytes it took; none while a sequence or command
-  // is open, in insert mode, or when bytes begins with a code.
-  std::size_t write_run(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
-    return writes_runs() ? write_runs(bytes, fx, false) : 0;
-  }
   // Emulates bytes in order, runs of ordinary characters and whole common
   // sequences at a time, the same as step for each byte; held(i, outcome) is
   // called for each byte bytes[i] that does not go to the caller, once the
@@ -82,10 +75,9 @@ class Emulator {
     return between_sequences() && !avatar_.inserting();
   }
   // Runs of ordinary characters from the front of bytes, once writes_runs()
-  // holds, and with sequences, whole common sequences between them, while
-  // they come; how many bytes they are.
-  std::size_t write_runs(std::span<const std::uint8_t> bytes, ScreenEffects& fx,
-                         bool sequences = true) {
+  // holds, and whole common sequences between them, while they come; how
+  // many bytes they are.
+  std::size_t write_runs(std::span<const std::uint8_t> bytes, ScreenEffects& fx) {
     std::size_t n = 0;
     for (;;) {
       // Mostly the run holds no byte below the codes at all, and so no
@@ -99,7 +91,7 @@ class Emulator {
         if (n == bytes.size()) return n;
       }
       const std::uint8_t c = bytes[n];
-      if (c == AnsiParser::kEscape && sequences) {
+      if (c == AnsiParser::kEscape) {
         const CommonSequence seq = read_common(bytes.subspan(n), fx.attribute());
         using Kind = CommonSequence::Kind;
         if (seq.kind == Kind::colours) fx.set_attribute(seq.attr);
