@@ -312,7 +312,9 @@ class Console {
 // end, which is timed too.
 Times door_run(const std::string& dir, const std::vector<std::string>& options,
                const Console* console) {
-  std::vector<std::string> args = {BALLOTRY_BIN, "--line=fd:3"};
+  // BENCH_DOOR names another build of the door, to compare two builds.
+  const char* other = std::getenv("BENCH_DOOR");
+  std::vector<std::string> args = {other != nullptr ? other : BALLOTRY_BIN, "--line=fd:3"};
   if (console != nullptr) args.push_back(std::string("--console=") + console->path());
   for (const auto& o : options) args.push_back(o);
   return spawn_run(args, dir.c_str(), false, [console](Times& t) {
@@ -341,6 +343,8 @@ std::string make_node(const std::string& opening_name, const std::string& openin
   write_file(dir + "/" + opening_name, opening);
   return dir;
 }
+
+constexpr int kStartupRuns = 61;
 
 struct Case {
   const char* label;
@@ -379,7 +383,6 @@ int main() {
   std::printf("display file to a caller on a Unix socket, medians of interleaved runs, from the "
               "file's first line received to its last; ratios to cat and to a 64 KiB "
               "read/write loop of the same file\n");
-  std::vector<double> startup_door, startup_cat;
   // BENCH_ONLY=text runs only the cases whose label holds text (for perf).
   const char* only = std::getenv("BENCH_ONLY");
   for (const Case& c : cases) {
@@ -406,10 +409,6 @@ int main() {
       loop.push_back(tl.body_ms);
       door.push_back(td.body_ms);
       if (c.console) drawn.push_back(td.console_ms);
-      if (c.bytes == &art1 && c.options.empty() && !c.console) {
-        startup_door.push_back(td.first_ms);
-        startup_cat.push_back(tc.first_ms);
-      }
     }
     double d = median(door), k = median(cat), l = median(loop), r = median(cat_received);
     if (d < 0 || k <= 0 || l <= 0) {
@@ -429,9 +428,22 @@ int main() {
     std::error_code gone;
     std::filesystem::remove_all(dir, gone);
   }
-  double sd = median(startup_door), sc = median(startup_cat);
-  if (sd > 0 && sc > 0)
-    std::printf("  %-28s  door %8.2f ms  cat %7.2f ms  %5.2fx cat\n", "start-up to first byte",
-                sd, sc, sd / sc);
+  // The start-up, in many short runs: a start takes about 2 ms, so one
+  // busy moment moves a median of few.
+  const char* startup_label = "start-up to first byte";
+  if (only == nullptr || std::strstr(startup_label, only) != nullptr) {
+    std::string dir = make_node("ballotry.ANS", art1);
+    std::vector<double> startup_door, startup_cat;
+    for (int i = 0; i < kStartupRuns; ++i) {
+      startup_cat.push_back(cat_run(dir + "/ballotry.ANS").first_ms);
+      startup_door.push_back(door_run(dir, {}, nullptr).first_ms);
+    }
+    double sd = median(startup_door), sc = median(startup_cat);
+    if (sd > 0 && sc > 0)
+      std::printf("  %-28s  door %8.2f ms  cat %7.2f ms  %5.2fx cat  (%d runs)\n", startup_label,
+                  sd, sc, sd / sc, kStartupRuns);
+    std::error_code gone;
+    std::filesystem::remove_all(dir, gone);
+  }
   return 0;
 }
