@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "doorkit/platform/linux/charset.h"
+#include "tests/support/caller_bytes.h"
 
 namespace {
 
@@ -91,33 +91,6 @@ std::string make_plain_text(std::size_t size) {
     text += line + "\r\n";
   }
   return text + kEndMark;
-}
-
-// The bytes a UTF-8 caller receives for the door's: each as its character,
-// a form feed as the cursor home and the ANSI clear, and the ANSI clear
-// with the cursor home after it.
-std::string as_utf8(const std::string& cp437) {
-  static const std::string kClear = "\x1b[2J";
-  std::string out;
-  std::size_t match = 0;
-  for (unsigned char b : cp437) {
-    if (b == 12) {
-      out += "\x1b[H\x1b[2J";
-      match = 0;
-      continue;
-    }
-    const odp::Utf8Glyph& g = odp::kCp437Utf8[b];
-    out.append(reinterpret_cast<const char*>(g.bytes.data()), g.length);
-    if (b == static_cast<unsigned char>(kClear[match])) {
-      if (++match == kClear.size()) {
-        out += "\x1b[H";
-        match = 0;
-      }
-    } else {
-      match = b == 27 ? 1 : 0;
-    }
-  }
-  return out;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -397,7 +370,7 @@ int main() {
     const bool utf8_line =
         std::find(c.options.begin(), c.options.end(), "--charset=utf8") != c.options.end();
     const std::string received = dir + "/received.utf8";
-    if (utf8_line) write_file(received, as_utf8(*c.bytes));
+    if (utf8_line) write_file(received, testing_support::caller_bytes(*c.bytes, false, true));
     std::vector<double> door, cat, loop, cat_received, drawn;
     // Interleaved, so that a busy moment of the machine falls on all of them.
     for (int i = 0; i < c.runs; ++i) {

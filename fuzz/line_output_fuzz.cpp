@@ -12,45 +12,17 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <string_view>
 
-#include "doorkit/platform/linux/charset.h"
 #include "doorkit/platform/linux/fd_line.h"
 #include "doorkit/platform/linux/telnet.h"
+#include "tests/support/caller_bytes.h"
 
 namespace {
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "fuzz expectation broken: %s\n", what);
   std::abort();
-}
-
-// The same translation, a byte at a time, for comparison.
-std::string expected_output(const std::uint8_t* data, std::size_t size, bool telnet, bool utf8) {
-  static const std::string kClear = "\x1b[2J";
-  std::string out;
-  std::string recent;  // the door's last bytes, to find a clear across sends
-  for (std::size_t i = 0; i < size; ++i) {
-    std::uint8_t b = data[i];
-    if (!utf8) {
-      out += static_cast<char>(b);
-      if (telnet && b == 0xFF) out += static_cast<char>(0xFF);
-      continue;
-    }
-    if (b == 12) {
-      out += "\x1b[H\x1b[2J";
-      recent.clear();
-      continue;
-    }
-    const odp::Utf8Glyph& g = odp::kCp437Utf8[b];
-    out.append(reinterpret_cast<const char*>(g.bytes.data()), g.length);
-    recent += static_cast<char>(b);
-    if (recent.size() > kClear.size()) recent.erase(0, recent.size() - kClear.size());
-    if (recent == kClear) {
-      out += "\x1b[H";
-      recent.clear();
-    }
-  }
-  return out;
 }
 
 std::string read_all(int fd) {
@@ -95,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line.flush();
     if (!line.status().carrier) fail("the caller counts as gone");
     std::string got = read_all(fds[1]);
-    if (got != expected_output(data, size, telnet, utf8))
+    const std::string_view sent(reinterpret_cast<const char*>(data), size);
+    if (got != testing_support::caller_bytes(sent, telnet, utf8))
       fail("the caller does not receive the door's bytes as translated one by one");
     (void)opening;
   }

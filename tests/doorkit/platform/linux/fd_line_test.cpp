@@ -13,6 +13,7 @@
 #include "doorkit/platform/linux/signals.h"
 #include "doorkit/platform/platform.h"
 #include "tests/doorkit/platform/linux/fd_helpers.h"
+#include "tests/support/caller_bytes.h"
 #include "tests/support/door_run.h"
 #include "tests/support/linux_platform_scope.h"
 
@@ -431,26 +432,7 @@ TEST(FdLine_Runs, Utf8LineSendsWhatTranslatingByteByByteSends) {
     if (pick(3) == 0) raw += static_cast<char>(pick(256));
     else raw += pieces[pick(std::size(pieces))];
   }
-  std::string expected;
-  std::size_t match = 0;
-  const std::string clear = "\x1b[2J";
-  for (unsigned char b : raw) {
-    if (b == 12) {
-      expected += "\x1b[H\x1b[2J";
-      match = 0;
-      continue;
-    }
-    const odp::Utf8Glyph& g = odp::kCp437Utf8[b];
-    expected.append(reinterpret_cast<const char*>(g.bytes.data()), g.length);
-    if (b == static_cast<unsigned char>(clear[match])) {
-      if (++match == clear.size()) {
-        expected += "\x1b[H";
-        match = 0;
-      }
-    } else {
-      match = b == 27 ? 1 : 0;
-    }
-  }
+  const std::string expected = testing_support::caller_bytes(raw, false, true);
   for (std::uint32_t most : {1u, 3u, 7u, 64u, 1000u, 40000u}) {
     Sent c{false, odp::Charset::utf8, {}, expected};
     for (std::size_t at = 0; at < raw.size();) {
@@ -465,39 +447,6 @@ TEST(FdLine_Runs, Utf8LineSendsWhatTranslatingByteByByteSends) {
 }
 
 namespace {
-
-// What the caller receives for the door's bytes, a byte at a time: each 255
-// doubled on telnet without translation; on UTF-8 each byte as its
-// character, a form feed as the cursor home and the clear, and the clear
-// with the cursor home after it.
-std::string one_by_one(const std::string& raw, bool telnet, bool utf8) {
-  std::string out;
-  std::size_t match = 0;
-  const std::string clear = "\x1b[2J";
-  for (unsigned char b : raw) {
-    if (!utf8) {
-      out += static_cast<char>(b);
-      if (telnet && b == 0xFF) out += static_cast<char>(0xFF);
-      continue;
-    }
-    if (b == 12) {
-      out += "\x1b[H\x1b[2J";
-      match = 0;
-      continue;
-    }
-    const odp::Utf8Glyph& g = odp::kCp437Utf8[b];
-    out.append(reinterpret_cast<const char*>(g.bytes.data()), g.length);
-    if (b == static_cast<unsigned char>(clear[match])) {
-      if (++match == clear.size()) {
-        out += "\x1b[H";
-        match = 0;
-      }
-    } else {
-      match = b == 27 ? 1 : 0;
-    }
-  }
-  return out;
-}
 
 // Dense art: runs of shades and blocks, colour changes, text, and a 255 now
 // and then.
@@ -528,7 +477,7 @@ std::string dense_art(std::size_t n, std::uint32_t seed) {
 TEST(FdLine_Runs, Utf8ClearCutAtAnyPlaceBetweenLongRunsGetsItsHome) {
   const std::string raw = dense_art(9000, 1) + "\x1b[2J" + dense_art(20000, 2) + "\x0c" +
                           dense_art(3000, 3) + "\x1b\x1b[2J\x1b[2J" + dense_art(700, 4) + "\x1b[2J";
-  const std::string expected = one_by_one(raw, false, true);
+  const std::string expected = testing_support::caller_bytes(raw, false, true);
   std::vector<std::size_t> cuts;
   for (std::size_t at = raw.find('\x1b' + std::string("[2J")); at != std::string::npos;
        at = raw.find("\x1b[2J", at + 1))
@@ -610,7 +559,7 @@ TEST(FdLine_Straight, LongRunsALineTakesInPiecesArriveWholeAndInOrder) {
       line.configure(line_fd, line_fd, c.telnet, c.charset);
       ASSERT_TRUE(line.init(0)) << c.name;
       if (c.telnet) (void)drain(reader_fd, 20);  // the opening offers
-      const std::string expected = one_by_one(raw, c.telnet, c.charset == odp::Charset::utf8);
+      const std::string expected = testing_support::caller_bytes(raw, c.telnet, c.charset == odp::Charset::utf8);
       std::string got;
       std::thread reader([&] { got = read_slowly(reader_fd, expected.size()); });
       for (const auto& s : sends) send(line, s);

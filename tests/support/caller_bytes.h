@@ -1,0 +1,45 @@
+// What a caller receives for the door's bytes, worked out one byte at a
+// time, to hold the descriptor line's fast paths against: without UTF-8
+// every byte as it is, each 255 doubled on telnet; on UTF-8 every byte as
+// its character, a form feed as the cursor home and the ANSI clear, and the
+// ANSI clear with the cursor home after it (UTF-8 holds no 255 to double).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "doorkit/platform/linux/charset.h"
+
+namespace testing_support {
+
+inline std::string caller_bytes(std::string_view raw, bool telnet, bool utf8) {
+  static constexpr std::string_view kClear = "\x1b[2J";
+  std::string out;
+  std::size_t match = 0;
+  for (unsigned char b : raw) {
+    if (!utf8) {
+      out += static_cast<char>(b);
+      if (telnet && b == 0xFF) out += static_cast<char>(0xFF);
+      continue;
+    }
+    if (b == 12) {
+      out += "\x1b[H\x1b[2J";
+      match = 0;
+      continue;
+    }
+    const odp::Utf8Glyph& g = odp::kCp437Utf8[b];
+    out.append(reinterpret_cast<const char*>(g.bytes.data()), g.length);
+    if (b == static_cast<unsigned char>(kClear[match])) {
+      if (++match == kClear.size()) {
+        out += "\x1b[H";
+        match = 0;
+      }
+    } else {
+      match = b == 27 ? 1 : 0;
+    }
+  }
+  return out;
+}
+
+}  // namespace testing_support
