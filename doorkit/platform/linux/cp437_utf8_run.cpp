@@ -81,7 +81,8 @@ std::size_t cp437_utf8_same_portable(const std::uint8_t* in, std::size_t n) {
 
 namespace {
 
-#define ODP_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
+#define ODP_WIDE_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
 
 // Byte k of every character's UTF-8, 0 where the character is shorter (no
 // byte after the first of a UTF-8 character is 0).
@@ -94,6 +95,21 @@ constexpr std::array<std::uint8_t, 256> glyph_bytes() {
 alignas(64) constexpr std::array<std::uint8_t, 256> kFirstBytes = glyph_bytes<0>();
 alignas(64) constexpr std::array<std::uint8_t, 256> kSecondBytes = glyph_bytes<1>();
 alignas(64) constexpr std::array<std::uint8_t, 256> kThirdBytes = glyph_bytes<2>();
+
+// What the short way through a block rests on: below 128 a byte is either
+// itself alone or a glyph, which has a second byte (with bit 7 set, as every
+// byte after the first has), and every byte of 128 and above is two or three
+// bytes long.
+constexpr bool low_bytes_are_themselves_or_glyphs() {
+  for (int b = 0; b < 128; ++b) {
+    const Utf8Glyph& g = kCp437Utf8[b];
+    if (g.length == 1 ? g.bytes[0] != b : (kSecondBytes[b] & 0x80) == 0) return false;
+  }
+  for (int b = 128; b < 256; ++b)
+    if (kCp437Utf8[b].length < 2) return false;
+  return true;
+}
+static_assert(low_bytes_are_themselves_or_glyphs());
 
 // A block is 63 characters: three groups of 21, each spread into three-byte
 // slots (63 bytes of a register) and closed up. For group g, byte j of its
@@ -112,10 +128,10 @@ constexpr std::array<std::array<std::uint8_t, 64>, 3> kSlots = [] {
       t[g][j] = static_cast<std::uint8_t>(kGroup * g + j / 3 + (j % 3 == 1 ? 64 : 0));
   return t;
 }();
-constexpr __mmask64 kBlockChars = 0x7FFFFFFFFFFFFFFFu;
-constexpr __mmask64 kFirstOfSlot = 0x1249249249249249u & kBlockChars;
-constexpr __mmask64 kLaterOfSlot = 0x6DB6DB6DB6DB6DB6u & kBlockChars;
-constexpr __mmask64 kThirdOfSlot = 0x4924924924924924u & kBlockChars;
+constexpr std::uint64_t kBlockChars = 0x7FFFFFFFFFFFFFFFu;
+constexpr std::uint64_t kFirstOfSlot = 0x1249249249249249u & kBlockChars;
+constexpr std::uint64_t kSecondOfSlot = 0x2492492492492492u & kBlockChars;
+constexpr std::uint64_t kThirdOfSlot = 0x4924924924924924u & kBlockChars;
 
 struct Table {
   __m512i q0, q1, q2, q3;  // entries 0-63, 64-127, 128-191, 192-255
@@ -133,15 +149,31 @@ ODP_WIDE_TARGET inline __m512i look_up(const Table& t, __m512i x, __mmask64 high
   return _mm512_mask_blend_epi8(high, low_half, high_half);
 }
 
+// The second byte's entry for the low seven bits of each byte of x: bit 7
+// is set for a glyph below 128 and clear for a byte that is itself.
+ODP_WIDE_TARGET inline __m512i low_second_bytes(const Table& t2, __m512i x) {
+  return _mm512_permutex2var_epi8(t2.q0, x, t2.q1);
+}
+
+// The slots of group g that the output keeps: every first byte, the second
+// of each character in `two' (two or three bytes long), the third of each in
+// `three'. Taken from the characters' masks, so that the closing up does not
+// wait for a test of the spread bytes.
+ODP_WIDE_TARGET inline std::uint64_t kept_slots(std::uint64_t two, std::uint64_t three, int g) {
+  const int from = static_cast<int>(kGroup) * g;
+  return kFirstOfSlot | _pdep_u64(two >> from, kSecondOfSlot) |
+         _pdep_u64(three >> from, kThirdOfSlot);
+}
+
 // One group of the block. Every group takes the same steps, whether its
 // characters are long or not: a test for plain ones costs more in the
-// guesses the processor gets wrong on art than it saves.
+// guesses the processor gets wrong on art than it saves. The first and
+// second bytes and the third bytes are spread side by side and merged.
 ODP_WIDE_TARGET inline std::uint8_t* put_group(std::uint8_t* o, __m512i first, __m512i second,
-                                               __m512i third, __m512i slots) {
-  __m512i spread = _mm512_permutex2var_epi8(first, slots, second);
-  spread = _mm512_mask_permutexvar_epi8(spread, kThirdOfSlot, slots, third);
-  const __mmask64 keep = kFirstOfSlot | (_mm512_test_epi8_mask(spread, spread) & kLaterOfSlot);
-  _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, spread));
+                                               __m512i third, __m512i slots, std::uint64_t keep) {
+  const __m512i two = _mm512_maskz_permutex2var_epi8(~kThirdOfSlot, first, slots, second);
+  const __m512i one = _mm512_maskz_permutexvar_epi8(kThirdOfSlot, slots, third);
+  _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, _mm512_or_si512(two, one)));
   return o + _mm_popcnt_u64(keep);
 }
 
@@ -159,19 +191,36 @@ ODP_WIDE_TARGET std::size_t cp437_utf8_run_wide(const std::uint8_t* in, std::siz
   std::size_t i = 0;
   for (; n - i >= 64; i += kBlock) {
     const __m512i x = _mm512_loadu_si512(in + i);
-    const __mmask64 high = _mm512_movepi8_mask(x);
-    const __m512i second = look_up(t2, x, high);
-    if ((_mm512_test_epi8_mask(second, second) & kBlockChars) == 0) {
+    const __m512i low_second = low_second_bytes(t2, x);
+    // Bit 7 of either is set for a byte of 128 and above or a glyph.
+    if ((_mm512_movepi8_mask(_mm512_or_si512(low_second, x)) & kBlockChars) == 0) {
       // Text, spaces and escape codes: every character is its own byte.
       _mm512_storeu_si512(o, x);
       o += kBlock;
       continue;
     }
-    const __m512i first = look_up(t1, x, high);
-    const __m512i third = look_up(t3, x, high);
-    o = put_group(o, first, second, third, s0);
-    o = put_group(o, first, second, third, s1);
-    o = put_group(o, first, second, third, s2);
+    const __mmask64 high = _mm512_movepi8_mask(x);
+    __m512i first, second, third;
+    std::uint64_t two;
+    if ((_mm512_mask_test_epi8_mask(~high, low_second, low_second) & kBlockChars) == 0) {
+      // No glyph below 128 (nearly every block of art and text): a low byte
+      // is itself and nothing more, so only the high half of each table is
+      // looked at, and every high byte is at least two bytes long.
+      first = _mm512_mask2_permutex2var_epi8(t1.q2, x, high, t1.q3);
+      second = _mm512_maskz_permutex2var_epi8(high, t2.q2, x, t2.q3);
+      third = _mm512_maskz_permutex2var_epi8(high, t3.q2, x, t3.q3);
+      two = high;
+    } else {
+      first = look_up(t1, x, high);
+      second = _mm512_mask_blend_epi8(high, low_second,
+                                      _mm512_permutex2var_epi8(t2.q2, x, t2.q3));
+      third = look_up(t3, x, high);
+      two = _mm512_test_epi8_mask(second, second);
+    }
+    const std::uint64_t three = _mm512_test_epi8_mask(third, third);
+    o = put_group(o, first, second, third, s0, kept_slots(two, three, 0));
+    o = put_group(o, first, second, third, s1, kept_slots(two, three, 1));
+    o = put_group(o, first, second, third, s2, kept_slots(two, three, 2));
   }
   o += cp437_utf8_run_portable(in + i, n - i, o);
   return static_cast<std::size_t>(o - out);
@@ -182,8 +231,8 @@ ODP_WIDE_TARGET std::size_t cp437_utf8_same_wide(const std::uint8_t* in, std::si
   std::size_t i = 0;
   for (; n - i >= 64; i += 64) {
     const __m512i x = _mm512_loadu_si512(in + i);
-    const __m512i second = look_up(t2, x, _mm512_movepi8_mask(x));
-    const std::uint64_t longer = _mm512_test_epi8_mask(second, second);
+    const std::uint64_t longer =
+        _mm512_movepi8_mask(_mm512_or_si512(low_second_bytes(t2, x), x));
     if (longer != 0) return i + static_cast<std::size_t>(__builtin_ctzll(longer));
   }
   return i + cp437_utf8_same_portable(in + i, n - i);
@@ -194,7 +243,7 @@ bool cp437_utf8_run_wide_usable() {
                              __builtin_cpu_supports("avx512bw") &&
                              __builtin_cpu_supports("avx512vbmi") &&
                              __builtin_cpu_supports("avx512vbmi2") &&
-                             __builtin_cpu_supports("popcnt");
+                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   return usable;
 }
 

@@ -154,6 +154,45 @@ TEST(Cp437Utf8Run, EveryByteValueAtEveryPlaceOfABlockIsItsCharacter) {
   }
 }
 
+TEST(Cp437Utf8Run, AGlyphBelow128AnywhereInABlockGivesTheTable) {
+  // A block with a glyph control or the house (127) takes the long way
+  // through the tables; one without takes the short one. The glyph at every
+  // place of the first blocks, among plain text, kept controls, long
+  // characters and a mix of every length, and blocks of glyphs alone.
+  std::vector<std::uint8_t> glyphs;
+  for (int b = 0; b < 128; ++b)
+    if (odp::kCp437Utf8[b].length > 1) glyphs.push_back(static_cast<std::uint8_t>(b));
+  const std::vector<std::uint8_t> mixed = {'a', 0xDB, 0x82, 0x1B, '[', 0xB0, '\r', 0xE0, 'm'};
+  std::vector<std::vector<std::uint8_t>> backgrounds;
+  for (std::uint8_t around : {std::uint8_t{'x'}, std::uint8_t{0x1B}, std::uint8_t{0xB2}})
+    backgrounds.emplace_back(150, around);
+  std::vector<std::uint8_t> mix(150);
+  for (std::size_t i = 0; i < mix.size(); ++i) mix[i] = mixed[i % mixed.size()];
+  backgrounds.push_back(mix);
+  for (const NamedWay& w : ways()) {
+    if (!w.usable) continue;
+    for (const std::vector<std::uint8_t>& background : backgrounds)
+      for (std::uint8_t glyph : {0x01, 0x0E, 0x14, 0x1F, 0x7F})
+        for (std::size_t at = 0; at < 130; ++at) {
+          std::vector<std::uint8_t> in(background);
+          in[at] = glyph;
+          EXPECT_EQ(run(w.way, in, at % 3), by_table(in.data(), in.size()))
+              << w.name << ": glyph " << int{glyph} << " at " << at << " among "
+              << int{background[0]};
+        }
+    for (std::size_t n : {64u, 127u, 200u}) {
+      std::vector<std::uint8_t> only(n);
+      for (std::size_t i = 0; i < n; ++i) only[i] = glyphs[i % glyphs.size()];
+      EXPECT_EQ(run(w.way, only, 0), by_table(only.data(), only.size()))
+          << w.name << ": " << n << " glyphs";
+      // Glyphs and high bytes side by side: each half of every table at once.
+      for (std::size_t i = 1; i < n; i += 2) only[i] = static_cast<std::uint8_t>(0x80 + i % 128);
+      EXPECT_EQ(run(w.way, only, 0), by_table(only.data(), only.size()))
+          << w.name << ": " << n << " glyphs and high bytes";
+    }
+  }
+}
+
 TEST(Cp437Utf8Run, LongCharactersUpToTheEndStayWithinTheirRoom) {
   // Output as long as it can be, then plain bytes at the end: the last
   // stores reach furthest past what the run is.
