@@ -155,10 +155,11 @@ TEST(Cp437Utf8Run, EveryByteValueAtEveryPlaceOfABlockIsItsCharacter) {
 }
 
 TEST(Cp437Utf8Run, AGlyphBelow128AnywhereInABlockGivesTheTable) {
-  // A block with a glyph control or the house (127) takes the long way
-  // through the tables; one without takes the short one. The glyph at every
-  // place of the first blocks, among plain text, kept controls, long
-  // characters and a mix of every length, and blocks of glyphs alone.
+  // A glyph control or the house (127) is the one byte below 128 that the
+  // tables' low halves make longer, and a block with one is no longer plain.
+  // The glyph at every place of the first blocks, among plain text, kept
+  // controls, long characters and a mix of every length, and blocks of
+  // glyphs alone and beside high bytes.
   std::vector<std::uint8_t> glyphs;
   for (int b = 0; b < 128; ++b)
     if (odp::kCp437Utf8[b].length > 1) glyphs.push_back(static_cast<std::uint8_t>(b));
