@@ -169,7 +169,7 @@ ODP_WIDE_TARGET inline __m512i look_up_high(const Table& t, __m512i x) {
   return _mm512_permutex2var_epi8(t.q2, x, t.q3);
 }
 
-struct Slots {
+struct SlotTests {
   __m512i keep_top, keep_first, top, later, long_lead;
 };
 
@@ -179,7 +179,7 @@ struct Slots {
 // characters are long or not: a test for plain ones costs more in the
 // guesses the processor gets wrong on art than it saves.
 ODP_WIDE_TARGET inline std::uint8_t* put_group(std::uint8_t* o, __m512i edge, __m512i second,
-                                               __m512i slots, const Slots& s) {
+                                               __m512i slots, const SlotTests& s) {
   __m512i spread = _mm512_permutex2var_epi8(edge, slots, second);
   // (spread & keep_top) | keep_first
   const __mmask64 keep = _mm512_cmpeq_epi8_mask(
@@ -191,38 +191,72 @@ ODP_WIDE_TARGET inline std::uint8_t* put_group(std::uint8_t* o, __m512i edge, __
   return o + _mm_popcnt_u64(_cvtmask64_u64(keep));
 }
 
+struct Tables {
+  Table seconds, edges;
+  __m512i slots[3];
+  SlotTests s;
+};
+
+ODP_WIDE_TARGET inline Tables load_tables() {
+  return {load_table(kSecondBytes),
+          load_table(kEdgeBytes),
+          {_mm512_load_si512(kSlots[0].data()), _mm512_load_si512(kSlots[1].data()),
+           _mm512_load_si512(kSlots[2].data())},
+          {_mm512_load_si512(kKeepTop.data()), _mm512_load_si512(kKeepFirst.data()),
+           _mm512_set1_epi8(static_cast<char>(kTop)), _mm512_set1_epi8(static_cast<char>(kLater)),
+           _mm512_set1_epi8(static_cast<char>(kLongLead))}};
+}
+
+// Bit 7 of either is set for a byte of 128 and above or a glyph: 0 for a
+// block of text, spaces and escape codes, every character its own byte.
+ODP_WIDE_TARGET inline std::uint64_t longer_chars(__m512i x, __m512i low_second) {
+  return _mm512_movepi8_mask(_mm512_or_si512(low_second, x)) & kBlockChars;
+}
+
+// The 63 characters of x, whatever they are.
+ODP_WIDE_TARGET inline std::uint8_t* put_block(std::uint8_t* o, const Tables& t, __m512i x,
+                                               __m512i low_second) {
+  const __mmask64 high = _mm512_movepi8_mask(x);
+  const __m512i second = _mm512_mask_blend_epi8(high, low_second, look_up_high(t.seconds, x));
+  const __m512i edge =
+      _mm512_mask_blend_epi8(high, look_up_low(t.edges, x), look_up_high(t.edges, x));
+  o = put_group(o, edge, second, t.slots[0], t.s);
+  o = put_group(o, edge, second, t.slots[1], t.s);
+  return put_group(o, edge, second, t.slots[2], t.s);
+}
+
 }  // namespace
 
 ODP_WIDE_TARGET std::size_t cp437_utf8_run_wide(const std::uint8_t* in, std::size_t n,
                                                  std::uint8_t* out) {
-  const Table seconds = load_table(kSecondBytes);
-  const Table edges = load_table(kEdgeBytes);
-  const __m512i s0 = _mm512_load_si512(kSlots[0].data());
-  const __m512i s1 = _mm512_load_si512(kSlots[1].data());
-  const __m512i s2 = _mm512_load_si512(kSlots[2].data());
-  const Slots s{_mm512_load_si512(kKeepTop.data()), _mm512_load_si512(kKeepFirst.data()),
-                _mm512_set1_epi8(static_cast<char>(kTop)),
-                _mm512_set1_epi8(static_cast<char>(kLater)),
-                _mm512_set1_epi8(static_cast<char>(kLongLead))};
+  const Tables t = load_tables();
   std::uint8_t* o = out;
   std::size_t i = 0;
+  // Two blocks a step, which gives the processor twice the work that does
+  // not wait on itself, and one test for a pair of plain ones.
+  for (; n - i >= kBlock + 64; i += 2 * kBlock) {
+    const __m512i x = _mm512_loadu_si512(in + i);
+    const __m512i y = _mm512_loadu_si512(in + i + kBlock);
+    const __m512i low_x = look_up_low(t.seconds, x);
+    const __m512i low_y = look_up_low(t.seconds, y);
+    if ((longer_chars(x, low_x) | longer_chars(y, low_y)) == 0) {
+      _mm512_storeu_si512(o, x);
+      _mm512_storeu_si512(o + kBlock, y);
+      o += 2 * kBlock;
+      continue;
+    }
+    o = put_block(o, t, x, low_x);
+    o = put_block(o, t, y, low_y);
+  }
   for (; n - i >= 64; i += kBlock) {
     const __m512i x = _mm512_loadu_si512(in + i);
-    const __m512i low_second = look_up_low(seconds, x);
-    // Bit 7 of either is set for a byte of 128 and above or a glyph.
-    if ((_mm512_movepi8_mask(_mm512_or_si512(low_second, x)) & kBlockChars) == 0) {
-      // Text, spaces and escape codes: every character is its own byte.
+    const __m512i low_x = look_up_low(t.seconds, x);
+    if (longer_chars(x, low_x) == 0) {
       _mm512_storeu_si512(o, x);
       o += kBlock;
       continue;
     }
-    const __mmask64 high = _mm512_movepi8_mask(x);
-    const __m512i second = _mm512_mask_blend_epi8(high, low_second, look_up_high(seconds, x));
-    const __m512i edge =
-        _mm512_mask_blend_epi8(high, look_up_low(edges, x), look_up_high(edges, x));
-    o = put_group(o, edge, second, s0, s);
-    o = put_group(o, edge, second, s1, s);
-    o = put_group(o, edge, second, s2, s);
+    o = put_block(o, t, x, low_x);
   }
   o += cp437_utf8_run_portable(in + i, n - i, o);
   return static_cast<std::size_t>(o - out);
@@ -234,7 +268,8 @@ ODP_WIDE_TARGET std::size_t cp437_utf8_same_wide(const std::uint8_t* in, std::si
   for (; n - i >= 64; i += 64) {
     const __m512i x = _mm512_loadu_si512(in + i);
     // Bit 7 is set for a byte of 128 and above or a glyph.
-    const std::uint64_t longer = _mm512_movepi8_mask(_mm512_or_si512(look_up_low(seconds, x), x));
+    const std::uint64_t longer =
+        _mm512_movepi8_mask(_mm512_or_si512(look_up_low(seconds, x), x));
     if (longer != 0) return i + static_cast<std::size_t>(__builtin_ctzll(longer));
   }
   return i + cp437_utf8_same_portable(in + i, n - i);
