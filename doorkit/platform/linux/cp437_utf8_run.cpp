@@ -232,8 +232,31 @@ ODP_WIDE_TARGET std::size_t cp437_utf8_run_wide(const std::uint8_t* in, std::siz
   const Tables t = load_tables();
   std::uint8_t* o = out;
   std::size_t i = 0;
-  // Two blocks a step, which gives the processor twice the work that does
-  // not wait on itself, and one test for a pair of plain ones.
+  // Art is seldom plain for long, text nearly always is, and the test for
+  // plain blocks costs art more than it saves (measured: a tenth of its
+  // time). So a few blocks go through untested, then pairs are tested and
+  // copied while they are plain; text stays in the copying, art mostly in
+  // the untested run.
+  constexpr std::size_t kUntested = 8;
+  while (n - i >= (kUntested - 1) * kBlock + 64) {
+    for (std::size_t k = 0; k < kUntested; ++k, i += kBlock) {
+      const __m512i x = _mm512_loadu_si512(in + i);
+      o = put_block(o, t, x, look_up_low(t.seconds, x));
+    }
+    for (; n - i >= kBlock + 64; i += 2 * kBlock) {
+      const __m512i x = _mm512_loadu_si512(in + i);
+      const __m512i y = _mm512_loadu_si512(in + i + kBlock);
+      if ((longer_chars(x, look_up_low(t.seconds, x)) |
+           longer_chars(y, look_up_low(t.seconds, y))) != 0)
+        break;
+      _mm512_storeu_si512(o, x);
+      _mm512_storeu_si512(o + kBlock, y);
+      o += 2 * kBlock;
+    }
+  }
+  // What is left, two blocks a step (which gives the processor twice the
+  // work that does not wait on itself) with one test for a pair of plain
+  // ones, then one.
   for (; n - i >= kBlock + 64; i += 2 * kBlock) {
     const __m512i x = _mm512_loadu_si512(in + i);
     const __m512i y = _mm512_loadu_si512(in + i + kBlock);

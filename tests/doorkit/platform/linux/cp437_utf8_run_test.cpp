@@ -194,6 +194,34 @@ TEST(Cp437Utf8Run, AGlyphBelow128AnywhereInABlockGivesTheTable) {
   }
 }
 
+TEST(Cp437Utf8Run, TextAndArtTakingTurnsGiveTheTable) {
+  // Long runs switch between translating blocks untested and copying plain
+  // ones: a long character anywhere in a long text, and stretches of text
+  // and art of every length around the blocks, one after the other.
+  for (const NamedWay& w : ways()) {
+    if (!w.usable) continue;
+    std::vector<std::uint8_t> text(1200, 't');
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      text[at] = 0xDB;
+      EXPECT_EQ(run(w.way, text, 0), by_table(text.data(), text.size()))
+          << w.name << ": a long character at " << at;
+      text[at] = 't';
+    }
+    std::uint32_t seed = 7;
+    for (std::size_t plain : {0u, 1u, 63u, 126u, 127u, 300u, 504u, 505u, 1000u})
+      for (std::size_t art : {1u, 63u, 64u, 200u, 505u}) {
+        std::vector<std::uint8_t> in;
+        while (in.size() < 4000) {
+          in.insert(in.end(), plain, 'p');
+          const std::vector<std::uint8_t> a = art_like(art, seed++);
+          in.insert(in.end(), a.begin(), a.end());
+        }
+        EXPECT_EQ(run(w.way, in, 1), by_table(in.data(), in.size()))
+            << w.name << ": text " << plain << ", art " << art;
+      }
+  }
+}
+
 TEST(Cp437Utf8Run, LongCharactersUpToTheEndStayWithinTheirRoom) {
   // Output as long as it can be, then plain bytes at the end: the last
   // stores reach furthest past what the run is.
