@@ -338,11 +338,11 @@ int main() {
   const std::string text1 = make_plain_text(kMB);
   const std::vector<std::string> utf8 = {"--charset=utf8"}, telnet = {"--telnet"};
   const Case cases[] = {
-      {"10 MB art, cp437", &art10, true, {}, false, 7},
+      {"10 MB art, cp437", &art10, true, {}, false, 11},
       {"10 MB art, cp437, console", &art10, true, {}, true, 5},
-      {"10 MB art, utf8", &art10, true, utf8, false, 7},
+      {"10 MB art, utf8", &art10, true, utf8, false, 11},
       {"10 MB art, utf8, console", &art10, true, utf8, true, 5},
-      {"10 MB art, telnet", &art10, true, telnet, false, 7},
+      {"10 MB art, telnet", &art10, true, telnet, false, 11},
       {"10 MB art, telnet, console", &art10, true, telnet, true, 5},
       {"10 MB text, cp437", &text10, false, {}, false, 7},
       {"10 MB text, utf8", &text10, false, utf8, false, 7},

@@ -26,7 +26,7 @@ namespace odp {
 
 class FdLine : public Line {
  public:
-  static constexpr std::size_t kOutCap = 64 * 1024;
+  static constexpr std::size_t kOutCap = 192 * 1024;
   static constexpr std::size_t kInCap = 4096;
   // Runs at least this long go to the line from the door's own bytes when
   // they need no translation, in whole pieces of this size; shorter ones,

@@ -222,15 +222,25 @@ struct Sent {
   std::string expected;
 };
 
+// The caller reads all the while, as a terminal does: a queue's worth of
+// UTF-8 is more than a socket holds.
 std::string through_line(const Sent& c) {
   Pair p;
   odp::FdLine line;
   line.configure(p.a, p.a, c.telnet, c.charset);
   if (!line.init(0)) return "<no line>";
   if (c.telnet) (void)drain(p.b, 20);  // the opening offers
+  std::string received;
+  std::thread caller([&] {
+    char buf[65536];
+    for (ssize_t n; (n = ::read(p.b, buf, sizeof buf)) > 0;)
+      received.append(buf, static_cast<std::size_t>(n));
+  });
   for (const auto& s : c.sends) send(line, s);
   line.flush();  // written whole before it returns
-  return drain(p.b, 20);
+  ::shutdown(p.a, SHUT_WR);
+  caller.join();
+  return received;
 }
 
 }  // namespace
