@@ -112,7 +112,8 @@ constexpr std::uint8_t kLongLead = 0xE2;
 constexpr bool edges_tell_the_slots() {
   for (const Utf8Glyph& g : kCp437Utf8) {
     if (g.length == 3 && g.bytes[0] != kLongLead) return false;
-    if (g.length > 1 && ((g.bytes[0] & kTop) != kTop || (g.bytes[1] & kTop) != kLater)) return false;
+    if (g.length > 1 && ((g.bytes[0] & kTop) != kTop || (g.bytes[1] & kTop) != kLater))
+      return false;
     if (g.length == 1 && (g.bytes[0] & kTop) == kLater) return false;
   }
   return true;
