@@ -90,29 +90,29 @@ constexpr std::size_t kStepRoom = std::max(kMostPerByte + sizeof kHome, kUtf8Run
 constexpr std::size_t kShortRun = 1024;
 constexpr std::size_t kShortRunRoom = 3 * kShortRun + kUtf8RunSlack;
 
-// Where the plain run of bytes[0..n) ends, n holding no form feed: at the
-// first ANSI clear, or at an escape code among the last bytes that may begin
-// a clear that the next send finishes; n when none does. Up to there every
-// byte is translated by the table alone.
-std::size_t plain_run_end(const std::uint8_t* bytes, std::size_t n) {
-  std::size_t end = n;
-  // The clear is found by its final byte, rare in art and text alike, where
-  // its escape code is in every sequence.
-  constexpr std::size_t kLead = sizeof kClearCode - 1;
-  for (std::size_t from = kLead; from < end;) {
-    const void* found = std::memchr(bytes + from, kClearCode[kLead], end - from);
-    if (found == nullptr) break;
-    const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
-    if (std::memcmp(bytes + at - kLead, kClearCode, kLead) == 0) {
-      end = at - kLead;
-      break;
-    }
-    from = at + 1;
+// How much of the ANSI clear's lead (escape, "[", "2") the bytes seen so far
+// end with, after one more byte b: the clear is its lead and a "J".
+int clear_lead_after(int matched, std::uint8_t b) {
+  if (matched < 3 && b == kClearCode[matched]) return matched + 1;
+  return b == kClearCode[0] ? 1 : 0;
+}
+
+// The same after bytes[0..n), which hold no "J": only their last three can
+// still be part of a lead.
+int clear_lead_after(int matched, const std::uint8_t* bytes, std::size_t n) {
+  std::size_t from = 0;
+  if (n >= 3) {
+    matched = 0;
+    from = n - 3;
   }
-  const std::size_t tail = end < sizeof kClearCode ? 0 : end - (sizeof kClearCode - 1);
-  if (const void* esc = std::memchr(bytes + tail, kClearCode[0], end - tail))
-    end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - bytes);
-  return end;
+  for (std::size_t k = from; k < n; ++k) matched = clear_lead_after(matched, bytes[k]);
+  return matched;
+}
+
+// The first "J" of bytes[0..n), which may end the clear, or n.
+std::size_t next_clear_end(const std::uint8_t* bytes, std::size_t n) {
+  const void* j = std::memchr(bytes, kClearCode[3], n);
+  return j == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(j) - bytes);
 }
 }  // namespace
 
@@ -195,13 +195,21 @@ void FdLine::queue_escaped(const std::uint8_t* bytes, std::size_t n) {
   }
 }
 
-// Code page 437 to UTF-8, by table, straight into the queue. UTF-8 never
-// holds a 255, so telnet needs no escaping here.
+// Code page 437 to UTF-8, by table, straight into the queue. A form feed and
+// the clear's "J" stop a run: the form feed becomes the clear and the cursor
+// home, and a "J" that ends the clear (its lead may have come in earlier
+// sends) gets the home after it. UTF-8 never holds a 255, so telnet needs no
+// escaping here.
 void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
   std::size_t i = 0;
-  std::size_t plain_end = 0;  // bytes from i to here hold no clear nor form feed
-  std::size_t next_ff = 0;    // the next form feed at or after i, or n
-  bool ff_found = false;
+  // The next form feed at or after i, or n: looked for once, not at every
+  // stop of a text with many a "J".
+  auto form_feed_from = [&](std::size_t from) {
+    const void* ff = std::memchr(bytes + from, kFormFeed, n - from);
+    return ff == nullptr ? n
+                         : static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - bytes);
+  };
+  std::size_t next_ff = form_feed_from(0);
   std::size_t need = kStepRoom;  // room the next step takes
   while (i < n) {
     if (!make_room(need)) return;
@@ -209,66 +217,48 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
     std::uint8_t* out = tx_.data() + tx_len_;
     std::uint8_t* const end = tx_.data() + tx_.size();
     while (i < n && static_cast<std::size_t>(end - out) >= kStepRoom) {
-      if (clear_match_ == 0) {
-        if (plain_end <= i) {
-          if (!ff_found || next_ff < i) {
-            const void* ff = std::memchr(bytes + i, kFormFeed, n - i);
-            next_ff = ff == nullptr ? n : static_cast<std::size_t>(
-                                              static_cast<const std::uint8_t*>(ff) - bytes);
-            ff_found = true;
-          }
-          plain_end = i + plain_run_end(bytes + i, next_ff - i);
-        }
-        // A long stretch of text that is its own UTF-8 goes as it is, most
-        // of it straight from the door's bytes.
-        if (plain_end - i >= kStraightRun) {
-          const std::size_t same = cp437_utf8_same(bytes + i, plain_end - i);
-          if (same >= kStraightRun) {
-            tx_len_ = static_cast<std::size_t>(out - tx_.data());
-            send_run(bytes + i, same);
-            i += same;
-            out = tx_.data() + tx_len_;  // where the queue now ends
-            break;
-          }
-        }
-        // A run that neither clears the screen nor may begin the clear goes
-        // by the table alone, as much of it as surely fits.
-        const std::size_t fits = (static_cast<std::size_t>(end - out) - kUtf8RunSlack) / 3;
-        if (fits < kShortRun && plain_end - i > fits) {
-          need = kShortRunRoom;
+      // A long stretch of text that is its own UTF-8 goes as it is, most of
+      // it straight from the door's bytes.
+      if (n - i >= kStraightRun) {
+        std::size_t same = cp437_utf8_same(bytes + i, n - i);
+        if (same >= kStraightRun) same = next_clear_end(bytes + i, std::min(same, next_ff - i));
+        if (same >= kStraightRun) {
+          tx_len_ = static_cast<std::size_t>(out - tx_.data());
+          send_run(bytes + i, same);
+          clear_match_ = clear_lead_after(clear_match_, bytes + i, same);
+          i += same;
+          out = tx_.data() + tx_len_;  // where the queue now ends
           break;
         }
-        const std::size_t run = std::min(plain_end - i, fits);
-        out += cp437_utf8_run(bytes + i, run, out);
-        i += run;
-        if (i == n) break;
-        // More of the run, or a byte by itself, once the room is there.
-        if (i < plain_end || static_cast<std::size_t>(end - out) < kStepRoom) continue;
       }
-      std::uint8_t b = bytes[i++];
+      // As much of the run as surely fits goes by the table, up to the next
+      // byte that needs more.
+      const std::size_t fits = (static_cast<std::size_t>(end - out) - kUtf8RunSlack) / 3;
+      if (fits < kShortRun && n - i > fits) {
+        need = kShortRunRoom;
+        break;
+      }
+      const std::size_t ask = std::min(n - i, fits);
+      const std::size_t run = next_clear_end(bytes + i, std::min(ask, next_ff - i));
+      out += cp437_utf8_run(bytes + i, run, out);
+      clear_match_ = clear_lead_after(clear_match_, bytes + i, run);
+      i += run;
+      if (run == ask) continue;  // more of the run, once the room is there
+      const std::uint8_t b = bytes[i++];
       if (b == kFormFeed) {
         // Terminals of today ignore a form feed; the door means "clear".
         std::memcpy(out, kClearScreen, sizeof kClearScreen);
         out += sizeof kClearScreen;
         clear_match_ = 0;
+        next_ff = form_feed_from(i);
         continue;
       }
-      const Utf8Glyph& g = kCp437Utf8[b];
-      *out++ = g.bytes[0];
-      if (g.length > 1) {
-        *out++ = g.bytes[1];
-        if (g.length > 2) *out++ = g.bytes[2];
+      *out++ = b;
+      if (clear_match_ == 3) {
+        std::memcpy(out, kHome, sizeof kHome);
+        out += sizeof kHome;
       }
-      // The clear may come in pieces over several sends.
-      if (b == kClearCode[clear_match_]) {
-        if (++clear_match_ == sizeof kClearCode) {
-          std::memcpy(out, kHome, sizeof kHome);
-          out += sizeof kHome;
-          clear_match_ = 0;
-        }
-      } else {
-        clear_match_ = b == kClearCode[0] ? 1 : 0;
-      }
+      clear_match_ = 0;
     }
     tx_len_ = static_cast<std::size_t>(out - tx_.data());
   }
