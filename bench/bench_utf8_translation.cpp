@@ -1,10 +1,11 @@
 // What turning code page 437 into UTF-8 costs a UTF-8 caller's line: 8 MB
 // of dense ANSI art (shades and blocks, colour changes, a little text) and
-// 8 MB of plain text, translated in pieces of 21 KB into a queue of 64 KiB,
-// as the line does. The way this processor takes, and the portable one,
-// against two baselines in the same run: the table a byte at a time (the
-// plain translation) and a copy of the same bytes (the work of a code page
-// 437 line). Each figure is the median of several runs.
+// 8 MB of plain text, translated in pieces of a third of the line's queue
+// into a queue of that size, as the line does. The way this processor
+// takes, and the portable one, against two baselines in the same run: the
+// table a byte at a time (the plain translation) and a copy of the same
+// bytes (the work of a code page 437 line). Each figure is the median of
+// several runs.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,13 +16,14 @@
 #include "bench/support/timing.h"
 #include "doorkit/platform/linux/charset.h"
 #include "doorkit/platform/linux/cp437_utf8_run.h"
+#include "doorkit/platform/linux/fd_line.h"
 
 namespace {
 
 using bench::Lcg;
 using bench::median_ms;
 constexpr std::size_t kSize = 8 << 20;
-constexpr std::size_t kPiece = 21 * 1024;  // what fills the queue at three bytes each
+constexpr std::size_t kPiece = odp::FdLine::kOutCap / 3;  // fills the queue at three bytes each
 
 std::string dense_art() {
   Lcg rng;

@@ -154,6 +154,74 @@ TEST(Cp437Utf8Run, EveryByteValueAtEveryPlaceOfABlockIsItsCharacter) {
   }
 }
 
+TEST(Cp437Utf8Run, AGlyphBelow128AnywhereInABlockGivesTheTable) {
+  // A glyph control or the house (127) is the one byte below 128 that the
+  // tables' low halves make longer, and a block with one is no longer plain.
+  // The glyph at every place of the first blocks, among plain text, kept
+  // controls, long characters and a mix of every length, and blocks of
+  // glyphs alone and beside high bytes.
+  std::vector<std::uint8_t> glyphs;
+  for (int b = 0; b < 128; ++b)
+    if (odp::kCp437Utf8[b].length > 1) glyphs.push_back(static_cast<std::uint8_t>(b));
+  const std::vector<std::uint8_t> mixed = {'a', 0xDB, 0x82, 0x1B, '[', 0xB0, '\r', 0xE0, 'm'};
+  std::vector<std::vector<std::uint8_t>> backgrounds;
+  for (std::uint8_t around : {std::uint8_t{'x'}, std::uint8_t{0x1B}, std::uint8_t{0xB2}})
+    backgrounds.emplace_back(150, around);
+  std::vector<std::uint8_t> mix(150);
+  for (std::size_t i = 0; i < mix.size(); ++i) mix[i] = mixed[i % mixed.size()];
+  backgrounds.push_back(mix);
+  for (const NamedWay& w : ways()) {
+    if (!w.usable) continue;
+    for (const std::vector<std::uint8_t>& background : backgrounds)
+      for (std::uint8_t glyph : {0x01, 0x0E, 0x14, 0x1F, 0x7F})
+        for (std::size_t at = 0; at < 130; ++at) {
+          std::vector<std::uint8_t> in(background);
+          in[at] = glyph;
+          EXPECT_EQ(run(w.way, in, at % 3), by_table(in.data(), in.size()))
+              << w.name << ": glyph " << int{glyph} << " at " << at << " among "
+              << int{background[0]};
+        }
+    for (std::size_t n : {64u, 127u, 200u}) {
+      std::vector<std::uint8_t> only(n);
+      for (std::size_t i = 0; i < n; ++i) only[i] = glyphs[i % glyphs.size()];
+      EXPECT_EQ(run(w.way, only, 0), by_table(only.data(), only.size()))
+          << w.name << ": " << n << " glyphs";
+      // Glyphs and high bytes side by side: each half of every table at once.
+      for (std::size_t i = 1; i < n; i += 2) only[i] = static_cast<std::uint8_t>(0x80 + i % 128);
+      EXPECT_EQ(run(w.way, only, 0), by_table(only.data(), only.size()))
+          << w.name << ": " << n << " glyphs and high bytes";
+    }
+  }
+}
+
+TEST(Cp437Utf8Run, TextAndArtTakingTurnsGiveTheTable) {
+  // Long runs switch between translating blocks untested and copying plain
+  // ones: a long character anywhere in a long text, and stretches of text
+  // and art of every length around the blocks, one after the other.
+  for (const NamedWay& w : ways()) {
+    if (!w.usable) continue;
+    std::vector<std::uint8_t> text(1200, 't');
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      text[at] = 0xDB;
+      EXPECT_EQ(run(w.way, text, 0), by_table(text.data(), text.size()))
+          << w.name << ": a long character at " << at;
+      text[at] = 't';
+    }
+    std::uint32_t seed = 7;
+    for (std::size_t plain : {0u, 1u, 63u, 126u, 127u, 300u, 504u, 505u, 1000u})
+      for (std::size_t art : {1u, 63u, 64u, 200u, 505u}) {
+        std::vector<std::uint8_t> in;
+        while (in.size() < 4000) {
+          in.insert(in.end(), plain, 'p');
+          const std::vector<std::uint8_t> a = art_like(art, seed++);
+          in.insert(in.end(), a.begin(), a.end());
+        }
+        EXPECT_EQ(run(w.way, in, 1), by_table(in.data(), in.size()))
+            << w.name << ": text " << plain << ", art " << art;
+      }
+  }
+}
+
 TEST(Cp437Utf8Run, LongCharactersUpToTheEndStayWithinTheirRoom) {
   // Output as long as it can be, then plain bytes at the end: the last
   // stores reach furthest past what the run is.
