@@ -140,7 +140,7 @@ struct Display {
   static constexpr std::size_t kLineMax = 255;
   char line[kLineMax + 1] = {};
   // A display file's bytes, read a large block at a time.
-  std::array<std::uint8_t, 64 * 1024> block{};
+  std::array<std::uint8_t, 128 * 1024> block{};
   // od_printf's expanded text, cut at 254 characters.
   char printed[255] = {};
   // The runs of a display file whose local effect waits for someone to use
