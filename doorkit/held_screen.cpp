@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "doorkit/kit.h"
+#include "doorkit/platform/byte_search.h"
 #include "doorkit/platform/files.h"
 #include "doorkit/platform/platform.h"
 
@@ -13,8 +14,8 @@ namespace odk {
 namespace {
 
 bool has_info_code(std::span<const std::uint8_t> bytes) {
-  return std::memchr(bytes.data(), emu::AvatarParser::kInfoF, bytes.size()) != nullptr ||
-         std::memchr(bytes.data(), emu::AvatarParser::kInfoK, bytes.size()) != nullptr;
+  static constexpr std::uint8_t kCodes[] = {emu::AvatarParser::kInfoF, emu::AvatarParser::kInfoK};
+  return odp::first_of(bytes, kCodes) != bytes.size();
 }
 
 // Whether the emulator waits for an information code's code byte.
@@ -30,9 +31,10 @@ bool inside_info_code(const emu::Emulator& emulator) {
 // gets is then the run as it is, whatever the emulator makes of it. A run
 // that begins after held-back runs never begins inside one, since those held
 // no code either.
-bool emu::send_held_back(std::span<const std::uint8_t> bytes, int file, std::uint64_t offset) {
+bool emu::send_held_back(std::span<const std::uint8_t> bytes, int file, std::uint64_t offset,
+                         bool no_info_code) {
   Display& d = session().display;
-  if (d.draw_as_it_goes || file < 0 || has_info_code(bytes)) return false;
+  if (d.draw_as_it_goes || file < 0 || (!no_info_code && has_info_code(bytes))) return false;
   if (d.held_count > 0 && d.held_file != file) catch_up();
   if (d.held_count == 0 && inside_info_code(d.emulator)) return false;
   Display::HeldRun* last = d.held_count > 0 ? &d.held[d.held_count - 1] : nullptr;

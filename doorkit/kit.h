@@ -73,8 +73,10 @@ void emulate_text(std::span<const std::uint8_t> bytes);
 // the open file (handle file, from offset) and is read again and emulated
 // when anything next uses the screen or the emulator (the console's next
 // frame, when there is a console). False when the run must be emulated now
-// (with emulate_text); nothing is sent then.
-bool send_held_back(std::span<const std::uint8_t> bytes, int file, std::uint64_t offset);
+// (with emulate_text); nothing is sent then. no_info_code tells that the
+// caller has already looked and found none.
+bool send_held_back(std::span<const std::uint8_t> bytes, int file, std::uint64_t offset,
+                    bool no_info_code = false);
 // True when held-back work still has to read the open file.
 [[nodiscard]] bool held_back_on(int file);
 // Hands the open file to the held-back work when that still needs it (true:

@@ -7,6 +7,7 @@
 
 #include "doorkit/emulator/emulator.h"
 #include "doorkit/kit.h"
+#include "doorkit/platform/byte_search.h"
 #include "doorkit/platform/files.h"
 #include "doorkit/platform/platform.h"
 
@@ -237,9 +238,14 @@ class Sender {
     ++reads_;
     if (got == 0) at_end_ = true;
     end_ += got;
-    next_zero_ = next_of(0, 0);
+    // Most blocks hold no zero byte, end-of-file mark nor information code,
+    // and one look tells.
+    static constexpr std::uint8_t kStops[] = {0, kEndOfFile, emu::AvatarParser::kInfoF,
+                                              emu::AvatarParser::kInfoK};
+    plain_until_ = odp::first_of(std::span(block_.data(), end_), kStops);
+    next_zero_ = next_of(0, plain_until_);
     no_line_feed_until_ = 0;
-    next_mark_ = next_of(kEndOfFile, 0);
+    next_mark_ = next_of(kEndOfFile, plain_until_);
   }
 
   [[nodiscard]] std::size_t index(const std::uint8_t* in_block) const {
@@ -329,7 +335,8 @@ class Sender {
     if (run_.empty()) return;
     std::span<const std::uint8_t> run = run_;
     run_ = {};
-    if (!emu::send_held_back(run, file_.handle(), offset_ + index(run.data())))
+    const bool no_info_code = index(run.data()) + run.size() <= plain_until_;
+    if (!emu::send_held_back(run, file_.handle(), offset_ + index(run.data()), no_info_code))
       emu::emulate_text(run);
   }
 
@@ -343,6 +350,7 @@ class Sender {
   std::size_t next_zero_ = 0;  // the block's next zero byte, or end_
   std::size_t no_line_feed_until_ = 0;  // no line feed lies from start_ to here
   std::size_t next_mark_ = 0;  // the block's next end-of-file mark, or end_
+  std::size_t plain_until_ = 0;  // no zero byte, mark nor information code lies before here
   std::span<const std::uint8_t> run_;
   unsigned line_count_ = 1;
   bool pausing_ = true;

@@ -4,6 +4,10 @@
 
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include "doorkit/platform/log.h"
 #include "doorkit/platform/clock.h"
 #include "doorkit/platform/file_system.h"
@@ -77,7 +81,15 @@ struct Platform {
   // that is not the sysop's, a line named on the command line), whatever a
   // drop file says; what names that line for the log goes into what.
   bool (*line_is_remote)(char* what, std::size_t cap) = nullptr;
+  // The index of the first byte of bytes that is one of targets (at most
+  // kMostTargets), or bytes.size(): the processor's fastest way, where the
+  // platform has one (see byte_search.h).
+  std::size_t (*first_of)(std::span<const std::uint8_t> bytes,
+                          std::span<const std::uint8_t> targets) = nullptr;
 };
+
+// The most byte values Platform::first_of is asked for at once.
+inline constexpr std::size_t kMostTargets = 4;
 
 // The process-wide platform and the in-memory local screen.
 extern Platform platform;

@@ -9,6 +9,7 @@
 
 #include "doorkit/cmdline.h"
 #include "doorkit/platform/default_platform.h"
+#include "doorkit/platform/linux/byte_search_wide.h"
 #include "doorkit/platform/linux/charset.h"
 #include "doorkit/platform/linux/console.h"
 #include "doorkit/platform/linux/fd_line.h"
@@ -242,6 +243,7 @@ void install_linux_platform(const LinuxOptions& options) {
   if (platform.caller_modes == nullptr) platform.caller_modes = tell_line_caller_modes;
   if (platform.caller_from_line == nullptr) platform.caller_from_line = caller_from_rlogin;
   if (platform.line_is_remote == nullptr) platform.line_is_remote = line_is_remote;
+  if (platform.first_of == nullptr && first_of_wide_usable()) platform.first_of = first_of_wide;
   if (platform.write_log == nullptr) platform.write_log = write_linux_log;
   open_sysop_log(linux_options.log_path);
   if (!g_installed) {
@@ -288,6 +290,7 @@ void uninstall_linux_platform() {
   drop(platform.caller_modes, tell_line_caller_modes);
   drop(platform.caller_from_line, caller_from_rlogin);
   drop(platform.line_is_remote, line_is_remote);
+  drop(platform.first_of, first_of_wide);
   drop(platform.write_log, write_linux_log);
   close_sysop_log();
 
