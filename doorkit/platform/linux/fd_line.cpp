@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "doorkit/platform/byte_search.h"
 #include "doorkit/platform/cp437.h"
 #include "doorkit/platform/linux/cp437_utf8_run.h"
 #include "doorkit/platform/linux/fd_io.h"
@@ -109,10 +110,11 @@ int clear_lead_after(int matched, const std::uint8_t* bytes, std::size_t n) {
   return matched;
 }
 
-// The first "J" of bytes[0..n), which may end the clear, or n.
-std::size_t next_clear_end(const std::uint8_t* bytes, std::size_t n) {
-  const void* j = std::memchr(bytes, kClearCode[3], n);
-  return j == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(j) - bytes);
+// Where in bytes[0..n) the next byte lies that the table alone cannot
+// translate: a form feed, or a "J" that may end the clear; n when none does.
+std::size_t next_stop(const std::uint8_t* bytes, std::size_t n) {
+  static constexpr std::uint8_t kStops[] = {kFormFeed, kClearCode[3]};
+  return first_of(std::span(bytes, n), kStops);
 }
 }  // namespace
 
@@ -202,14 +204,6 @@ void FdLine::queue_escaped(const std::uint8_t* bytes, std::size_t n) {
 // escaping here.
 void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
   std::size_t i = 0;
-  // The next form feed at or after i, or n: looked for once, not at every
-  // stop of a text with many a "J".
-  auto form_feed_from = [&](std::size_t from) {
-    const void* ff = std::memchr(bytes + from, kFormFeed, n - from);
-    return ff == nullptr ? n
-                         : static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - bytes);
-  };
-  std::size_t next_ff = form_feed_from(0);
   std::size_t need = kStepRoom;  // room the next step takes
   while (i < n) {
     if (!make_room(need)) return;
@@ -221,7 +215,7 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
       // it straight from the door's bytes.
       if (n - i >= kStraightRun) {
         std::size_t same = cp437_utf8_same(bytes + i, n - i);
-        if (same >= kStraightRun) same = next_clear_end(bytes + i, std::min(same, next_ff - i));
+        if (same >= kStraightRun) same = next_stop(bytes + i, same);
         if (same >= kStraightRun) {
           tx_len_ = static_cast<std::size_t>(out - tx_.data());
           send_run(bytes + i, same);
@@ -239,7 +233,7 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
         break;
       }
       const std::size_t ask = std::min(n - i, fits);
-      const std::size_t run = next_clear_end(bytes + i, std::min(ask, next_ff - i));
+      const std::size_t run = next_stop(bytes + i, ask);
       out += cp437_utf8_run(bytes + i, run, out);
       clear_match_ = clear_lead_after(clear_match_, bytes + i, run);
       i += run;
@@ -250,7 +244,6 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
         std::memcpy(out, kClearScreen, sizeof kClearScreen);
         out += sizeof kClearScreen;
         clear_match_ = 0;
-        next_ff = form_feed_from(i);
         continue;
       }
       *out++ = b;
