@@ -1,6 +1,7 @@
 // Where the first of a few byte values lies in a run: the display-file
 // sender's look, once a block, for the bytes that change what it sends (the
-// zero byte, the end-of-file mark, the information codes). A processor that
+// zero byte, the end-of-file mark, the information codes), and a UTF-8
+// line's for the bytes its table cannot translate. A processor that
 // compares a register's worth of bytes against several values at once does
 // it in one pass (Platform::first_of); otherwise each value is looked for in
 // turn, which memchr does fast.

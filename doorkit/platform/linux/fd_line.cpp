@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "doorkit/platform/byte_search.h"
-#include "doorkit/platform/cp437.h"
 #include "doorkit/platform/linux/cp437_utf8_run.h"
 #include "doorkit/platform/linux/fd_io.h"
 #include "doorkit/platform/linux/monotonic_clock.h"

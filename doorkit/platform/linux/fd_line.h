@@ -26,6 +26,8 @@ namespace odp {
 
 class FdLine : public Line {
  public:
+  // 64 KiB of the door's bytes at their widest as UTF-8 go out in one
+  // write, and no more than an idle Unix socket takes at once.
   static constexpr std::size_t kOutCap = 192 * 1024;
   static constexpr std::size_t kInCap = 4096;
   // Runs at least this long go to the line from the door's own bytes when
@@ -112,7 +114,7 @@ class FdLine : public Line {
   std::size_t tx_start_ = 0;
   std::size_t tx_len_ = 0;
   double stalled_since_ = -1;  // when the caller last took output while some waited
-  int clear_match_ = 0;        // bytes of the ANSI clear seen so far (UTF-8 only)
+  int clear_match_ = 0;        // bytes of the ANSI clear's lead the output ends with (UTF-8 only)
   bool reply_queued_ = false;  // a telnet answer waits to go out
   double last_look_ = -1;      // when recent_status() last looked
   bool recent_carrier_ = true;  // the carrier it saw then
