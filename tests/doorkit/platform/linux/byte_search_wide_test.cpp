@@ -15,12 +15,13 @@ namespace {
 
 // The display-file sender's question (zero byte, end-of-file mark, control-F,
 // control-K), the held-back screen's (control-F, control-K), and others of
-// one to four values.
+// one to four values: three or four below 128 go by the table, where a byte
+// of 128 and more must not pass for the value of its low seven bits.
 const std::vector<std::vector<std::uint8_t>> kTargetSets = {
     {0}, {6, 11}, {0, 26, 6}, {0, 26, 6, 11}, {255, 128, 27, 10}};
 
 TEST(FirstOfWide, FindsWhatEachValueByItselfFindsAtEveryPlace) {
-  if (!odp::first_of_wide_usable()) GTEST_SKIP() << "this processor has no AVX-512BW";
+  if (!odp::first_of_wide_usable()) GTEST_SKIP() << "this processor has no AVX-512BW and VBMI";
   std::mt19937 rng(26);
   for (const auto& targets : kTargetSets) {
     for (std::size_t n = 0; n <= 300; ++n) {
@@ -45,7 +46,7 @@ TEST(FirstOfWide, FindsWhatEachValueByItselfFindsAtEveryPlace) {
 }
 
 TEST(FirstOfWide, ReadsNothingPastTheEndOfTheBytes) {
-  if (!odp::first_of_wide_usable()) GTEST_SKIP() << "this processor has no AVX-512BW";
+  if (!odp::first_of_wide_usable()) GTEST_SKIP() << "this processor has no AVX-512BW and VBMI";
   // The bytes end where a page that may not be read begins: a look past
   // them would end the test with a fault.
   const long page = ::sysconf(_SC_PAGESIZE);
