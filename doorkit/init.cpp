@@ -20,7 +20,7 @@ namespace {
   std::fputs(text, stdout);
   std::fputs("\n", stdout);
   std::fflush(stdout);
-  odp::platform.end_process(0);
+  odp::platform.end_process(kStartupFailed);
   std::abort();  // not reached: the platform's end never returns
 }
 
@@ -309,7 +309,7 @@ void od_init() {
                                              : odp::LineCallerFound::none;
   // Refused before a byte went to the line; the platform said why.
   if (from_line == odp::LineCallerFound::refused) {
-    odp::platform.end_process(0);
+    odp::platform.end_process(kStartupFailed);
     std::abort();  // not reached: the platform's end never returns
   }
   if (c.od_disable & DIS_INFOFILE) {

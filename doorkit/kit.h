@@ -15,6 +15,12 @@
 
 namespace odk {
 
+// The exit code of a session that could not start (no drop file, a drop file
+// cut short, no line to the caller, an rlogin caller refused): apart from
+// every code a session that ran ends with, so the board, a socket server or
+// systemd sees the failure.
+inline constexpr int kStartupFailed = 6;
+
 // Clocks, in ticks of the tick clock.
 [[nodiscard]] od_long ticks_now();
 

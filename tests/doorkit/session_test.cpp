@@ -28,7 +28,7 @@ DoorRun open_and_end(const TempDir& dir, odp::fake::World& w, int code = 10,
 
 }  // namespace
 
-TEST(Session_FatalErrors, PrintTheirLineAndExitZero) {
+TEST(Session_FatalErrors, PrintTheirLineAndEndAsAFailedStart) {
   struct Case {
     const char* name;
     const char* file;
@@ -55,7 +55,7 @@ TEST(Session_FatalErrors, PrintTheirLineAndExitZero) {
       od_control.od_before_exit = [] { std::_Exit(77); };  // never reached
       od_init();
     });
-    EXPECT_EQ(r.exit_code, 0) << c.name;
+    EXPECT_EQ(r.exit_code, odk::kStartupFailed) << c.name;
     EXPECT_EQ(dir.read("stdout.txt"), c.text) << c.name;
   }
 }
@@ -121,7 +121,7 @@ TEST(Session_DropFileSearch, NodesPastNineAndTheLoneDorinfoFile) {
       odk::toname(expected.data());
       od_exit(std::string(od_control.user_name) == expected + " Caller" ? 10 : 11, FALSE);
     });
-    EXPECT_EQ(r.exit_code, c.read != nullptr ? 10 : 0) << c.what;
+    EXPECT_EQ(r.exit_code, c.read != nullptr ? 10 : odk::kStartupFailed) << c.what;
     if (std::string(c.what) == "no node, two others") {
       EXPECT_NE(dir.read("stderr.txt").find("2 DORINFOx.DEF files and no DORINFO1.DEF in ."),
                 std::string::npos)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/kit.h"
 #include "tests/doorkit/dropfiles/board_files.h"
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
@@ -131,7 +132,7 @@ TEST(BoardE2E_Enigma, ASocketDoorConnectsOnlyToLoopbackOrAnAllowedHost) {
   TempDir data, drop;
   drop.write("DOOR.SYS", enigma_door_sys());
   Door door(data.path(), {"--line=tcp:192.0.2.1:8999", drop.path().string()}, {});
-  EXPECT_EQ(door.wait_exit(), 0);
+  EXPECT_EQ(door.wait_exit(), odk::kStartupFailed);
   EXPECT_EQ(data.read("stderr.txt"),
             "ballotry: cannot connect to the board at 192.0.2.1 port 8999: not on loopback nor "
             "in --allow\n");
@@ -144,7 +145,7 @@ TEST(BoardE2E_Enigma, ASocketDoorConnectsOnlyToLoopbackOrAnAllowedHost) {
   }
   Door refused(data.path(), {"--line=tcp:127.0.0.1:" + std::to_string(port), drop.path().string()},
                {});
-  EXPECT_EQ(refused.wait_exit(), 0);
+  EXPECT_EQ(refused.wait_exit(), odk::kStartupFailed);
   EXPECT_NE(data.read("stderr.txt").find("port " + std::to_string(port) + ": Connection refused"),
             std::string::npos)
       << data.read("stderr.txt");

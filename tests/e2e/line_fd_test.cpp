@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include "doorkit/kit.h"
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
 
@@ -74,7 +75,7 @@ TEST(LineE2E_Fd, DescriptorNotOpenIsAMissingDriver) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Nora", "None", 2400));
   Door door(dir.path(), {"--line=fd:9"}, {});
-  EXPECT_EQ(door.wait_exit(), 0);
+  EXPECT_EQ(door.wait_exit(), odk::kStartupFailed);
   EXPECT_EQ(dir.read("stdout.txt"), "Critical Error [DoorKit]: Fossil driver not installed.\n\n");
   EXPECT_FALSE(dir.exists("BALLOTRY.DAT"));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "doorkit/kit.h"
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
 #include "tests/support/tcp_call.h"
@@ -119,7 +120,7 @@ TEST(LineE2E_Rlogin, RefusedCallsGetNoByteAndTheLogSaysWhy) {
     RloginCall call(dir, c.args, c.from);
     ASSERT_TRUE(call.door) << c.what;
     call.board.send(rlogin_handshake(c.client_user, "Ann", "ansi"));
-    EXPECT_EQ(call.door->wait_exit(), 0) << c.what;
+    EXPECT_EQ(call.door->wait_exit(), odk::kStartupFailed) << c.what;
     call.board.settle(200);
     EXPECT_EQ(call.board.got(), "") << c.what << ": " << visible(call.board.got());
     std::string log = dir.read("stderr.txt");
@@ -133,7 +134,7 @@ TEST(LineE2E_Rlogin, RefusedCallsGetNoByteAndTheLogSaysWhy) {
     RloginCall call(dir, {secret}, "127.0.0.1", true);
     ASSERT_TRUE(call.door);
     call.board.send(rlogin_handshake("guess", "Ann", "ansi"));
-    EXPECT_EQ(call.door->wait_exit(), 0);
+    EXPECT_EQ(call.door->wait_exit(), odk::kStartupFailed);
     call.board.settle(200);
     EXPECT_EQ(call.board.got(), "") << visible(call.board.got());
   }
@@ -150,7 +151,7 @@ TEST(LineE2E_Rlogin, AHandshakeThatNeverEndsIsClosedWithNothingWritten) {
   ASSERT_TRUE(call.door);
   call.board.send(std::string("\0board\0Ann", 10));
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(call.door->wait_exit(15000), 0);
+  EXPECT_EQ(call.door->wait_exit(15000), odk::kStartupFailed);
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::seconds(9));
   call.board.settle(100);

@@ -4,6 +4,7 @@
 // cover them on the fake line).
 #include <gtest/gtest.h>
 
+#include "doorkit/kit.h"
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
 
@@ -45,7 +46,7 @@ TEST(LineE2E_Serial, DeviceMissingOrNotATerminalIsAMissingDriver) {
     TempDir dir;
     dir.write("DORINFO1.DEF", dorinfo("Nat", "Tty", 2400));
     Door door(dir.path(), {std::string("--line=") + dev}, {});
-    EXPECT_EQ(door.wait_exit(), 0) << dev;
+    EXPECT_EQ(door.wait_exit(), odk::kStartupFailed) << dev;
     EXPECT_EQ(dir.read("stdout.txt"), "Critical Error [DoorKit]: Fossil driver not installed.\n\n")
         << dev;
   }

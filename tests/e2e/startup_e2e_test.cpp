@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/kit.h"
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
 
@@ -112,7 +113,7 @@ TEST(StartupE2E_Errors, EachTellsTheCallerItsTextAndStandardErrorWhatIsWrong) {
     std::vector<std::string> args;
     for (const auto& a : c.args) args.push_back(fill(a));
     Door door(dir.path(), args, {});
-    EXPECT_EQ(door.wait_exit(), 0) << c.what;
+    EXPECT_EQ(door.wait_exit(), odk::kStartupFailed) << c.what;
     EXPECT_EQ(dir.read("stdout.txt"), c.caller) << c.what;
     std::string log = dir.read("stderr.txt");
     EXPECT_EQ(log.rfind(fill(c.log), 0), 0u) << c.what << "\n" << log;
@@ -161,7 +162,7 @@ TEST(StartupE2E_Descriptors, ClosedStandardInputIsNoLineNotTheDoorsOwnPipe) {
   for (const std::vector<int>& closed : {std::vector<int>{0}, std::vector<int>{0, 1}}) {
     TempDir dir;
     dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
-    EXPECT_EQ(run_with_closed(dir, closed), 0) << closed.size();
+    EXPECT_EQ(run_with_closed(dir, closed), odk::kStartupFailed) << closed.size();
     EXPECT_EQ(dir.read("stderr.txt"),
               "ballotry: no caller's line: descriptor 0 (standard input) was not open when the "
               "door started\n");
@@ -172,7 +173,7 @@ TEST(StartupE2E_Descriptors, ClosedStandardInputIsNoLineNotTheDoorsOwnPipe) {
 TEST(StartupE2E_Descriptors, ClosedStandardOutputIsNoLine) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
-  EXPECT_EQ(run_with_closed(dir, {1}), 0);
+  EXPECT_EQ(run_with_closed(dir, {1}), odk::kStartupFailed);
   EXPECT_EQ(dir.read("stderr.txt"),
             "ballotry: no caller's line: descriptor 1 (standard output) was not open when the "
             "door started\n");

@@ -97,7 +97,7 @@ TEST(Door32_Read, ComesAfterTheOtherFormatsAndUnderExitInfo) {
   dir.write("DOOR32.SYS", join(kDoor32));
   dir.write("CALLINFO.BBS", std::string());  // an empty CALLINFO.BBS is found first: invalid
   DoorRun r = info_type_of(dir);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, odk::kStartupFailed);
 
   TempDir only;
   only.write("DOOR32.SYS", join(kDoor32));
@@ -119,7 +119,7 @@ TEST(Door32_Read, ShortOrUnknownKindIsInvalid) {
     TempDir dir;
     dir.write("DOOR32.SYS", join(lines));
     DoorRun r = info_type_of(dir);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, odk::kStartupFailed);
     EXPECT_EQ(dir.read("stdout.txt"),
               "Critical Error [DoorKit]: Invalid door caller information file\n\n");
   }

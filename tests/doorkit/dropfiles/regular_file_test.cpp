@@ -58,7 +58,7 @@ TEST(DropFile_NotRegular, AloneItLeavesTheDoorWithoutACallerFile) {
   TempDir dir;
   ::mkfifo((dir.path() / "door.sys").c_str(), 0644);
   DoorRun r = info_type_of(dir, watched);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, odk::kStartupFailed);
   EXPECT_EQ(dir.read("stdout.txt"),
             "Critical Error [DoorKit]: Door caller information file missing.\n\n");
   EXPECT_NE(dir.read("stderr.txt").find("door.sys: cannot read: not a regular file"),

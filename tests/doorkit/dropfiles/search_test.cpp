@@ -96,7 +96,7 @@ TEST(DropFile_Search, FileEndingTooSoonStopsStartUp) {
     TempDir dir;
     dir.write(c.name, c.bytes);
     DoorRun r = info_type_of(dir);
-    EXPECT_EQ(r.exit_code, 0) << c.name << " of " << c.bytes.size() << " bytes";
+    EXPECT_EQ(r.exit_code, odk::kStartupFailed) << c.name << " of " << c.bytes.size() << " bytes";
     EXPECT_EQ(dir.read("stdout.txt"),
               "Critical Error [DoorKit]: Invalid door caller information file\n\n")
         << c.name;
