@@ -53,7 +53,8 @@ void allow_list(const std::uint8_t* data, std::size_t size) {
   text = text.c_str();  // up to the first NUL, as a command line gives it
   odp::AllowList list;
   if (!odp::parse_allow_list(text.c_str(), list)) return;
-  if (list.count < 1 || list.count > odp::AllowList::kMost) fail("a list of odd length");
+  if (list.count < 0 || list.count > odp::AllowList::kMost || (list.count == 0 && !list.local))
+    fail("a list of odd length");
   for (int i = 0; i < list.count; ++i) {
     const odp::AllowRule& r = list.rules[static_cast<std::size_t>(i)];
     if (r.bits < 0 || r.bits > (r.v6 ? 128 : 32)) fail("a prefix out of range");

@@ -36,7 +36,17 @@ bool rule_form(const sockaddr* address, socklen_t len, AllowRule& out) {
   return false;
 }
 
-bool matches(const AllowRule& rule, const AllowRule& peer) {
+// An IPv4 peer in the form of a rule written as IPv6: mapped, ::ffff:a.b.c.d.
+AllowRule mapped(const AllowRule& v4) {
+  AllowRule out;
+  out.v6 = true;
+  out.addr[10] = out.addr[11] = 0xFF;
+  std::memcpy(out.addr.data() + 12, v4.addr.data(), 4);
+  return out;
+}
+
+bool matches(const AllowRule& rule, const AllowRule& given) {
+  const AllowRule peer = rule.v6 && !given.v6 ? mapped(given) : given;
   if (rule.v6 != peer.v6) return false;
   int whole = rule.bits / 8, rest = rule.bits % 8;
   if (std::memcmp(rule.addr.data(), peer.addr.data(), static_cast<std::size_t>(whole)) != 0)
@@ -85,14 +95,19 @@ bool parse_entry(const char* text, std::size_t n, AllowRule& out) {
 }  // namespace
 
 bool parse_allow_list(const char* text, AllowList& out) {
+  static constexpr char kLocal[] = "local";
   AllowList list;
   const char* p = text;
   for (;;) {
     const char* comma = std::strchr(p, ',');
     std::size_t n = comma != nullptr ? static_cast<std::size_t>(comma - p) : std::strlen(p);
-    if (list.count == AllowList::kMost) return false;
-    if (!parse_entry(p, n, list.rules[static_cast<std::size_t>(list.count)])) return false;
-    ++list.count;
+    if (n == sizeof kLocal - 1 && std::memcmp(p, kLocal, n) == 0) {
+      list.local = true;
+    } else {
+      if (list.count == AllowList::kMost) return false;
+      if (!parse_entry(p, n, list.rules[static_cast<std::size_t>(list.count)])) return false;
+      ++list.count;
+    }
     if (comma == nullptr) break;
     p = comma + 1;
   }
@@ -101,21 +116,17 @@ bool parse_allow_list(const char* text, AllowList& out) {
 }
 
 bool address_is_loopback(const sockaddr* address, socklen_t len) {
-  if (address->sa_family == AF_UNIX) return true;
   AllowRule peer;
   return rule_form(address, len, peer) && loopback(peer);
 }
 
 bool address_allowed(const sockaddr* address, socklen_t len, const AllowList& list) {
-  if (list.count == 0) return address_is_loopback(address, len);
+  // The process at the other end of a local socket may only pass on what
+  // came from anywhere.
+  if (address->sa_family == AF_UNIX) return list.local;
+  if (list.loopback_alone()) return address_is_loopback(address, len);
   AllowRule peer;
-  if (address->sa_family == AF_UNIX) {
-    // On this machine: allowed as loopback is.
-    peer.v6 = false;
-    peer.addr = {127, 0, 0, 1};
-  } else if (!rule_form(address, len, peer)) {
-    return false;
-  }
+  if (!rule_form(address, len, peer)) return false;
   for (int i = 0; i < list.count; ++i)
     if (matches(list.rules[static_cast<std::size_t>(i)], peer)) return true;
   return false;

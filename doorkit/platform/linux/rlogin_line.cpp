@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "doorkit/platform/linux/fd_io.h"
@@ -88,25 +89,48 @@ bool read_handshake(const RloginAsk& ask, const char* peer, rlogin::Parser& pars
   }
 }
 
-}  // namespace
-
-bool rlogin_take(const RloginAsk& ask, LineCaller& out) {
-  sockaddr_storage peer_addr{};
-  socklen_t len = sizeof peer_addr;
-  char peer[80] = "?";
-  if (::getpeername(ask.in_fd, reinterpret_cast<sockaddr*>(&peer_addr), &len) != 0) {
+// Judges the connection's peer by its address, naming it in peer for the
+// log; a peer the door cannot see (the other end of a local socket pair, a
+// pipe, a terminal) only when --allow names "local": socat without nofork
+// hands the door such a pair for a caller from anywhere.
+bool peer_allowed(const RloginAsk& ask, char* peer, std::size_t cap) {
+  static const AllowList kLoopback{};
+  const AllowList& list = ask.allow != nullptr ? *ask.allow : kLoopback;
+  sockaddr_storage address{};
+  socklen_t len = sizeof address;
+  bool unseen = false;
+  if (::getpeername(ask.in_fd, reinterpret_cast<sockaddr*>(&address), &len) == 0) {
+    describe_address(reinterpret_cast<sockaddr*>(&address), len, peer, cap);
+    unseen = address.ss_family == AF_UNIX;
+  } else if (errno == ENOTSOCK) {
+    std::snprintf(peer, cap, "a pipe or terminal (descriptor %d)", ask.in_fd);
+    unseen = true;
+  } else {
     odp::log_line("the rlogin line (descriptor %d) is not a connection whose peer can be "
                   "checked: %s",
                   ask.in_fd, std::strerror(errno));
     return false;
   }
-  describe_address(reinterpret_cast<sockaddr*>(&peer_addr), len, peer, sizeof peer);
-  static const AllowList kLoopback{};
-  if (!address_allowed(reinterpret_cast<sockaddr*>(&peer_addr), len,
-                       ask.allow != nullptr ? *ask.allow : kLoopback)) {
+  if (unseen) {
+    if (list.local) return true;
+    odp::log_line("rlogin from %s: the peer behind it cannot be seen, and --allow does not name "
+                  "local (give the door the network connection itself: socat's nofork, xinetd, "
+                  "a systemd socket); closed",
+                  peer);
+    return false;
+  }
+  if (!address_allowed(reinterpret_cast<sockaddr*>(&address), len, list)) {
     odp::log_line("rlogin from %s: not an allowed peer (see --allow); closed", peer);
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool rlogin_take(const RloginAsk& ask, LineCaller& out) {
+  char peer[80] = "?";
+  if (!peer_allowed(ask, peer, sizeof peer)) return false;
   char secret[256] = "";
   const bool secret_asked = ask.secret_path != nullptr && ask.secret_path[0] != 0;
   if (secret_asked && !read_secret(ask.secret_path, secret, sizeof secret)) return false;

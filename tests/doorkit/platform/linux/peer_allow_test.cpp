@@ -49,7 +49,11 @@ TEST(PeerAllow_List, ReadsAddressesWithPrefixesAndRefusesTheRest) {
   EXPECT_EQ(l.count, 1);
   EXPECT_TRUE(odp::parse_allow_list("10.0.0.0/8,2001:db8::/32,::1,0.0.0.0/0", l));
   EXPECT_EQ(l.count, 4);
-  for (const char* bad : {"", "10.0.0.0/33", "::/129", "10.0.0.0/", "10.0.0.0/-1", "10.0.0.0/8x",
+  EXPECT_FALSE(l.local);
+  EXPECT_TRUE(odp::parse_allow_list("local,10.0.0.0/8", l));
+  EXPECT_EQ(l.count, 1);
+  EXPECT_TRUE(l.local);
+  for (const char* bad : {"", "LOCAL", "locals", "local/8", "10.0.0.0/33", "::/129", "10.0.0.0/", "10.0.0.0/-1", "10.0.0.0/8x",
                           "10.0.0", "host.example", "10.0.0.1,", ",10.0.0.1", "[::1]",
                           "10.0.0.0/0008"}) {
     odp::AllowList kept;
@@ -69,7 +73,7 @@ TEST(PeerAllow_Match, PeersInsideAndOutside) {
       {nullptr, "127.3.4.5", true},
       {nullptr, "::1", true},
       {nullptr, "::ffff:127.0.0.1", true},
-      {nullptr, "local socket", true},
+      {nullptr, "local socket", false},
       {nullptr, "192.0.2.1", false},
       {nullptr, "::2", false},
       {"127.0.0.1/32", "127.0.0.2", false},
@@ -85,10 +89,20 @@ TEST(PeerAllow_Match, PeersInsideAndOutside) {
       {"2001:db8::/32", "192.0.2.1", false},
       {"192.0.2.0/24", "::ffff:192.0.2.9", true},
       {"192.0.2.0/24", "local socket", false},
-      {"127.0.0.1", "local socket", true},
+      {"127.0.0.1", "local socket", false},
+      {"local", "local socket", true},
+      {"local", "127.0.0.1", false},
+      {"local,127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.1,local", "local socket", true},
+      {"::ffff:192.0.2.2", "192.0.2.2", true},
+      {"::ffff:192.0.2.2", "::ffff:192.0.2.2", true},
+      {"::ffff:192.0.2.2", "192.0.2.3", false},
+      {"::ffff:192.0.2.0/120", "192.0.2.77", true},
+      {"::ffff:192.0.2.0/120", "192.0.3.77", false},
       {"0.0.0.0/0", "198.51.100.1", true},
       {"0.0.0.0/0", "2001:db8::1", false},
       {"::/0", "2001:db8::1", true},
+      {"::/0", "198.51.100.1", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(allowed(c.list, c.peer), c.allowed) << (c.list ? c.list : "(loopback)") << " " << c.peer;

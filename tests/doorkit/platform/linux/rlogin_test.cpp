@@ -252,6 +252,64 @@ TEST(Rlogin_Take, RefusesWithoutWritingAByte) {
   EXPECT_EQ(call.written_by_door(), std::string(1, '\0'));
 }
 
+// socat without nofork hands the door a local socket pair (a pipe, a
+// terminal with its pty option) for a caller from anywhere: no address to
+// judge, so only --allow's "local" lets such a line in.
+TEST(Rlogin_Take, APeerItCannotSeeOnlyWhenAllowNamesLocal) {
+  odp::AllowList loopback, local, address_and_local;
+  ASSERT_TRUE(odp::parse_allow_list("127.0.0.1", loopback));
+  ASSERT_TRUE(odp::parse_allow_list("local", local));
+  ASSERT_TRUE(odp::parse_allow_list("127.0.0.1,local", address_and_local));
+  struct Case {
+    const char* what;
+    bool pipe;  // else a socket pair
+    const odp::AllowList* allow;
+    bool taken;
+    const char* logged;
+  } const cases[] = {
+      {"a socket pair, --allow by default", false, nullptr, false,
+       "rlogin from a local socket: the peer behind it cannot be seen"},
+      {"a socket pair, --allow=127.0.0.1", false, &loopback, false, "does not name local"},
+      {"a pipe, --allow by default", true, nullptr, false, "rlogin from a pipe or terminal"},
+      {"a socket pair, --allow=local", false, &local, true, ""},
+      {"a pipe, --allow=127.0.0.1,local", true, &address_and_local, true, ""},
+  };
+  const std::string bytes = handshake("", "Ann", "ansi");
+  for (const auto& c : cases) {
+    int to_door[2], from_door[2];
+    if (c.pipe) {
+      ASSERT_EQ(::pipe(to_door), 0);
+      ASSERT_EQ(::pipe(from_door), 0);
+    } else {
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, to_door), 0);
+      from_door[0] = ::dup(to_door[1]);
+      from_door[1] = ::dup(to_door[0]);
+    }
+    ASSERT_EQ(::write(to_door[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    odp::RloginAsk ask;
+    ask.in_fd = to_door[0];
+    ask.out_fd = from_door[1];
+    ask.allow = c.allow;
+    ask.timeout_ms = 2000;
+    LogCatch log;
+    odp::LineCaller got;
+    EXPECT_EQ(odp::rlogin_take(ask, got), c.taken) << c.what;
+    ::close(to_door[0]);
+    ::close(from_door[1]);
+    if (c.taken) {
+      EXPECT_STREQ(got.name, "Ann") << c.what;
+      EXPECT_EQ(LogCatch::text(), "") << c.what;
+    } else {
+      EXPECT_NE(LogCatch::text().find(c.logged), std::string::npos) << c.what << ": "
+                                                                     << LogCatch::text();
+    }
+    EXPECT_EQ(platform_test::drain(from_door[0], 100), c.taken ? std::string(1, '\0') : "")
+        << c.what;
+    ::close(to_door[1]);
+    ::close(from_door[0]);
+  }
+}
+
 TEST(Rlogin_Take, AHandshakeThatNeverEndsIsClosedAfterTheTimeOut) {
   Call call;
   ASSERT_GE(call.door, 0);
