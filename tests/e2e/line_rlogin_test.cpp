@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -102,6 +103,7 @@ TEST(LineE2E_Rlogin, CallersOfTwoBoardsWithOneNameAreTwoCallers) {
 TEST(LineE2E_Rlogin, RefusedCallsGetNoByteAndTheLogSaysWhy) {
   TempDir dir;
   dir.write("secret", "s3cret\n");
+  ::chmod((dir.path() / "secret").c_str(), 0600);
   const std::string secret = "--rlogin-secret=" + (dir.path() / "secret").string();
   struct Case {
     const char* what;

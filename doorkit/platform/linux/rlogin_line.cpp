@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,26 +22,70 @@ namespace odp {
 
 namespace {
 
-// The first line of the secret file, without its line end, into out.
-bool read_secret(const char* path, char* out, std::size_t cap) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    odp::log_line("cannot read the rlogin secret file %s: %s", path, std::strerror(errno));
+// The longest secret a board can send: the client user name's field of the
+// handshake.
+constexpr std::size_t kSecretMost = sizeof(rlogin::Handshake::client_user) - 1;
+
+// Why the secret file cannot be trusted or used as it is, for the log; null
+// when it can.
+const char* secret_file_fault(int fd, int open_err) {
+  if (fd < 0)
+    return open_err == ELOOP ? "it is a symbolic link (name the file itself)"
+                             : std::strerror(open_err);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if ((st.st_mode & (S_IROTH | S_IWOTH)) != 0)
+    return "other users may read or change it (chmod o= it, and keep it the door's user's)";
+  return nullptr;
+}
+
+// The first line of the secret file, without its line end, into out (room
+// for kSecretMost characters and the NUL). A secret the handshake cannot
+// carry whole (longer, or holding a NUL) is refused, never cut.
+bool read_secret(const char* path, char (&out)[kSecretMost + 1]) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  if (const char* fault = secret_file_fault(fd, errno)) {
+    odp::log_line("cannot use the rlogin secret file %s: %s", path, fault);
+    if (fd >= 0) ::close(fd);
     return false;
   }
-  ssize_t n = ::read(fd, out, cap - 1);
-  int err = errno;
+  // Room for the longest secret, its line end and one byte more.
+  char bytes[kSecretMost + 3];
+  std::size_t n = 0;
+  int err = 0;
+  while (n < sizeof bytes) {
+    ssize_t r = ::read(fd, bytes + n, sizeof bytes - n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) err = errno;
+    if (r <= 0) break;
+    n += static_cast<std::size_t>(r);
+  }
   ::close(fd);
-  if (n < 0) {
+  if (err != 0) {
     odp::log_line("cannot read the rlogin secret file %s: %s", path, std::strerror(err));
     return false;
   }
-  out[n] = 0;
-  out[std::strcspn(out, "\r\n")] = 0;
-  if (out[0] == 0) {
+  std::size_t len = 0;
+  while (len < n && bytes[len] != '\r' && bytes[len] != '\n') ++len;
+  if (len > kSecretMost) {
+    odp::log_line("the secret in the rlogin secret file %s is longer than the %zu characters a "
+                  "board can send",
+                  path, kSecretMost);
+    return false;
+  }
+  if (std::memchr(bytes, 0, len) != nullptr) {
+    odp::log_line("the secret in the rlogin secret file %s holds a NUL byte, which a board "
+                  "cannot send",
+                  path);
+    return false;
+  }
+  if (len == 0) {
     odp::log_line("the rlogin secret file %s holds no secret on its first line", path);
     return false;
   }
+  std::memcpy(out, bytes, len);
+  out[len] = 0;
   return true;
 }
 
@@ -131,9 +176,9 @@ bool peer_allowed(const RloginAsk& ask, char* peer, std::size_t cap) {
 bool rlogin_take(const RloginAsk& ask, LineCaller& out) {
   char peer[80] = "?";
   if (!peer_allowed(ask, peer, sizeof peer)) return false;
-  char secret[256] = "";
+  char secret[kSecretMost + 1] = "";
   const bool secret_asked = ask.secret_path != nullptr && ask.secret_path[0] != 0;
-  if (secret_asked && !read_secret(ask.secret_path, secret, sizeof secret)) return false;
+  if (secret_asked && !read_secret(ask.secret_path, secret)) return false;
 
   rlogin::Parser parser;
   if (!read_handshake(ask, peer, parser)) return false;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -199,6 +201,7 @@ TEST(Rlogin_Take, RefusesWithoutWritingAByte) {
   testing_support::TempDir dir;
   dir.write("secret", "s3cret\r\nsecond line\n");
   const std::string secret_path = (dir.path() / "secret").string();
+  ::chmod(secret_path.c_str(), 0600);
   odp::AllowList only_one;
   ASSERT_TRUE(odp::parse_allow_list("127.0.0.1/32", only_one));
 
@@ -250,6 +253,71 @@ TEST(Rlogin_Take, RefusesWithoutWritingAByte) {
   EXPECT_TRUE(odp::rlogin_take(ask, got));
   EXPECT_FALSE(got.ansi);
   EXPECT_EQ(call.written_by_door(), std::string(1, '\0'));
+}
+
+// The secret file is the door's alone and holds a secret a board can send
+// whole; anything else is refused before the handshake is read, with the
+// reason in the log and never a byte of the secret.
+TEST(Rlogin_Take, TheSecretFileMustBeTheDoorsAloneAndItsSecretWhole) {
+  testing_support::TempDir dir;
+  const std::string path = (dir.path() / "secret").string();
+  const std::string longest(255, 's');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    mode_t mode;
+    enum { file, link, fifo } kind;
+    const char* logged;  // null: taken
+    std::string client_user;
+  } const cases[] = {
+      {"readable by others", "s3cret\n", 0644, Case::file, "other users may read or change it", ""},
+      {"writable by others", "s3cret\n", 0602, Case::file, "other users may read or change it", ""},
+      {"a link to a good file", "s3cret\n", 0600, Case::link, "it is a symbolic link", ""},
+      {"a FIFO", "", 0600, Case::fifo, "not a regular file", ""},
+      {"a secret of 256 characters", longest + "s\n", 0600, Case::file, "longer than the 255",
+       ""},
+      {"a secret of 300 characters, no line end", std::string(300, 's'), 0600, Case::file,
+       "longer than the 255", ""},
+      {"a NUL in the secret", std::string("s3\0cret\n", 8), 0600, Case::file, "holds a NUL byte",
+       ""},
+      {"an empty first line", "\ns3cret\n", 0600, Case::file, "holds no secret", ""},
+      {"a secret of 255 characters", longest + "\r\n", 0600, Case::file, nullptr, longest},
+      {"group-readable, no line end", "s3cret", 0640, Case::file, nullptr, "s3cret"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(path);
+    std::filesystem::remove(dir.path() / "target");
+    if (c.kind == Case::fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), c.mode), 0) << c.what;
+    } else {
+      std::string at = c.kind == Case::link ? (dir.path() / "target").string() : path;
+      dir.write(std::filesystem::path(at).filename().string(), c.bytes);
+      ASSERT_EQ(::chmod(at.c_str(), c.mode), 0) << c.what;
+      if (c.kind == Case::link) {
+        ASSERT_EQ(::symlink(at.c_str(), path.c_str()), 0) << c.what;
+      }
+    }
+    Call call;
+    ASSERT_GE(call.door, 0) << c.what;
+    const std::string bytes = handshake(c.client_user, "Ann", "ansi");
+    call.send(bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    odp::RloginAsk ask = ask_on(call);
+    ask.secret_path = path.c_str();
+    LogCatch log;
+    odp::LineCaller got;
+    EXPECT_EQ(odp::rlogin_take(ask, got), c.logged == nullptr) << c.what << ": " << LogCatch::text();
+    if (c.logged != nullptr) {
+      EXPECT_NE(LogCatch::text().find(c.logged), std::string::npos) << c.what << ": "
+                                                                     << LogCatch::text();
+      EXPECT_NE(LogCatch::text().find(path), std::string::npos) << c.what;
+      EXPECT_EQ(LogCatch::text().find("s3"), std::string::npos) << c.what;
+      EXPECT_EQ(call.unread_by_door(), static_cast<int>(bytes.size())) << c.what;
+      EXPECT_EQ(call.written_by_door(), "") << c.what;
+    } else {
+      EXPECT_EQ(call.written_by_door(), std::string(1, '\0')) << c.what;
+    }
+  }
 }
 
 // socat without nofork hands the door a local socket pair (a pipe, a
