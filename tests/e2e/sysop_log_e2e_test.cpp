@@ -5,6 +5,7 @@
 // there.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -137,20 +138,53 @@ TEST(SysopLogE2E_Socket, LogFileNamedTakesTheLines) {
   EXPECT_NE(fresh.read("new.log").find(kFault), std::string::npos);
 }
 
+// A log path that names no regular file of its own (a directory, a FIFO,
+// with or without a reader, a link) is refused at once: the door neither
+// waits on it nor writes through it, and says so where the lines go instead.
 TEST(SysopLogE2E_Socket, ALogFileThatCannotBeOpenedIsSaidWhereTheLinesGoInstead) {
-  TempDir dir;
-  dir.write("DORINFO1.DEF", dorinfo("Ida", "Inetd", 2400));
-  int fds[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  // Standard error is a file of the board's here: the lines stay there.
-  Door door(dir.path(), {"--log=" + dir.path().string(), "--console=/dev/ttyNONE"},
-            {{0, fds[0]}, {1, fds[0]}});
-  ::close(fds[0]);
-  Peer caller(fds[1]);
-  caller.send(" ");
-  ASSERT_TRUE(caller.read_until("Enter Command")) << visible(caller.got());
-  caller.send("Q");
-  EXPECT_EQ(door.wait_exit(), 10);
-  EXPECT_EQ(dir.read("stderr.txt"), "ballotry: cannot open the log file " + dir.path().string() +
-                                        ": Is a directory\nballotry: " + kFault + "\n");
+  struct Case {
+    const char* what;
+    const char* reason;
+  } const cases[] = {
+      {"a directory", "Is a directory"},
+      {"a FIFO", "not a regular file (a FIFO or a device)"},
+      {"a FIFO someone reads", "not a regular file (a FIFO or a device)"},
+      {"a link to the board user's file", "it is a symbolic link (name the file itself)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Ida", "Inetd", 2400));
+    dir.write(".profile", "# the bbs user's\n");
+    const std::string what = c.what;
+    std::string log = (dir.path() / "ballotry.log").string();
+    int reader = -1;
+    if (what == "a directory") log = dir.path().string();
+    if (what.rfind("a FIFO", 0) == 0) {
+      ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+    }
+    if (what == "a FIFO someone reads") reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+    if (what.rfind("a link", 0) == 0) {
+      ASSERT_EQ(::symlink((dir.path() / ".profile").c_str(), log.c_str()), 0);
+    }
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    // Standard error is a file of the board's here: the lines stay there.
+    Door door(dir.path(), {"--log=" + log, "--console=/dev/ttyNONE"}, {{0, fds[0]}, {1, fds[0]}});
+    ::close(fds[0]);
+    Peer caller(fds[1]);
+    caller.send(" ");
+    ASSERT_TRUE(caller.read_until("Enter Command", 0, 5000)) << c.what << ": "
+                                                             << visible(caller.got());
+    caller.send("Q");
+    EXPECT_EQ(door.wait_exit(), 10) << c.what;
+    EXPECT_EQ(dir.read("stderr.txt"), "ballotry: cannot open the log file " + log + ": " +
+                                          c.reason + "\nballotry: " + kFault + "\n")
+        << c.what;
+    EXPECT_EQ(dir.read(".profile"), "# the bbs user's\n") << c.what;
+    if (reader >= 0) {
+      char buf[64];
+      EXPECT_LE(::read(reader, buf, sizeof buf), 0) << c.what;
+      ::close(reader);
+    }
+  }
 }

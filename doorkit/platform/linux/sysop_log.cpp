@@ -111,11 +111,27 @@ void sysop_log_session_local(bool local) { g_session_local = local; }
 void open_sysop_log(const char* path) {
   close_sysop_log();
   if (path == nullptr || path[0] == 0) return;
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0640);
-  if (fd < 0) {
+  // Never through a link, and never waiting: a FIFO with no reader refuses
+  // at once (ENXIO), one with a reader is found by its type below.
+  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW |
+                            O_NONBLOCK,
+                  0640);
+  int err = errno;
+  struct stat st {};
+  const char* fault = nullptr;
+  if (fd < 0)
+    fault = err == ELOOP   ? "it is a symbolic link (name the file itself)"
+            : err == ENXIO ? "not a regular file (a FIFO or a device)"
+                           : std::strerror(err);
+  else if (::fstat(fd, &st) != 0)
+    fault = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    fault = "not a regular file (a FIFO or a device)";
+  if (fault != nullptr) {
+    if (fd >= 0) ::close(fd);
     char why[400];
     std::snprintf(why, sizeof why, "%s: cannot open the log file %s: %s", door_name(), path,
-                  std::strerror(errno));
+                  fault);
     write_linux_log(why);
     return;
   }
