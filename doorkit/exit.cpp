@@ -22,10 +22,11 @@ void write_back_drop_file() {
     return;
   }
   std::span<const char> bytes = made.bytes();
-  // Replaced whole or not at all; a failure is named on the log.
+  // Replaced whole or not at all, and only while it is the file the board
+  // wrote for this session; a failure is named on the log.
   (void)odp::replace_regular(
       path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-      odp::WhenMissing::create, odp::OldTail::cut);
+      odp::WhenMissing::create, odp::OldTail::cut, &odk::session().drop.text_file);
 }
 
 void write_back_exitinfo() {
@@ -37,10 +38,12 @@ void write_back_exitinfo() {
   }
   std::uint8_t image[odk::kExitinfoBytes];
   std::size_t size = odk::exitinfo_write(image, od_control, odk::session().drop);
-  // Replaced whole or not at all, never made anew; what the board wrote
-  // past the record and its extension stays. A failure is named on the log.
+  // Replaced whole or not at all, never made anew, and only while it is the
+  // file the board wrote for this session; what the board wrote past the
+  // record and its extension stays. A failure is named on the log.
   (void)odp::replace_regular(path, std::span<const std::uint8_t>(image, size),
-                             odp::WhenMissing::skip, odp::OldTail::kept);
+                             odp::WhenMissing::skip, odp::OldTail::kept,
+                             &odk::session().drop.exitinfo_file);
 }
 
 }  // namespace

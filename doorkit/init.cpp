@@ -164,7 +164,7 @@ void read_drop_file(char* used) {
     if (!odp::find_nocase(s.start.ipath, name, path, sizeof path)) continue;
     // A file that cannot be read is passed over for the next name, as a
     // missing one is; the reader has said why in the sysop's log.
-    if (!in.open(path)) continue;
+    if (!in.open(path, &s.drop.text_file)) continue;
     od_control.od_info_type = f.info_type;
     copy_text(used, 256, path);
     NamedLine named;
@@ -225,7 +225,7 @@ void read_exitinfo() {
   bool more = false;
   char path[256];
   if (!odp::find_nocase(session().start.ipath, "exitinfo.bbs", path, sizeof path) ||
-      !odp::read_regular(path, image, &got, &more))
+      !odp::read_regular(path, image, &got, &more, &session().drop.exitinfo_file))
     got = 0;
   exitinfo_read({image, got}, od_control, session().drop);
 }

@@ -33,6 +33,10 @@ struct DropImage {
   AsRead as_read{};
   // DOOR.SYS line 1 named a descriptor line (COM0:STDIO, COM0:SOCKETn).
   bool descriptor_line = false;
+  // The text drop file and EXITINFO.BBS as start-up found them: each is
+  // written back only while it is still that file, holding those bytes.
+  odp::FileStamp text_file{};
+  odp::FileStamp exitinfo_file{};
 };
 
 }  // namespace odk

@@ -15,7 +15,11 @@ constexpr int kNotRegular = -1;
 
 enum class OpenMode {
   read,        // read from the start
-  write_over,  // written over from the start, never made nor cut short
+  // read, and written over from the start; never made nor cut short, never
+  // through a link. Held for this process alone until closed: another
+  // process writing the same file over waits (a few seconds at most), and
+  // then opens the file its path names by then.
+  write_over,
   create_new,  // made here and now: never one already there, never through a link
 };
 
@@ -23,6 +27,11 @@ enum class OpenMode {
 struct FileInfo {
   std::uint64_t size = 0;
   unsigned links = 1;  // names the file has; more than one are hard links
+  // Which file it is: the same two numbers are the same file.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  // When its bytes last changed, in nanoseconds since the system's epoch.
+  std::int64_t modified_ns = 0;
 };
 
 class FileSystem {
@@ -59,6 +68,13 @@ class FileSystem {
   // Puts the file at from in the place of the one at to, in one step: a
   // reader of to sees the old file or the new one, never a mix.
   virtual bool rename(const char* from, const char* to, int& err) = 0;
+  // Returns once the names in the directory that holds path (a rename into
+  // it) are on the disk.
+  virtual bool sync_directory_of(const char* path, int& err) = 0;
+  // Into out (cap bytes), a name beside path for a new file that no other
+  // process running now would choose: path with the process's number and
+  // ".new" after it. False when it does not fit.
+  virtual bool name_beside(const char* path, char* out, std::size_t cap) = 0;
   // Removes the name path (a link itself, never what it points to).
   virtual bool remove(const char* path, int& err) = 0;
   // True when anything is at path.

@@ -21,6 +21,21 @@ const char* reason_of(int err) {
   return err == kNotRegular ? "not a regular file" : std::strerror(err);
 }
 
+// FNV-1a over bytes given a piece at a time.
+class Digest {
+ public:
+  void add(const std::uint8_t* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) value_ = (value_ ^ bytes[i]) * 0x100000001b3ULL;
+    size_ += n;
+  }
+  [[nodiscard]] std::uint64_t value() const { return value_; }
+  [[nodiscard]] std::uint64_t size() const { return size_; }
+
+ private:
+  std::uint64_t value_ = 0xcbf29ce484222325ULL;
+  std::uint64_t size_ = 0;
+};
+
 // Opens the regular file at path through the platform's file system; -1,
 // after a line in the sysop's log, when it cannot.
 int open_regular(const char* path, OpenMode mode, const char* what) {
@@ -53,16 +68,23 @@ bool find_nocase(const char* dir, const char* name, char* out, std::size_t cap) 
   return true;
 }
 
-bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* got, bool* more) {
+bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* got, bool* more,
+                  FileStamp* stamp) {
   *got = 0;
   *more = false;
+  if (stamp != nullptr) *stamp = FileStamp{};
   int file = open_regular(path, OpenMode::read, "cannot read");
   if (file < 0) return false;
   FileSystem& files = *platform.files;
   std::size_t n = 0;
   bool ok = true;
   int err = 0;
-  while (n < buf.size()) {
+  FileInfo info;
+  if (stamp != nullptr && !files.info(file, info, err)) {
+    complain(path, "cannot read", std::strerror(err));
+    ok = false;
+  }
+  while (ok && n < buf.size()) {
     long r = files.read(file, buf.data() + n, buf.size() - n, err);
     if (r < 0) {
       complain(path, "cannot read", std::strerror(err));
@@ -71,12 +93,26 @@ bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* go
     if (r <= 0) break;
     n += static_cast<std::size_t>(r);
   }
-  if (ok && n == buf.size()) {
-    std::uint8_t probe = 0;
-    *more = files.read(file, &probe, 1, err) > 0;
+  Digest digest;
+  digest.add(buf.data(), n);
+  // Past what buf takes: one byte tells that there is more; a stamp counts
+  // all of it.
+  while (ok && n == buf.size()) {
+    std::uint8_t rest[4096];
+    long r = files.read(file, rest, stamp != nullptr ? sizeof rest : 1, err);
+    if (r < 0 && stamp != nullptr) {
+      complain(path, "cannot read", std::strerror(err));
+      ok = false;
+    }
+    if (r <= 0) break;
+    *more = true;
+    if (stamp == nullptr) break;
+    digest.add(rest, static_cast<std::size_t>(r));
   }
   (void)files.close(file, err);
   *got = n;
+  if (ok && stamp != nullptr)
+    *stamp = FileStamp{true, info.device, info.inode, digest.size(), digest.value()};
   return ok;
 }
 
@@ -204,34 +240,78 @@ bool create_missing(const Replacing& r) {
 // A directory that lets the door make no file in it.
 bool refuses_new_files(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
+// Why the file open at old is not the one the door read (as_read), for the
+// log; null when it is, still holding the same bytes.
+const char* not_as_read(FileSystem& files, int old, const FileStamp& as_read) {
+  FileInfo info;
+  int err = 0;
+  if (!files.info(old, info, err)) return "it cannot be measured";
+  if (info.device != as_read.device || info.inode != as_read.inode)
+    return "the board wrote a new one since the door read it";
+  if (info.size != as_read.size) return "it was changed since the door read it";
+  Digest digest;
+  std::uint8_t buf[4096];
+  for (;;) {
+    long n = files.read_at(old, digest.size(), buf, sizeof buf, err);
+    if (n < 0) return "it cannot be read again";
+    if (n == 0) break;
+    digest.add(buf, static_cast<std::size_t>(n));
+  }
+  if (digest.size() != as_read.size || digest.value() != as_read.digest)
+    return "it was changed since the door read it";
+  return nullptr;
+}
+
 }  // namespace
 
 bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, WhenMissing missing,
-                     OldTail tail) {
+                     OldTail tail, const FileStamp* as_read) {
   FileSystem& files = *platform.files;
   const Replacing r{files, path, bytes, tail};
+  const bool read_before = as_read != nullptr && as_read->taken;
   int err = 0;
-  // The old file opened for writing: the door replaces only a regular file
-  // it may write, and overwrites it through this handle if it cannot be
-  // replaced.
+  // The old file opened for reading and writing, never through a link: the
+  // door replaces only a regular file it may write, and overwrites it
+  // through this handle if it cannot be replaced.
   int old = files.open(path, OpenMode::write_over, err);
   if (old < 0) {
+    if (err == ENOENT && read_before) {
+      odp::log_line("%s: not written back: it is gone since the door read it", path);
+      return false;
+    }
     if (err == ENOENT && missing == WhenMissing::create) return create_missing(r);
+    if (err == ELOOP) {
+      odp::log_line("%s: not written back: it is a symbolic link, and the door writes through "
+                    "none; the file is left as it is",
+                    path);
+      return false;
+    }
+    if (err == EWOULDBLOCK) {
+      odp::log_line("%s: not written back: another process kept it for itself for seconds; the "
+                    "file is left as it is",
+                    path);
+      return false;
+    }
     complain(path, "cannot write back", reason_of(err));
     return false;
   }
-  // A link, or a file with more names, would be split from the board's
-  // other names by a rename.
+  if (read_before) {
+    if (const char* why = not_as_read(files, old, *as_read)) {
+      odp::log_line("%s: not written back: %s; the board's file is left as it is", path, why);
+      (void)files.close(old, err);
+      return false;
+    }
+  }
+  // A file with more names would be split from the board's other names by
+  // a rename.
   FileInfo info;
-  if (files.is_link(path) || !files.info(old, info, err) || info.links != 1)
-    return overwrite_in_place(r, old);
+  if (!files.info(old, info, err) || info.links != 1) return overwrite_in_place(r, old);
   char temp[272];
-  int n = std::snprintf(temp, sizeof temp, "%s.new", path);
-  if (n < 0 || static_cast<std::size_t>(n) >= sizeof temp) return overwrite_in_place(r, old);
+  if (!files.name_beside(path, temp, sizeof temp)) return overwrite_in_place(r, old);
   int fresh = files.open(temp, OpenMode::create_new, err);
   if (fresh < 0 && err == EEXIST) {
-    // Left by a door that was killed: removed (a link itself, never what it
-    // points to) and made anew.
+    // Left by an earlier process of this number that was killed: removed
+    // (a link itself, never what it points to) and made anew.
     int ignored = 0;
     (void)files.remove(temp, ignored);
     fresh = files.open(temp, OpenMode::create_new, err);
@@ -257,18 +337,22 @@ bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, When
     r.failed("rename", temp, err, kLeftAsItWas);
     int ignored = 0;
     (void)files.remove(temp, ignored);
+  } else if (!files.sync_directory_of(path, err)) {
+    // The file holds the new bytes; a power cut now may give the old ones.
+    odp::log_line("%s: written back, but its directory cannot be brought to the disk: %s", path,
+                  std::strerror(err));
   }
   int ignored = 0;
   (void)files.close(old, ignored);
   return ok;
 }
 
-bool TextIn::open(const char* path) {
+bool TextIn::open(const char* path, FileStamp* stamp) {
   close();
   std::size_t got = 0;
   bool more = false;
   auto buf = std::span(reinterpret_cast<std::uint8_t*>(image_), sizeof image_);
-  if (!read_regular(path, buf, &got, &more)) return false;
+  if (!read_regular(path, buf, &got, &more, stamp)) return false;
   if (more) {
     char reason[48];
     std::snprintf(reason, sizeof reason, "larger than %zu bytes", kMaxBytes);

@@ -23,11 +23,23 @@ void join_path(const char* dir, const char* name, char* out, std::size_t cap);
 // when none matches, the joined path as given) into out. True when found.
 bool find_nocase(const char* dir, const char* name, char* out, std::size_t cap);
 
+// Which file was read and what it held, for a write-back that replaces only
+// the file the door read, while it still holds the bytes read.
+struct FileStamp {
+  bool taken = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::uint64_t digest = 0;  // of every byte (FNV-1a)
+};
+
 // Reads the start of the regular file at path into buf: *got bytes, and
-// *more set when the file holds more than buf takes. False, with the path
-// and the reason in the sysop's log, when the file cannot be opened, is not
-// a regular file (a FIFO, a device, a directory) or cannot be read.
-bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* got, bool* more);
+// *more set when the file holds more than buf takes. With stamp, the whole
+// file is read to stamp it. False, with the path and the reason in the
+// sysop's log, when the file cannot be opened, is not a regular file (a
+// FIFO, a device, a directory) or cannot be read.
+bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* got, bool* more,
+                  FileStamp* stamp = nullptr);
 
 // What replace_regular does when nothing is at path.
 enum class WhenMissing { skip, create };
@@ -37,18 +49,22 @@ enum class OldTail { cut, kept };
 // Makes bytes the whole content of the regular file at path so that a
 // failure at any step (a full disk, a kill, a power cut) leaves the file
 // with its old bytes or its new ones, never empty or short. The new file is
-// written beside the old one (path with ".new" after it, made anew, never
-// through a link), brought to the disk, given the old file's owner and mode,
-// and renamed over it. Where that cannot be done without changing what the
-// board sees (a directory the door may not make a file in, an owner it may
-// not give, a path that is a link or a file with other names), the old file
-// is overwritten in place: the part past its end first, so that a full disk
-// stops the write before an old byte is touched, then the rest, then cut to
-// the new length (with OldTail::kept, the old bytes past the new ones stay
-// in either way). False, with the path, the step and the reason on the log,
-// when the file does not hold the new bytes.
+// written beside the old one (under a name of this process's own, made
+// anew, never through a link), brought to the disk, given the old file's
+// owner and mode, and renamed over it, and the directory is brought to the
+// disk. Where that cannot be done without changing what the board sees (a
+// directory the door may not make a file in, an owner it may not give, a
+// file with other names), the old file is overwritten in place: the part
+// past its end first, so that a full disk stops the write before an old
+// byte is touched, then the rest, then cut to the new length (with
+// OldTail::kept, the old bytes past the new ones stay in either way). A
+// path that is a symbolic link is never written through. With as_read
+// (taken when the file was read), the file is replaced only while path
+// still names that file holding those bytes: one the board made anew,
+// changed or removed since is left as it is. False, with the path, the step
+// and the reason on the log, when the file does not hold the new bytes.
 bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, WhenMissing missing,
-                     OldTail tail);
+                     OldTail tail, const FileStamp* as_read = nullptr);
 
 using odt::LineEnd;
 
@@ -62,8 +78,9 @@ class TextIn {
   TextIn(const TextIn&) = delete;
   TextIn& operator=(const TextIn&) = delete;
   // False, with the path and the reason in the sysop's log, when the file
-  // cannot be read (see read_regular) or is larger than kMaxBytes.
-  bool open(const char* path);
+  // cannot be read (see read_regular) or is larger than kMaxBytes. With
+  // stamp, the file read is stamped (see FileStamp).
+  bool open(const char* path, FileStamp* stamp = nullptr);
   void close();
   [[nodiscard]] bool is_open() const { return open_; }
   // The file's lines (see odt::TextLines); none when it is not open.

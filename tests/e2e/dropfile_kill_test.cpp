@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -56,30 +58,35 @@ bool has_strace() { return ::access("/usr/bin/strace", X_OK) == 0; }
 
 constexpr const char* kCalls[] = {"write", "pwrite64", "fsync", "rename", "ftruncate"};
 
-// strace's arguments, then the door's, for a run that traces (or, with
-// inject, tampers with) the calls of the door on the files of dir alone.
+// The shell's arguments for a run of the door under strace that traces
+// (or, with inject, tampers with) the calls of the door on the files of dir
+// alone. strace -D leaves the door the shell's process number, so the name
+// of its new drop file ("DOOR.SYS.<number>.new") is known before it starts.
 std::vector<std::string> traced(const TempDir& dir, const std::string& trace,
                                 const std::string& inject, const std::string& log) {
-  std::vector<std::string> args = {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f",
-                                   "-o", log};
+  std::string command = "exec /usr/bin/env ASAN_OPTIONS=detect_leaks=0 /usr/bin/strace -D -f -o '" +
+                        log + "'";
   // The door names its files with and without the directory.
-  for (const char* name : {"DOOR.SYS", "DOOR.SYS.new", "BALLOTRY.DAT", "BALLOTRY.TMP"}) {
+  for (const char* name : {"DOOR.SYS", "DOOR.SYS.$$.new", "BALLOTRY.DAT", "BALLOTRY.TMP"}) {
     for (const std::string& p :
-         {(dir.path() / name).string(), std::string(name), "./" + std::string(name)}) {
-      args.push_back("-P");
-      args.push_back(p);
-    }
+         {(dir.path() / name).string(), std::string(name), "./" + std::string(name)})
+      command += " -P \"" + p + "\"";
   }
-  args.push_back("-P");
-  args.push_back(dir.path().string());
-  args.push_back("-e");
-  args.push_back("trace=" + trace);
-  if (!inject.empty()) {
-    args.push_back("-e");
-    args.push_back("inject=" + inject);
+  command += " -P '" + dir.path().string() + "' -e trace=" + trace;
+  if (!inject.empty()) command += " -e inject=" + inject;
+  command += " " BALLOTRY_BIN;
+  return {"-c", command};
+}
+
+// Waits until the tracer, a process apart from the door, has written its
+// log's last line.
+std::string finished_log(const TempDir& dir, const std::string& name) {
+  for (int i = 0; i < 500; ++i) {
+    std::string log = dir.read(name);
+    if (log.find(" +++ exited with ") != std::string::npos) return log;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  args.push_back(BALLOTRY_BIN);
-  return args;
+  return dir.read(name);
 }
 
 // How many times each call of kCalls appears in an strace log.
@@ -118,12 +125,18 @@ TEST(DropFileE2E_Kill, AtEachWriteTheFilesAreOldOrNew) {
     dir.write("BALLOTRY.DAT", old_poll);
     std::string all = "write,pwrite64,fsync,rename,ftruncate";
     std::string log = (dir.path() / "trace.log").string();
-    ASSERT_EQ(session(dir, "/usr/bin/env", traced(dir, all, "", log)), 10)
+    ASSERT_EQ(session(dir, "/bin/sh", traced(dir, all, "", log)), 10)
         << dir.read("stderr.txt");
     ASSERT_EQ(dir.read("DOOR.SYS"), kDoorSysAfter);
     new_poll = dir.read("BALLOTRY.DAT");
     ASSERT_NE(new_poll, old_poll);
-    calls = counted(dir.read("trace.log"));
+    std::string log_text = finished_log(dir, "trace.log");
+    calls = counted(log_text);
+    // The drop file's directory is brought to the disk after the rename
+    // that replaced the file (the poll file was saved before).
+    std::size_t renamed = log_text.find(".new\", \"./DOOR.SYS\")");
+    ASSERT_NE(renamed, std::string::npos) << log_text;
+    EXPECT_NE(log_text.find(" fsync(", renamed), std::string::npos) << log_text.substr(renamed);
   }
   // Each call killed in a run of its own, the runs side by side.
   std::vector<Killed> runs;
@@ -138,7 +151,7 @@ TEST(DropFileE2E_Kill, AtEachWriteTheFilesAreOldOrNew) {
       TempDir dir;
       dir.write("DOOR.SYS", kDoorSys);
       dir.write("BALLOTRY.DAT", old_poll);
-      k.code = session(dir, "/usr/bin/env",
+      k.code = session(dir, "/bin/sh",
                        traced(dir, call, call + ":signal=KILL:when=" + n, "/dev/null"));
       k.drop = dir.read("DOOR.SYS");
       k.poll = dir.read("BALLOTRY.DAT");
@@ -177,7 +190,8 @@ TEST(DropFileE2E_InPlace, ADirectoryTheDoorMayNotWriteInTakesTheDropFileOverwrit
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_uid, kNobody);
-  EXPECT_FALSE(dir.exists("DOOR.SYS.new"));
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
   // Only the poll file is named on the log: it cannot be saved here.
   EXPECT_EQ(dir.read("stderr.txt").find("DOOR.SYS"), std::string::npos) << dir.read("stderr.txt");
 }

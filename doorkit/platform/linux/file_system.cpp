@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "doorkit/text/nocase.h"
 
@@ -26,10 +28,10 @@ auto retried(Call call, int& err) {
 
 }  // namespace
 
-int LinuxFileSystem::open(const char* path, OpenMode mode, int& err) {
-  int flags = mode == OpenMode::read ? O_RDONLY : O_WRONLY;
-  // O_EXCL refuses a link as it refuses anything already there.
-  if (mode == OpenMode::create_new) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+namespace {
+
+// Opens path as a regular file, never waiting on a FIFO or a device.
+int open_regular(const char* path, int flags, int& err) {
   int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     err = errno;
@@ -45,6 +47,61 @@ int LinuxFileSystem::open(const char* path, OpenMode mode, int& err) {
   // kept the open from waiting.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+// How long a file written over waits for another process writing it over
+// (a second door ending on the same drop file), in steps of kHoldStepMs.
+constexpr int kHoldSteps = 250;
+constexpr int kHoldStepMs = 20;
+
+// Takes the open file for this process alone, as every door writing a file
+// over does; false with err EWOULDBLOCK when another process keeps it past
+// the wait.
+bool hold(int fd, int& err) {
+  for (int step = 0; step < kHoldSteps; ++step) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      err = errno;
+      return false;
+    }
+    ::usleep(kHoldStepMs * 1000);
+  }
+  err = EWOULDBLOCK;
+  return false;
+}
+
+// The file path names, held: while this process waited for it, another may
+// have put a new file in its place, which is then the one opened.
+int open_held(const char* path, int flags, int& err) {
+  for (;;) {
+    int fd = open_regular(path, flags, err);
+    if (fd < 0) return -1;
+    if (!hold(fd, err)) {
+      ::close(fd);
+      return -1;
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+int LinuxFileSystem::open(const char* path, OpenMode mode, int& err) {
+  switch (mode) {
+    case OpenMode::read:
+      return open_regular(path, O_RDONLY, err);
+    case OpenMode::write_over:
+      return open_held(path, O_RDWR | O_NOFOLLOW, err);
+    case OpenMode::create_new:
+      // O_EXCL refuses a link as it refuses anything already there.
+      return open_regular(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, err);
+  }
+  err = EINVAL;
+  return -1;
 }
 
 long LinuxFileSystem::read(int file, void* buf, std::size_t n, int& err) {
@@ -81,6 +138,9 @@ bool LinuxFileSystem::info(int file, FileInfo& out, int& err) {
   }
   out.size = static_cast<std::uint64_t>(st.st_size);
   out.links = static_cast<unsigned>(st.st_nlink);
+  out.device = static_cast<std::uint64_t>(st.st_dev);
+  out.inode = static_cast<std::uint64_t>(st.st_ino);
+  out.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return true;
 }
 
@@ -116,6 +176,30 @@ bool LinuxFileSystem::rename(const char* from, const char* to, int& err) {
   if (::rename(from, to) == 0) return true;
   err = errno;
   return false;
+}
+
+bool LinuxFileSystem::sync_directory_of(const char* path, int& err) {
+  char dir[4096];
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::snprintf(dir, sizeof dir, ".");
+  } else {
+    auto n = static_cast<int>(slash - path);
+    std::snprintf(dir, sizeof dir, "%.*s", n == 0 ? 1 : n, path);
+  }
+  int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return false;
+  }
+  bool ok = retried([&] { return ::fsync(fd); }, err) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool LinuxFileSystem::name_beside(const char* path, char* out, std::size_t cap) {
+  int n = std::snprintf(out, cap, "%s.%ld.new", path, static_cast<long>(::getpid()));
+  return n >= 0 && static_cast<std::size_t>(n) < cap;
 }
 
 bool LinuxFileSystem::remove(const char* path, int& err) {

@@ -21,6 +21,8 @@ class LinuxFileSystem final : public FileSystem {
   bool sync(int file, int& err) override;
   bool take_owner_and_mode(int file, int like, int& err) override;
   bool rename(const char* from, const char* to, int& err) override;
+  bool sync_directory_of(const char* path, int& err) override;
+  bool name_beside(const char* path, char* out, std::size_t cap) override;
   bool remove(const char* path, int& err) override;
   bool exists(const char* path) override;
   bool is_regular(const char* path) override;

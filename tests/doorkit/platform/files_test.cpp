@@ -22,7 +22,7 @@ namespace {
 using testing_support::TempDir;
 
 // A step of the file system that a test makes fail.
-enum class Step { none, make_new, write, sync, close, owner, rename };
+enum class Step { none, make_new, write, sync, close, owner, rename, sync_directory };
 
 // The Linux file system, but the chosen step fails with err; a write fails
 // once limit bytes have been written (a full disk).
@@ -72,6 +72,12 @@ struct FailingDisk final : odp::FileSystem {
   bool rename(const char* from, const char* to, int& e) override {
     return !fail(Step::rename, e) && real.rename(from, to, e);
   }
+  bool sync_directory_of(const char* p, int& e) override {
+    return !fail(Step::sync_directory, e) && real.sync_directory_of(p, e);
+  }
+  bool name_beside(const char* p, char* out, std::size_t cap) override {
+    return real.name_beside(p, out, cap);
+  }
   bool remove(const char* p, int& e) override { return real.remove(p, e); }
   bool exists(const char* p) override { return real.exists(p); }
   bool is_regular(const char* p) override { return real.is_regular(p); }
@@ -96,6 +102,8 @@ struct Files_Replace : ::testing::Test {
   void SetUp() override { odp::platform.files = &disk; }
   void TearDown() override { odp::platform.files = nullptr; }
 
+  // The name the door's new file has beside the old one.
+  std::string temp_name() const { return "DOOR.SYS." + std::to_string(::getpid()) + ".new"; }
   ino_t inode(const std::string& name) const {
     struct stat st {};
     ::lstat((dir.path() / name).c_str(), &st);
@@ -103,12 +111,22 @@ struct Files_Replace : ::testing::Test {
   }
   // Replaces the file with bytes; gives what the log said.
   std::string replace(const std::string& bytes, bool* ok,
-                      odp::OldTail tail = odp::OldTail::cut) {
+                      odp::OldTail tail = odp::OldTail::cut,
+                      const odp::FileStamp* as_read = nullptr) {
     testing::internal::CaptureStderr();
     *ok = odp::replace_regular(
         path.c_str(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-        odp::WhenMissing::create, tail);
+        odp::WhenMissing::create, tail, as_read);
     return testing::internal::GetCapturedStderr();
+  }
+  // The file at path as start-up reads it, stamped.
+  odp::FileStamp read_as_door() const {
+    std::uint8_t buf[16];
+    std::size_t got = 0;
+    bool more = false;
+    odp::FileStamp stamp;
+    EXPECT_TRUE(odp::read_regular(path.c_str(), buf, &got, &more, &stamp));
+    return stamp;
   }
 };
 
@@ -142,7 +160,7 @@ TEST_F(Files_Replace, AFailingStepLeavesTheOldBytes) {
     std::string log = replace(kNew, &ok);
     EXPECT_FALSE(ok) << c.what;
     EXPECT_EQ(dir.read("DOOR.SYS"), kOld) << c.what;
-    EXPECT_FALSE(dir.exists("DOOR.SYS.new")) << c.what;
+    EXPECT_FALSE(dir.exists(temp_name())) << c.what;
     const char* reason = std::strerror(c.step == Step::none ? ENOSPC : c.err);
     // A door that has not named itself is "door" in the log.
     EXPECT_EQ(log.rfind("door: " + path + ": cannot write back: " + c.said, 0), 0u)
@@ -153,12 +171,12 @@ TEST_F(Files_Replace, AFailingStepLeavesTheOldBytes) {
 }
 
 // The new file takes the old one's place, its owner and its mode; a file
-// left by a door that was killed (here a link to another file) is removed,
-// and what it pointed to is not touched.
+// left under its name by a killed process of the same number (here a link
+// to another file) is removed, and what it pointed to is not touched.
 TEST_F(Files_Replace, TheNewFileTakesTheOldOnesPlaceOwnerAndMode) {
   dir.write("DOOR.SYS", kOld);
   dir.write("VICTIM", "keep");
-  ASSERT_EQ(::symlink((dir.path() / "VICTIM").c_str(), (path + ".new").c_str()), 0);
+  ASSERT_EQ(::symlink((dir.path() / "VICTIM").c_str(), (dir.path() / temp_name()).c_str()), 0);
   ::chmod(path.c_str(), 0640);
   bool root = ::geteuid() == 0;
   if (root) {
@@ -170,7 +188,7 @@ TEST_F(Files_Replace, TheNewFileTakesTheOldOnesPlaceOwnerAndMode) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(dir.read("DOOR.SYS"), kNew);
   EXPECT_EQ(dir.read("VICTIM"), "keep");
-  EXPECT_FALSE(dir.exists("DOOR.SYS.new"));
+  EXPECT_FALSE(dir.exists(temp_name()));
   EXPECT_NE(inode("DOOR.SYS"), before);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -217,14 +235,15 @@ TEST_F(Files_Replace, OverwritesInPlaceWhereNoNewFileCanBeMade) {
       {"shorter", Step::make_new, EACCES, false, "X\r\n", odp::OldTail::cut, "X\r\n"},
       {"shorter, tail kept", Step::make_new, EACCES, false, "X\r\n", odp::OldTail::kept,
        "X\r\n" + kOld.substr(3)},
-      {"the path is a link", Step::none, 0, true, kNew, odp::OldTail::cut, kNew},
+      {"a file with another name", Step::none, 0, true, kNew, odp::OldTail::cut, kNew},
   };
   for (const Case& c : cases) {
     std::string file = c.link ? "BOARD.SYS" : "DOOR.SYS";
     ::unlink(path.c_str());
+    ::unlink((dir.path() / "BOARD.SYS").c_str());
     dir.write(file, kOld);
     if (c.link) {
-      ASSERT_EQ(::symlink((dir.path() / file).c_str(), path.c_str()), 0);
+      ASSERT_EQ(::link((dir.path() / file).c_str(), path.c_str()), 0);
     }
     disk.fails = c.step;
     disk.err = c.err;
@@ -234,11 +253,128 @@ TEST_F(Files_Replace, OverwritesInPlaceWhereNoNewFileCanBeMade) {
     EXPECT_TRUE(ok) << c.what;
     EXPECT_EQ(dir.read(file), c.after) << c.what;
     EXPECT_EQ(inode(file), before) << c.what;
-    EXPECT_FALSE(dir.exists("DOOR.SYS.new")) << c.what;
-    if (c.link) {
-      EXPECT_TRUE(disk.is_link(path.c_str())) << c.what;
-    }
+    EXPECT_EQ(inode("DOOR.SYS"), before) << c.what;
+    EXPECT_FALSE(dir.exists(temp_name())) << c.what;
   }
+}
+
+// A name that is a symbolic link is never written through, whatever it
+// points to; the link and its target stay as they are, and the log says so.
+TEST_F(Files_Replace, ALinkIsNeverWrittenThrough) {
+  dir.write("BOARD.SYS", kOld);
+  ASSERT_EQ(::symlink((dir.path() / "BOARD.SYS").c_str(), path.c_str()), 0);
+  for (Step step : {Step::none, Step::make_new}) {
+    disk.fails = step;
+    disk.err = EACCES;
+    bool ok = true;
+    std::string log = replace(kNew, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(log, "door: " + path +
+                       ": not written back: it is a symbolic link, and the door writes through "
+                       "none; the file is left as it is\n");
+    EXPECT_EQ(dir.read("BOARD.SYS"), kOld);
+    EXPECT_TRUE(disk.is_link(path.c_str()));
+  }
+}
+
+// The board's drop file as the door read it is replaced; one the board (or
+// another door) wrote anew, changed, removed or swapped for a link since is
+// left as it is, with the reason on the log.
+TEST_F(Files_Replace, OnlyTheFileAsReadIsReplaced) {
+  const std::string board = "BOARD WROTE\r\n";
+  struct Case {
+    const char* what;
+    void (*meanwhile)(Files_Replace& t, const std::string& board);
+    const char* logged;  // null: replaced
+    const char* left;    // what DOOR.SYS then reads: null for kNew, "" for none
+  } const cases[] = {
+      {"nothing happened", [](Files_Replace&, const std::string&) {}, nullptr, nullptr},
+      {"the same bytes written again in place",
+       [](Files_Replace& t, const std::string&) {
+         std::FILE* f = std::fopen(t.path.c_str(), "r+b");
+         std::fwrite(kOld.data(), 1, kOld.size(), f);
+         std::fclose(f);
+       },
+       nullptr, nullptr},
+      {"replaced by a rename",
+       [](Files_Replace& t, const std::string& b) {
+         t.dir.write("DOOR.TMP", b);
+         std::rename((t.dir.path() / "DOOR.TMP").c_str(), t.path.c_str());
+       },
+       "the board wrote a new one since the door read it", "board"},
+      {"replaced with the same bytes",
+       [](Files_Replace& t, const std::string&) {
+         t.dir.write("DOOR.TMP", kOld);
+         std::rename((t.dir.path() / "DOOR.TMP").c_str(), t.path.c_str());
+       },
+       "the board wrote a new one since the door read it", "old"},
+      {"rewritten in place, same length",
+       [](Files_Replace& t, const std::string&) {
+         std::string other = kOld;
+         other[0] = 'B';
+         std::FILE* f = std::fopen(t.path.c_str(), "r+b");
+         std::fwrite(other.data(), 1, other.size(), f);
+         std::fclose(f);
+       },
+       "it was changed since the door read it", "B"},
+      {"rewritten in place, cut",
+       [](Files_Replace& t, const std::string& b) { t.dir.write("DOOR.SYS", b); },
+       "it was changed since the door read it", "board"},
+      {"removed", [](Files_Replace& t, const std::string&) { ::unlink(t.path.c_str()); },
+       "it is gone since the door read it", ""},
+      {"swapped for a link",
+       [](Files_Replace& t, const std::string& b) {
+         t.dir.write("ELSEWHERE", b);
+         ::unlink(t.path.c_str());
+         ::symlink((t.dir.path() / "ELSEWHERE").c_str(), t.path.c_str());
+       },
+       "it is a symbolic link, and the door writes through none", "board"},
+  };
+  for (const Case& c : cases) {
+    ::unlink(path.c_str());
+    dir.write("DOOR.SYS", kOld);
+    odp::FileStamp stamp = read_as_door();
+    ASSERT_TRUE(stamp.taken) << c.what;
+    c.meanwhile(*this, board);
+    bool ok = false;
+    std::string log = replace(kNew, &ok, odp::OldTail::cut, &stamp);
+    EXPECT_EQ(ok, c.logged == nullptr) << c.what;
+    if (c.logged == nullptr) {
+      EXPECT_EQ(log, "") << c.what;
+      EXPECT_EQ(dir.read("DOOR.SYS"), kNew) << c.what;
+    } else {
+      EXPECT_EQ(log, "door: " + path + ": not written back: " + c.logged +
+                         (std::string(c.logged).find("link") != std::string::npos
+                              ? "; the file is left as it is\n"
+                              : std::string(c.logged).find("gone") != std::string::npos
+                                    ? "\n"
+                                    : "; the board's file is left as it is\n"))
+          << c.what;
+      const std::string left = c.left;
+      const std::string want = left == "board" ? board
+                               : left == "old" ? kOld
+                               : left == "B"   ? "B" + kOld.substr(1)
+                                               : "";
+      EXPECT_EQ(dir.exists("DOOR.SYS") ? dir.read("DOOR.SYS") : "", want) << c.what;
+    }
+    EXPECT_FALSE(dir.exists(temp_name())) << c.what;
+  }
+}
+
+// A rename that the disk takes, whose directory cannot be brought to the
+// disk after it: the file holds the new bytes, and the log says that a power
+// cut may still bring the old ones back.
+TEST_F(Files_Replace, ADirectoryThatCannotBeSyncedIsNamed) {
+  dir.write("DOOR.SYS", kOld);
+  disk.fails = Step::sync_directory;
+  disk.err = EIO;
+  bool ok = false;
+  std::string log = replace(kNew, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(dir.read("DOOR.SYS"), kNew);
+  EXPECT_EQ(log, "door: " + path +
+                     ": written back, but its directory cannot be brought to the disk: "
+                     "Input/output error\n");
 }
 
 // In place on a full disk: the part past the old end is written first, so
