@@ -1,9 +1,12 @@
 // Opening the session: start-up values, the caller's drop file, the clocks,
 // the local screen with its status line, and the caller's line.
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "doorkit/dropfiles/dropfile.h"
 #include "doorkit/dropfiles/fields.h"
@@ -150,21 +153,82 @@ void find_lone_dorinfo() {
                   count, shown_dir(s.start.ipath));
 }
 
-// Tries the drop files in search order and reads the first one that opens;
-// its path goes into used (256 bytes).
+// A drop file in the directory: its format, its path, and when it was
+// last written.
+struct FoundDropFile {
+  const DropFormat* format = nullptr;
+  char path[256] = {};
+  std::int64_t modified_ns = 0;
+};
+constexpr std::size_t kMostDropFiles = 8;
+
+// The drop files in the directory, the one written last first (the search
+// order among files written at the same moment); how many. A name that is
+// no regular file that can be read is passed over, as a missing one is; the
+// log has said why.
+std::size_t find_drop_files(const char* dorinfo_name, std::span<FoundDropFile> out) {
+  std::size_t count = 0;
+  for (const DropFormat& f : drop_formats()) {
+    if (f.read == nullptr || count == out.size()) continue;
+    const char* name = f.file_name != nullptr ? f.file_name : dorinfo_name;
+    FoundDropFile& found = out[count];
+    if (!odp::find_nocase(session().start.ipath, name, found.path, sizeof found.path) ||
+        !odp::regular_file_time(found.path, &found.modified_ns))
+      continue;
+    found.format = &f;
+    // Into place among those found before: newer ones first, equal ones
+    // in search order.
+    for (std::size_t i = count; i > 0 && out[i].modified_ns > out[i - 1].modified_ns; --i)
+      std::swap(out[i], out[i - 1]);
+    ++count;
+  }
+  return count;
+}
+
+// The part of a path after its last separator.
+const char* file_part(const char* path) {
+  const char* part = path;
+  for (const char* p = path; *p != 0; ++p)
+    if (*p == '/' || *p == '\\') part = p + 1;
+  return part;
+}
+
+// A directory that holds drop files of other kinds beside the one read (a
+// board that leaves every door's file in the node's directory): the sysop
+// hears which were passed over.
+void report_passed_over(std::span<const FoundDropFile> found, std::size_t used) {
+  if (found.size() < 2) return;
+  char others[160] = "";
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (i == used) continue;
+    int n = std::snprintf(others + at, sizeof others - at, "%s%s", at == 0 ? "" : ", ",
+                          file_part(found[i].path));
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof others - at) break;
+    at += static_cast<std::size_t>(n);
+  }
+  odp::log_line("%s holds more than one kind of drop file: read %s, written last, and passed "
+                "over %s (give each door a drop-file directory of its own)",
+                shown_dir(session().start.ipath), file_part(found[used].path), others);
+}
+
+// Reads the drop file written last (a board writes the caller's file just
+// before it starts the door; another door's may lie beside it); its path
+// goes into used (256 bytes).
 void read_drop_file(char* used) {
   Session& s = session();
   char dorinfo_name[16];
   dorinfo_name_of(od_control.od_rbbs_node, dorinfo_name, sizeof dorinfo_name);
-  for (const DropFormat& f : drop_formats()) {
-    if (f.read == nullptr) continue;
-    const char* name = f.file_name != nullptr ? f.file_name : dorinfo_name;
-    char path[256];
+  std::array<FoundDropFile, kMostDropFiles> found;
+  const std::size_t count = find_drop_files(dorinfo_name, found);
+  for (std::size_t i = 0; i < count; ++i) {
+    const DropFormat& f = *found[i].format;
+    const char* path = found[i].path;
     odp::TextIn in;
-    if (!odp::find_nocase(s.start.ipath, name, path, sizeof path)) continue;
-    // A file that cannot be read is passed over for the next name, as a
-    // missing one is; the reader has said why in the sysop's log.
+    // A file that cannot be read is passed over for the next, as a missing
+    // one is; the reader has said why in the sysop's log.
     if (!in.open(path, &s.drop.text_file)) continue;
+    report_passed_over({found.data(), count}, i);
     od_control.od_info_type = f.info_type;
     copy_text(used, 256, path);
     NamedLine named;

@@ -116,6 +116,19 @@ bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* go
   return ok;
 }
 
+bool regular_file_time(const char* path, std::int64_t* modified_ns) {
+  int file = open_regular(path, OpenMode::read, "cannot read");
+  if (file < 0) return false;
+  FileSystem& files = *platform.files;
+  FileInfo info;
+  int err = 0;
+  bool ok = files.info(file, info, err);
+  if (!ok) complain(path, "cannot read", std::strerror(err));
+  (void)files.close(file, err);
+  *modified_ns = info.modified_ns;
+  return ok;
+}
+
 namespace {
 
 // Where replace_regular stands, for its lines on the log.

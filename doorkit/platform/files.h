@@ -41,6 +41,11 @@ struct FileStamp {
 bool read_regular(const char* path, std::span<std::uint8_t> buf, std::size_t* got, bool* more,
                   FileStamp* stamp = nullptr);
 
+// When the regular file at path was last written, in nanoseconds since the
+// system's epoch; false, with the path and the reason in the sysop's log as
+// read_regular gives them, when it is no regular file that can be read.
+bool regular_file_time(const char* path, std::int64_t* modified_ns);
+
 // What replace_regular does when nothing is at path.
 enum class WhenMissing { skip, create };
 // What becomes of the old file's bytes past the length of the new ones.

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/line_door.h"
 #include "tests/support/door_run.h"
@@ -34,6 +36,35 @@ TEST(Door32E2E_Line, InheritedSocketNamedByTheDropFile) {
   std::string dat = dir.read("BALLOTRY.DAT");
   ASSERT_EQ(dat.size(), 31878u);
   EXPECT_EQ(dat.substr(20604, 9), std::string("Sock Ett\0", 9));
+}
+
+// A telnet connection the board has negotiated on (comm type 2): the door
+// sends no telnet command of its own, yet still takes the caller's out of
+// their keys; --telnet asks it to negotiate all the same.
+TEST(Door32E2E_Line, ATelnetSocketGetsNoNegotiationFromTheDoorUnlessAsked) {
+  for (bool asked : {false, true}) {
+    TempDir dir;
+    dir.write("DOOR32.SYS", "2\r\n3\r\n38400\r\nTest BBS 1.0\r\n4\r\nTel Net\r\nTel\r\n20\r\n"
+                            "30\r\n1\r\n1\r\n");
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    std::vector<std::string> args;
+    if (asked) args.push_back("--telnet");
+    Door door(dir.path(), args, {{3, fds[0]}});
+    ::close(fds[0]);
+    Peer caller(fds[1]);
+    // A telnet command of the client's (no operation), then a key.
+    caller.send(std::string("\xff\xf1", 2) + " ");
+    ASSERT_TRUE(caller.read_until("Enter Command")) << asked << ": " << caller.got();
+    const std::string opening = caller.got().substr(0, caller.got().find("\x1b"));
+    if (asked) {
+      EXPECT_NE(caller.got().find("\xff\xfb\x01"), std::string::npos);  // WILL ECHO
+    } else {
+      EXPECT_EQ(caller.got().find('\xff'), std::string::npos) << opening;
+    }
+    caller.send("Q");
+    EXPECT_EQ(door.wait_exit(), 10) << asked;
+  }
 }
 
 TEST(Door32E2E_Line, DoorSysWithStdioLineTalksToTheCallerOnItsTerminal) {

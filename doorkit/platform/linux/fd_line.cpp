@@ -33,10 +33,11 @@ bool is_socket(int fd) {
 
 }  // namespace
 
-void FdLine::configure(int in_fd, int out_fd, bool telnet, Charset charset) {
+void FdLine::configure(int in_fd, int out_fd, bool telnet, Charset charset, bool offers) {
   cfg_in_ = in_fd;
   cfg_out_ = out_fd;
   telnet_ = telnet;
+  telnet_offers_ = offers;
   charset_ = charset;
 }
 
@@ -65,7 +66,7 @@ bool FdLine::open_fds(int in_fd, int out_fd) {
     int flags = ::fcntl(out_fd_, F_GETFL);
     writes_ = flags >= 0 && (flags & O_NONBLOCK) != 0 ? Writes::non_blocking : Writes::blocking;
   }
-  if (telnet_) {
+  if (telnet_ && telnet_offers_) {
     std::uint8_t offers[24];
     queue_raw(offers, negotiator_.opening(offers));
     flush();

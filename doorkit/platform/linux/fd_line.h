@@ -43,8 +43,10 @@ class FdLine : public Line {
   // answers from what the line already knows.
   static constexpr double kLookSeconds = 0.002;
 
-  // Chooses the descriptors and the protocol; takes effect at init().
-  void configure(int in_fd, int out_fd, bool telnet, Charset charset);
+  // Chooses the descriptors and the protocol; takes effect at init(). On a
+  // telnet line the door opens the negotiation unless offers is false (the
+  // board has negotiated already and hands the door the connection).
+  void configure(int in_fd, int out_fd, bool telnet, Charset charset, bool offers = true);
 
   bool init(int port) override;
   void set_rate(RateCode) override {}
@@ -103,6 +105,7 @@ class FdLine : public Line {
   int cfg_in_ = 0;
   int cfg_out_ = 1;
   bool telnet_ = false;
+  bool telnet_offers_ = true;
   Charset charset_ = Charset::cp437;
   telnet::Filter filter_;
   telnet::Negotiator negotiator_;

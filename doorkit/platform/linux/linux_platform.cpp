@@ -126,11 +126,12 @@ void apply_line_options() {
   const LinuxOptions& o = linux_options;
   switch (o.line) {
     case LineKind::stdio:
-      g_fd_line.configure(handed_over(0), handed_over(1), o.telnet, o.charset);
+      g_fd_line.configure(handed_over(0), handed_over(1), o.telnet, o.charset, o.telnet_offers);
       platform.line = &g_fd_line;
       break;
     case LineKind::fds:
-      g_fd_line.configure(handed_over(o.line_in), handed_over(o.line_out), o.telnet, o.charset);
+      g_fd_line.configure(handed_over(o.line_in), handed_over(o.line_out), o.telnet, o.charset,
+                          o.telnet_offers);
       platform.line = &g_fd_line;
       break;
     case LineKind::device:
@@ -163,7 +164,13 @@ void use_drop_file_line(int fd, bool telnet_if_socket) {
     o.line = LineKind::stdio;
   }
   int probe = open_fd ? fd : 0;
-  if (telnet_if_socket && ::fstat(probe, &st) == 0 && S_ISSOCK(st.st_mode)) o.telnet = true;
+  // The board has negotiated on its socket already: the door takes the
+  // caller's telnet commands out of their keys and starts none of its own,
+  // unless --telnet asked for telnet.
+  if (!o.telnet && telnet_if_socket && ::fstat(probe, &st) == 0 && S_ISSOCK(st.st_mode)) {
+    o.telnet = true;
+    o.telnet_offers = false;
+  }
   apply_line_options();
 }
 

@@ -30,6 +30,9 @@ struct LinuxOptions {
   int line_out = 1;
   char line_path[kPathCap] = {};
   bool telnet = false;
+  // The door opens the telnet negotiation; not on a connection a board
+  // hands over after negotiating itself (DOOR32.SYS), unless --telnet asks.
+  bool telnet_offers = true;
   ConsoleKind console = ConsoleKind::automatic;
   char console_path[kPathCap] = {};
   Charset charset = Charset::cp437;

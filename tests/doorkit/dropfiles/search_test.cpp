@@ -2,6 +2,9 @@
 // in any case, and the start-up error of a file that ends too soon.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "tests/doorkit/dropfiles/drop_fixture.h"
 
 using drop_test::info_type_of;
@@ -33,13 +36,30 @@ std::string door_sys_short(std::size_t lines = 5) {
   return join(l);
 }
 
+std::string door32_sys() {
+  return join({"0", "0", "0", "BBS", "1", "Dee Thirtytwo", "Dee", "10", "30", "1", "1"});
+}
+
 struct File {
   const char* name;
   std::string bytes;
+  int age_seconds = 0;  // how long before the session the board wrote it
 };
+
+// The files in dir, each last written its age before a moment of the past.
+void write_files(const TempDir& dir, const std::vector<File>& files) {
+  const auto moment = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const File& f : files) {
+    dir.write(f.name, f.bytes);
+    std::filesystem::last_write_time(dir.path() / f.name,
+                                     moment - std::chrono::seconds(f.age_seconds));
+  }
+}
 
 }  // namespace
 
+// Several kinds of drop file written at the same moment: the search order
+// decides.
 TEST(DropFile_Search, FirstFormatInOrderWins) {
   struct Case {
     const char* what;
@@ -61,12 +81,52 @@ TEST(DropFile_Search, FirstFormatInOrderWins) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    for (const auto& f : c.files) dir.write(f.name, f.bytes);
+    write_files(dir, c.files);
     DoorRun r = info_type_of(dir);
     EXPECT_EQ(r.exit_code, 100 + c.info_type) << c.what;
     // Only the file read is written back; the others stay as they were.
     for (std::size_t i = 1; i < c.files.size(); ++i)
       EXPECT_EQ(dir.read(c.files[i].name), c.files[i].bytes) << c.what;
+  }
+}
+
+// A board that leaves other doors' drop files in the node's directory
+// writes the caller's own last: that one is read, whatever the search
+// order, the others are named in the log, and none of them is touched.
+TEST(DropFile_Search, TheFileWrittenLastIsTheCallers) {
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    int info_type;
+    const char* logged;  // null: nothing
+  };
+  const Case cases[] = {
+      {"an old DOOR.SYS beside a new DOOR32.SYS",
+       {{"DOOR.SYS", door_sys(), 60}, {"DOOR32.SYS", door32_sys(), 0}}, OD_INFO_DOOR32,
+       "holds more than one kind of drop file: read DOOR32.SYS, written last, and passed over "
+       "DOOR.SYS (give each door a drop-file directory of its own)"},
+      {"an old DORINFO1.DEF beside a new door.sys",
+       {{"DORINFO1.DEF", dorinfo("Ann", "Lee", 0), 5}, {"door.sys", door_sys(), 0}},
+       OD_INFO_DOORSYS, "read door.sys, written last, and passed over DORINFO1.DEF"},
+      {"a new DORINFO1.DEF beside old ones of the rest",
+       {{"DORINFO1.DEF", dorinfo("Ann", "Lee", 0), 0}, {"CHAIN.TXT", chain_txt(), 1},
+        {"DOOR.SYS", door_sys(), 2}},
+       OD_INFO_DORINFO, "read DORINFO1.DEF, written last, and passed over CHAIN.TXT, DOOR.SYS"},
+      {"one drop file alone", {{"DOOR32.SYS", door32_sys(), 9}}, OD_INFO_DOOR32, nullptr},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_files(dir, c.files);
+    DoorRun r = info_type_of(dir, [] { testing_support::capture_stream(stderr, "stderr.txt"); });
+    EXPECT_EQ(r.exit_code, 100 + c.info_type) << c.what;
+    const std::string log = dir.read("stderr.txt");
+    if (c.logged == nullptr) {
+      EXPECT_EQ(log, "") << c.what;
+    } else {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+      EXPECT_EQ(log.find('\n'), log.size() - 1) << c.what << ": one line: " << log;
+    }
+    for (const auto& f : c.files) EXPECT_EQ(dir.read(f.name), f.bytes) << c.what;
   }
 }
 

@@ -131,6 +131,23 @@ TEST(FdLine_Basics, PipePairReadsOneWritesTheOther) {
   for (int fd : {in[0], out[0], out[1]}) ::close(fd);
 }
 
+// A connection a board negotiated on before it handed it over: the door
+// opens with no offer of its own, yet takes the caller's commands out and
+// escapes its 255s as on any telnet line.
+TEST(FdLine_Basics, TelnetWithoutOffersStillStripsAndEscapes) {
+  Pair p;
+  odp::FdLine line;
+  line.configure(p.a, p.a, true, odp::Charset::cp437, false);
+  ASSERT_TRUE(line.init(0));
+  EXPECT_EQ(drain(p.b), "");
+  put(p.b, std::string("\xff\xfb\x1f" "a\xff\xff" "b", 7));  // WILL NAWS, then keys
+  EXPECT_EQ(receive_all(line), "a\xff" "b");
+  EXPECT_EQ(drain(p.b), "\xff\xfe\x1f");  // DONT NAWS
+  send(line, "x\xffy");
+  line.flush();
+  EXPECT_EQ(drain(p.b), "x\xff\xffy");
+}
+
 TEST(FdLine_Basics, TelnetNegotiatesStripsAndEscapes) {
   Pair p;
   odp::FdLine line;
