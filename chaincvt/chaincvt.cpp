@@ -2,10 +2,13 @@
 // DORINFO1.DEF beside it, for doors that read only DORINFOn.DEF.
 //
 //   chaincvt [minutes]
+//   chaincvt -h | --help | -V | --version
 //
-// The minutes (5 to 120) become the caller's time limit; anything else, or
-// no argument, gives 30. Exit status 1 when CHAIN.TXT cannot be read or
-// DORINFO1.DEF cannot be written, 0 otherwise.
+// The minutes (5 to 120) become the caller's time limit; a number out of
+// that range, or no argument, gives 30. An option, or an argument that is
+// no number at all, touches no file. Exit status 1 when CHAIN.TXT cannot be
+// read or DORINFO1.DEF cannot be written, 2 for an unknown option or a time
+// that is no number, 0 otherwise.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -82,6 +85,46 @@ void split_name(const char* name, Line& first, Line& last) {
   }
   end_line(first);
   end_line(last);
+}
+
+constexpr const char* kUsage =
+    "Usage: chaincvt [minutes]\n"
+    "\n"
+    "Turns CHAIN.TXT in the current directory into DORINFO1.DEF beside it, the\n"
+    "caller's time limit the minutes given (5 to 120; 30 without them, or for a\n"
+    "number out of that range).\n"
+    "\n"
+    "  -h, --help          shows this text\n"
+    "  -V, --version       shows the program's version\n";
+
+// An argument that asks for an option rather than giving the minutes: a
+// dash before anything but a digit ("-5" is a number, if out of range).
+bool is_option(const char* arg) { return arg[0] == '-' && (arg[1] < '0' || arg[1] > '9'); }
+
+[[noreturn]] void refuse(const char* what, const char* arg) {
+  std::fprintf(stderr, "chaincvt: %s '%s'\n%s", what, arg, kUsage);
+  std::exit(2);
+}
+
+// Options are settled before any file is touched: --help and --version
+// answer and end, an unknown option or a time that is no number ends with
+// the usage, and DORINFO1.DEF stays as it was.
+void take_options(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!is_option(arg)) continue;
+    if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    if (std::strcmp(arg, "-V") == 0 || std::strcmp(arg, "--version") == 0) {
+      std::fputs("chaincvt 1.31\n", stdout);
+      std::exit(0);
+    }
+    refuse("unknown option", arg);
+  }
+  if (argc == 2 && !odt::read_number(argv[1]).found)
+    refuse("not a number of minutes", argv[1]);
 }
 
 // The time-limit line: the argument as typed when it gives 5 to 120
@@ -173,6 +216,7 @@ void write_text(std::FILE* f, const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  take_options(argc, argv);
   if (::isatty(STDOUT_FILENO)) std::fputs("\x1b[2J\x1b[H", stdout);
 
   // The time limit is settled first, so its warning shows even when the

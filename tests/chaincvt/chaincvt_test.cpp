@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,7 @@ Lines with(Lines lines, const std::vector<std::pair<int, std::string>>& changes)
 struct Result {
   int status = -1;
   std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // Runs chaincvt with args in dir, standard output caught through a pipe.
@@ -44,6 +48,7 @@ Result chaincvt(const TempDir& dir, const Lines& args = {}) {
     ::close(fds[0]);
     ::dup2(fds[1], STDOUT_FILENO);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(98);
+    if (std::freopen("chaincvt.err", "w", stderr) == nullptr) ::_exit(97);
     std::vector<char*> argv;
     static char name[] = "chaincvt";
     argv.push_back(name);
@@ -60,6 +65,10 @@ Result chaincvt(const TempDir& dir, const Lines& args = {}) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::filesystem::path err = dir.path() / "chaincvt.err";
+  std::ifstream in(err, std::ios::binary);
+  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::filesystem::remove(err);
   return run;
 }
 
@@ -103,7 +112,7 @@ TEST(Chaincvt_TimeLimit, ArgumentGivesTheLastLine) {
       {{"4"}, "30\r\n", true},
       {{"121"}, "30\r\n", true},
       {{"-60"}, "30\r\n", true},
-      {{"sixty"}, "30\r\n", true},
+      {{"60abc"}, "60abc", false},
       {{"60", "70"}, "30\r\n", false},
   };
   for (const auto& c : cases) {
@@ -115,6 +124,52 @@ TEST(Chaincvt_TimeLimit, ArgumentGivesTheLastLine) {
     EXPECT_EQ(dir.read("DORINFO1.DEF"), dorinfo_with_limit(c.last_line)) << what;
     std::string before = c.warned ? kWarning : "";
     EXPECT_EQ(r.out.substr(0, before.size() + sizeof kSuccess - 1), before + kSuccess) << what;
+  }
+}
+
+// --help and --version answer; an unknown option, or a time that is no
+// number at all, is refused with the usage. None of them touches a file:
+// the node's DORINFO1.DEF stays as it was, or absent.
+TEST(Chaincvt_Options, AnswerOrRefuseAndTouchNoFile) {
+  struct Case {
+    Lines args;
+    int status;
+    std::string out;  // the start of standard output
+    std::string err;  // the start of standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: chaincvt [minutes]\n", ""},
+      {{"-h"}, 0, "Usage: chaincvt [minutes]\n", ""},
+      {{"60", "--help"}, 0, "Usage: chaincvt [minutes]\n", ""},
+      {{"--version"}, 0, "chaincvt 1.31\n", ""},
+      {{"-V"}, 0, "chaincvt 1.31\n", ""},
+      {{"--minutes=60"}, 2, "", "chaincvt: unknown option '--minutes=60'\nUsage: chaincvt"},
+      {{"-x"}, 2, "", "chaincvt: unknown option '-x'\nUsage: chaincvt"},
+      {{"sixty"}, 2, "", "chaincvt: not a number of minutes 'sixty'\nUsage: chaincvt"},
+      {{"/?"}, 2, "", "chaincvt: not a number of minutes '/?'\nUsage: chaincvt"},
+  };
+  for (const auto& c : cases) {
+    for (bool had_one : {false, true}) {
+      TempDir dir;
+      dir.write("CHAIN.TXT", join(kChain));
+      if (had_one) dir.write("DORINFO1.DEF", "the node's own\r\n");
+      Result r = chaincvt(dir, c.args);
+      std::string what = c.args.back() + (had_one ? ", beside a DORINFO1.DEF" : "");
+      EXPECT_EQ(r.status, c.status) << what;
+      EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << what << ": " << r.out;
+      EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << what << ": " << r.err;
+      if (c.status == 0) {
+        EXPECT_EQ(r.err, "") << what;
+      } else {
+        EXPECT_EQ(r.out, "") << what;
+      }
+      EXPECT_EQ(r.out.find("INVALID"), std::string::npos) << what;
+      if (had_one) {
+        EXPECT_EQ(dir.read("DORINFO1.DEF"), "the node's own\r\n") << what;
+      } else {
+        EXPECT_FALSE(dir.exists("DORINFO1.DEF")) << what;
+      }
+    }
   }
 }
 
