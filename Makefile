@@ -1,9 +1,10 @@
 # Thin wrapper over CMake. `make` builds the programs and the door kit's
 # libraries into build/; `make run` starts the demo node; `make install`
-# installs into PREFIX (/usr/local), under DESTDIR when it is set; `make
-# test` builds with the sanitizers and runs every test, then every fuzz target
-# for a short while; `make fuzz` runs each fuzz target for FUZZ_SECONDS (60)
-# seconds; `make deb` builds the Debian packages.
+# installs into PREFIX (/usr/local), under DESTDIR when it is set, and `make
+# uninstall` removes what it put there; `make test` builds with the
+# sanitizers and runs every test, then every fuzz target for a short while;
+# `make fuzz` runs each fuzz target for FUZZ_SECONDS (60) seconds; `make deb`
+# builds the Debian packages.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 ASAN := build-asan
@@ -17,7 +18,7 @@ FUZZ_TEST_SECONDS ?= 20
 # The sanitizer and fuzz builds of `make test` stop at any compiler warning.
 WERROR ?= ON
 
-.PHONY: all build run install test clean bench fuzz fuzz-build deb
+.PHONY: all build run install uninstall test clean bench fuzz fuzz-build deb
 
 all: build
 
@@ -38,6 +39,19 @@ run: build
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The files the install step puts under PREFIX, found by installing the same
+# build into a scratch directory, are removed from DESTDIR/PREFIX, and then
+# the directories of the door's and the kit's own that are left empty.
+uninstall:
+	@test -f $(BUILD)/cmake_install.cmake || { echo "no build in $(BUILD): nothing tells what make install put there"; exit 1; }
+	@list=$$(mktemp -d) && trap 'rm -rf "$$list"' EXIT && \
+	  DESTDIR="$$list" cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null && \
+	  (cd "$$list" && find . ! -type d | sed 's|^\.||') | while IFS= read -r f; do \
+	    if [ -e "$(DESTDIR)$$f" ] || [ -L "$(DESTDIR)$$f" ]; then echo "rm $(DESTDIR)$$f"; rm -f "$(DESTDIR)$$f"; fi; \
+	  done && \
+	  (cd "$$list" && find . -depth -type d \( -path '*ballotry*' -o -path '*doorkit*' \) | sed 's|^\.||') | \
+	  while IFS= read -r d; do rmdir "$(DESTDIR)$$d" 2>/dev/null || true; done
 
 test:
 	cmake -S . -B $(ASAN) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DBALLOTRY_SANITIZE=ON \

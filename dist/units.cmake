@@ -22,14 +22,22 @@ set(BALLOTRY_REMOTE_NODE "${datadir}/ballotry/remote")
 # several at once) never take each other's files.
 string(MD5 key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(made "${BALLOTRY_DIST_BINARY}/${key}")
-set(units ballotry@.service ballotry.xinetd ballotry-rlogin@.service ballotry-rlogin.xinetd
-    ballotry.cron)
+set(units ballotry@.service ballotry-rlogin@.service ballotry.cron)
 set(files)
 foreach(unit ${units})
   configure_file("${BALLOTRY_DIST_SOURCE}/${unit}.in" "${made}/${unit}" @ONLY)
   list(APPEND files "${made}/${unit}")
 endforeach()
 file(INSTALL DESTINATION "${examples}" TYPE FILE FILES ${files})
+# xinetd reads no file of /etc/xinetd.d whose name holds a dot, so the
+# entries carry the names they are copied under.
+set(files)
+foreach(service ballotry ballotry-rlogin)
+  configure_file("${BALLOTRY_DIST_SOURCE}/${service}.xinetd.in" "${made}/xinetd.d/${service}"
+                 @ONLY)
+  list(APPEND files "${made}/xinetd.d/${service}")
+endforeach()
+file(INSTALL DESTINATION "${examples}/xinetd.d" TYPE FILE FILES ${files})
 
 # The page names the door and its shared files under the default prefix;
 # they move with the prefix.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the binary packages from a build directory: installs it under a
 # staging root with prefix /usr, splits the tree by path into
-#   libdoorkit-dev  headers, static library, the .so link, pkg-config, CMake
+#   libdoorkit-dev  headers, static library, the .so link, pkg-config, CMake,
+#                   the kit's manual pages (section 3)
 #   libdoorkit1     the shared library (lib*.so.1*)
 #   ballotry        the rest: the programs, manual pages, nodes, examples,
 #                   and the systemd units in /lib/systemd/system
@@ -40,7 +41,7 @@ take() {
 }
 
 take libdoorkit-dev 'usr/include/*' 'usr/lib/*.a' 'usr/lib/*/libdoorkit.so' 'usr/lib/libdoorkit.so' \
-  'usr/lib/*pkgconfig/*' 'usr/lib/*cmake/*'
+  'usr/lib/*pkgconfig/*' 'usr/lib/*cmake/*' 'usr/share/man/man3/*'
 take libdoorkit1 'usr/lib/*lib*.so.1*'
 take ballotry '*'
 

@@ -40,10 +40,10 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
         "share/ballotry/remote/DOOR32.SYS",
         "share/doc/ballotry/examples/ballotry.socket",
         "share/doc/ballotry/examples/ballotry@.service",
-        "share/doc/ballotry/examples/ballotry.xinetd",
+        "share/doc/ballotry/examples/xinetd.d/ballotry",
         "share/doc/ballotry/examples/ballotry-rlogin.socket",
         "share/doc/ballotry/examples/ballotry-rlogin@.service",
-        "share/doc/ballotry/examples/ballotry-rlogin.xinetd",
+        "share/doc/ballotry/examples/xinetd.d/ballotry-rlogin",
         "share/doc/ballotry/examples/ballotry.cron",
         // The door kit, as its -dev and runtime packages split it.
         "include/doorkit/od.h",
@@ -72,21 +72,21 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
     EXPECT_EQ(read_file(tree.under_prefix("share/ballotry/ballotry.ANS")),
               read_file(fs::path(SOURCE_DIR) / "examples/ballotry.ANS"));
     // The service examples name the door where it was installed.
-    std::string door = std::string(prefix) + "/bin/ballotry --telnet";
+    std::string door = std::string(prefix) + "/bin/ballotry --telnet --charset=auto";
     EXPECT_NE(read_file(tree.under_prefix("share/doc/ballotry/examples/ballotry@.service"))
                   .find("ExecStart=" + door),
               std::string::npos)
         << prefix;
-    EXPECT_NE(read_file(tree.under_prefix("share/doc/ballotry/examples/ballotry.xinetd")).find(door),
+    EXPECT_NE(read_file(tree.under_prefix("share/doc/ballotry/examples/xinetd.d/ballotry")).find(door),
               std::string::npos)
         << prefix;
-    for (const char* rlogin : {"ballotry-rlogin@.service", "ballotry-rlogin.xinetd"})
+    for (const char* rlogin : {"ballotry-rlogin@.service", "xinetd.d/ballotry-rlogin"})
       EXPECT_NE(read_file(tree.examples() / rlogin).find(std::string(prefix) + "/bin/ballotry --rlogin"),
                 std::string::npos)
           << prefix << " " << rlogin;
     // And the remote example node there, never a node of a board of ours.
-    for (const char* example : {"ballotry@.service", "ballotry.xinetd"})
-      EXPECT_NE(read_file(tree.examples() / example).find("--telnet " + tree.remote_node() + "\n"),
+    for (const char* example : {"ballotry@.service", "xinetd.d/ballotry"})
+      EXPECT_NE(read_file(tree.examples() / example).find("--charset=auto " + tree.remote_node() + "\n"),
                 std::string::npos)
           << prefix << " " << example;
     // The manual page names the shared files where they were installed.
@@ -102,6 +102,32 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
     }
     EXPECT_NE(page.find(std::string(prefix) + "/bin/ballotry \\-\\-results"), std::string::npos) << prefix;
   }
+}
+
+// make uninstall takes away every file make install put under the prefix,
+// and the directories of the door's and the kit's own, and nothing else.
+TEST(Install_Tree, UninstallRemovesWhatInstallPut) {
+  if (!have("make")) GTEST_SKIP() << "make is not installed";
+  Installed tree("/opt/bbs");
+  ASSERT_EQ(tree.ran.code, 0) << tree.ran.err;
+  const fs::path own = tree.under_prefix("bin/board-tool");
+  TempDir scratch;
+  std::ofstream(own) << "the sysop's own\n";
+  Ran removed = run({"make", "-C", SOURCE_DIR, "--no-print-directory", "uninstall",
+                     std::string("BUILD=") + BUILD_DIR, "PREFIX=/opt/bbs",
+                     "DESTDIR=" + tree.dest.path().string()},
+                    scratch.path());
+  ASSERT_EQ(removed.code, 0) << removed.out << removed.err;
+  EXPECT_NE(removed.out.find("rm " + tree.under_prefix("bin/ballotry").string() + "\n"),
+            std::string::npos)
+      << removed.out;
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(tree.dest.path()))
+    if (!e.is_directory()) left.push_back(e.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{own.string()});
+  for (const char* dir : {"share/ballotry", "share/doc/ballotry", "include/doorkit",
+                          "lib/cmake/doorkit"})
+    EXPECT_FALSE(fs::exists(tree.under_prefix(dir))) << dir;
 }
 
 TEST(Install_Tree, InstalledProgramsRun) {
@@ -217,7 +243,7 @@ TEST(Install_Services, EachExampleStartsASessionOnTheConnection) {
   ASSERT_EQ(tree.ran.code, 0) << tree.ran.err;
   fs::path examples = tree.under_prefix("share/doc/ballotry/examples");
   std::string unit = read_file(examples / "ballotry@.service");
-  std::string xinetd = read_file(examples / "ballotry.xinetd");
+  std::string xinetd = read_file(examples / "xinetd.d" / "ballotry");
   std::string socket = read_file(examples / "ballotry.socket");
   // One service per connection, the connection as standard input and output.
   EXPECT_EQ(setting(socket, "Accept"), "yes");

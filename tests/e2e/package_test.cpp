@@ -101,8 +101,8 @@ TEST(Package_Deb, EachPackageHoldsItsShare) {
        {"usr/bin/ballotry", "usr/bin/chaincvt", "usr/share/man/man1/ballotry.1.gz",
         "usr/share/man/man1/chaincvt.1.gz", "usr/share/ballotry/DORINFO1.DEF",
         "usr/share/ballotry/ballotry.ANS", "usr/share/doc/ballotry/copyright",
-        "usr/share/doc/ballotry/changelog.gz", "usr/share/doc/ballotry/examples/ballotry.xinetd",
-        "usr/share/doc/ballotry/examples/ballotry-rlogin.xinetd",
+        "usr/share/doc/ballotry/changelog.gz", "usr/share/doc/ballotry/examples/xinetd.d/ballotry",
+        "usr/share/doc/ballotry/examples/xinetd.d/ballotry-rlogin",
         "usr/share/doc/ballotry/examples/ballotry.cron", "lib/systemd/system/ballotry.socket",
         "lib/systemd/system/ballotry@.service", "lib/systemd/system/ballotry-rlogin.socket",
         "lib/systemd/system/ballotry-rlogin@.service"})
@@ -114,6 +114,7 @@ TEST(Package_Deb, EachPackageHoldsItsShare) {
   EXPECT_EQ(control.out, "./\n./control\n./md5sums\n");
   for (const auto& path : door) {
     EXPECT_NE(path.rfind("usr/include/", 0), 0u) << path;
+    EXPECT_NE(path.rfind("usr/share/man/man3/", 0), 0u) << path;
     EXPECT_EQ(path.find("libdoorkit"), std::string::npos) << path;
   }
   if (kit) {
@@ -122,14 +123,16 @@ TEST(Package_Deb, EachPackageHoldsItsShare) {
                   path.rfind("usr/share/doc/libdoorkit1/", 0) == 0)
           << path;
     std::vector<std::string> dev = contents(made.deb("libdoorkit-dev"));
-    bool headers = false, pc = false;
+    bool headers = false, pc = false, pages = false;
     for (const auto& path : dev) {
       headers = headers || path.rfind("usr/include/doorkit/", 0) == 0;
+      pages = pages || path == "usr/share/man/man3/od_init.3.gz";
       pc = pc || path.find("pkgconfig/doorkit.pc") != std::string::npos;
       EXPECT_EQ(path.find(".so.1"), std::string::npos) << path;
     }
     EXPECT_TRUE(headers);
     EXPECT_TRUE(pc);
+    EXPECT_TRUE(pages) << "the kit's manual pages are the door authors'";
   }
 }
 

@@ -218,7 +218,7 @@ TEST(Service_Units, RloginExamplesServeABoardsCaller) {
   installed::Tree tree;
   ASSERT_EQ(tree.ran.code, 0) << tree.ran.err;
   std::string unit = read_file(tree.examples() / "ballotry-rlogin@.service");
-  std::string xinetd = read_file(tree.examples() / "ballotry-rlogin.xinetd");
+  std::string xinetd = read_file(tree.examples() / "xinetd.d" / "ballotry-rlogin");
   EXPECT_EQ(setting(read_file(tree.examples() / "ballotry-rlogin.socket"), "Accept"), "yes");
   struct Case {
     const char* name;
