@@ -56,14 +56,12 @@ constexpr int kHoldStepMs = 20;
 
 // Takes the open file for this process alone, as every door writing a file
 // over does; false with err EWOULDBLOCK when another process keeps it past
-// the wait.
+// the wait. A file system that holds no files (ENOLCK, say) is written as
+// it was before doors took turns.
 bool hold(int fd, int& err) {
   for (int step = 0; step < kHoldSteps; ++step) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      err = errno;
-      return false;
-    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;
     ::usleep(kHoldStepMs * 1000);
   }
   err = EWOULDBLOCK;

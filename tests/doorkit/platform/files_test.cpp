@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "doorkit/platform/linux/file_system.h"
 #include "doorkit/platform/platform.h"
@@ -359,6 +363,32 @@ TEST_F(Files_Replace, OnlyTheFileAsReadIsReplaced) {
     }
     EXPECT_FALSE(dir.exists(temp_name())) << c.what;
   }
+}
+
+// Another door writing the same file back holds it: this one waits its
+// turn, then finds the file that door put in its place, not the one it
+// read, and leaves it.
+TEST_F(Files_Replace, ADoorWritingTheFileBackMeanwhileIsWaitedFor) {
+  dir.write("DOOR.SYS", kOld);
+  odp::FileStamp stamp = read_as_door();
+  int other = ::open(path.c_str(), O_RDWR);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::thread other_door([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    dir.write("OTHER.NEW", "THE OTHER DOOR'S\r\n");
+    std::rename((dir.path() / "OTHER.NEW").c_str(), path.c_str());
+    ::close(other);
+  });
+  auto start = std::chrono::steady_clock::now();
+  bool ok = true;
+  std::string log = replace(kNew, &ok, odp::OldTail::cut, &stamp);
+  other_door.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(dir.read("DOOR.SYS"), "THE OTHER DOOR'S\r\n");
+  EXPECT_NE(log.find("not written back: the board wrote a new one since the door read it"),
+            std::string::npos)
+      << log;
 }
 
 // A rename that the disk takes, whose directory cannot be brought to the
