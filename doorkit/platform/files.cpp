@@ -260,7 +260,7 @@ const char* not_as_read(FileSystem& files, int old, const FileStamp& as_read) {
   int err = 0;
   if (!files.info(old, info, err)) return "it cannot be measured";
   if (info.device != as_read.device || info.inode != as_read.inode)
-    return "the board wrote a new one since the door read it";
+    return "a new file has taken its place since the door read it";
   if (info.size != as_read.size) return "it was changed since the door read it";
   Digest digest;
   std::uint8_t buf[4096];

@@ -144,7 +144,7 @@ TEST(DropFileE2E_WriteBack, TheBoardsNewerFileIsLeftAsTheBoardWroteIt) {
          node.write("DOOR.NEW", b);
          std::rename((node.path() / "DOOR.NEW").c_str(), (node.path() / "DOOR.SYS").c_str());
        },
-       "the board wrote a new one since the door read it"},
+       "a new file has taken its place since the door read it"},
       {"rewritten in place",
        [](const TempDir& node, const std::string& b) { node.write("DOOR.SYS", b); },
        "it was changed since the door read it"},
@@ -196,7 +196,7 @@ TEST(DropFileE2E_WriteBack, TwoDoorsOnOneNodeNeverTakeEachOthersFile) {
     EXPECT_EQ(visible(node.read("DOOR.SYS")), visible(after)) << round;
     std::string logs = first_data.read("stderr.txt") + second_data.read("stderr.txt");
     EXPECT_EQ(logs.find("cannot"), std::string::npos) << round << ": " << logs;
-    EXPECT_NE(logs.find("not written back: the board wrote a new one since the door read it"),
+    EXPECT_NE(logs.find("not written back: a new file has taken its place since the door read it"),
               std::string::npos)
         << round << ": " << logs;
     for (const auto& e : std::filesystem::directory_iterator(node.path()))

@@ -305,13 +305,13 @@ TEST_F(Files_Replace, OnlyTheFileAsReadIsReplaced) {
          t.dir.write("DOOR.TMP", b);
          std::rename((t.dir.path() / "DOOR.TMP").c_str(), t.path.c_str());
        },
-       "the board wrote a new one since the door read it", "board"},
+       "a new file has taken its place since the door read it", "board"},
       {"replaced with the same bytes",
        [](Files_Replace& t, const std::string&) {
          t.dir.write("DOOR.TMP", kOld);
          std::rename((t.dir.path() / "DOOR.TMP").c_str(), t.path.c_str());
        },
-       "the board wrote a new one since the door read it", "old"},
+       "a new file has taken its place since the door read it", "old"},
       {"rewritten in place, same length",
        [](Files_Replace& t, const std::string&) {
          std::string other = kOld;
@@ -386,7 +386,7 @@ TEST_F(Files_Replace, ADoorWritingTheFileBackMeanwhileIsWaitedFor) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
   EXPECT_FALSE(ok);
   EXPECT_EQ(dir.read("DOOR.SYS"), "THE OTHER DOOR'S\r\n");
-  EXPECT_NE(log.find("not written back: the board wrote a new one since the door read it"),
+  EXPECT_NE(log.find("not written back: a new file has taken its place since the door read it"),
             std::string::npos)
       << log;
 }
