@@ -15,6 +15,22 @@
 
 namespace odk {
 
+// Opens the session when it is not open yet: every operation of the door's
+// face that sends, reads, waits or sets a colour begins with it.
+void open_session();
+
+// Bytes to the caller and, with local_echo, to the local screen, with no
+// kernel pass: what od_disp sends between its two passes.
+void put_out(const char* bytes, std::size_t n, bool local_echo);
+// A text to both sides.
+void put_out(const char* text);
+// The colour as od_set_attrib sets it, once the session is open.
+void set_colour(unsigned char attribute);
+// The next key from the key buffer, a kernel pass before each look; with
+// wait, it waits for one (a code 0 is passed over), else 0 means none.
+// Codes 128 to 255 come back negative.
+[[nodiscard]] od_int next_key(bool wait);
+
 // Clocks, in ticks of the tick clock.
 [[nodiscard]] od_long ticks_now();
 

@@ -9,7 +9,11 @@
  * A door names itself (od_program_name, and od_program_version if it likes),
  * may hand its command line to od_parse_cmd_line and name the drop-file
  * directory with od_set_info_path, and then makes its first kit call: that
- * opens the session on the caller's line as the command line asked.
+ * opens the session on the caller's line as the command line asked (every
+ * operation that sends, reads, waits or sets a colour does).
+ *
+ * The kit is for one thread: a door calls it from one thread only, and the
+ * kit starts none of its own.
  */
 #ifndef DOORKIT_OD_H
 #define DOORKIT_OD_H
@@ -224,8 +228,8 @@ void od_init(void);
 OD_NORETURN void od_exit(int exit_code, char hang_up);
 void od_kernal(void);
 /* Waits about milliseconds (in whole clock ticks) while the kernel keeps
- * serving the session, which may end meanwhile. Before the session is open
- * it only waits. 0 runs one kernel pass. */
+ * serving the session, which may end meanwhile; the first call opens the
+ * session, as any waiting one does. 0 runs one kernel pass. */
 void od_sleep(od_long milliseconds);
 
 /* Output to the caller and the local screen. */

@@ -395,3 +395,43 @@ TEST(Session_Fresh, EndingLeavesNothingForTheNextSession) {
   EXPECT_EQ(keys.head, keys.tail);
   EXPECT_EQ(kernel.active, 0);
 }
+
+// Whatever the door's first kit call is, the session opens before it does
+// its work: the caller gets the session's opening colour, then exactly what
+// the call sends, and a text formatted by the first call is not lost.
+TEST(Session_FirstCall, EveryCallThatSendsReadsWaitsOrSetsAColourOpensTheSessionFirst) {
+  struct Case {
+    const char* what;
+    void (*first)();
+    const char* sent;  // after the opening colour
+  };
+  const Case cases[] = {
+      {"od_printf", [] { od_printf("%s has %d minutes", "Ann", 45); }, "Ann has 45 minutes"},
+      {"od_set_attrib then output",
+       [] {
+         od_set_attrib(od_colour(OD_BROWN | OD_BRIGHT, OD_BLUE));
+         od_disp_str("x");
+       },
+       "\x1b[1;33;44mx"},
+      {"od_disp_str", [] { od_disp_str("hello"); }, "hello"},
+      {"od_sleep", [] { od_sleep(10); }, ""},
+      {"od_get_key", [] { (void)od_get_key(FALSE); }, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, 45));
+    odp::fake::World w;
+    int opened = 0;
+    DoorRun r = run_session(dir.path(), w, [&] {
+      // A sleep's wait is not the caller's hang-up.
+      od_control.od_disable = DIS_CARRIERDETECT;
+      c.first();
+      opened = odk::session().start.inited;
+      od_exit(10, FALSE);
+    });
+    EXPECT_EQ(opened, 1) << c.what;
+    EXPECT_EQ(testing_support::visible(r.caller),
+              testing_support::visible(std::string("\x1b[0;37;40m") + c.sent))
+        << c.what;
+  }
+}
