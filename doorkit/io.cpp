@@ -134,6 +134,7 @@ void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
                   unsigned char max_char) {
   od_int pos = 0;
   open_session();
+  const LineInputScope shown(buffer, pos);
   for (;;) {
     auto c = static_cast<unsigned char>(od_get_key(TRUE));
     if (c == 13) {

@@ -161,6 +161,26 @@ struct Display {
   std::array<std::uint8_t, 16 * 1024> reread{};
 };
 
+// The line input that runs, if any: what the caller typed into it so far
+// (LineInputScope, kit.h).
+struct LineInput {
+  const char* text = nullptr;
+  const od_int* length = nullptr;
+};
+
+// The door's line being edited (od_edit_line): the door's buffer is
+// changed only when Enter ends the edit.
+struct LineEdit {
+  static constexpr std::size_t kMax = 32767;  // the most an od_int size leaves
+  std::array<char, kMax> text{};
+};
+
+// Ending the session: the exit code od_exit was given, for the exit hook;
+// -1 while the session is not ending.
+struct Ending {
+  int exit_code = -1;
+};
+
 // The colour last sent to the caller.
 struct Colour {
   static constexpr unsigned char kUnknown = 255;
@@ -179,6 +199,9 @@ struct Session {
   Display display;
   Colour colour;
   CallerInput caller_input;
+  LineInput line_input;
+  LineEdit line_edit;
+  Ending ending;
 };
 
 // The one session of the process.

@@ -280,6 +280,39 @@ struct od_cmd_line od_parse_cmd_line(int argc, char* argv[]);
  * For a door's own option it does not take. */
 OD_NORETURN void od_refuse_option(const char* what, const char* arg);
 
+/* The kit's version. The major number is the ABI's, the shared library's
+ * soname (libdoorkit.so.1): the record's size and layout, every field's
+ * place in it, and the size of every object and the arguments of every
+ * function declared here stay the same as long as it does. The minor
+ * number grows when operations are added. od_kit_version() gives the
+ * library's own, "MAJOR.MINOR", which may be newer than the header the
+ * door was built with. */
+#define OD_KIT_VERSION_MAJOR 1
+#define OD_KIT_VERSION_MINOR 32
+const char* od_kit_version(void);
+
+/* A line input that starts from the text in buffer (size bytes, the text
+ * up to its zero or size - 1 characters), shown to both sides. Backspace
+ * and DEL erase, characters from min_char to max_char are taken while
+ * the text is shorter than size - 1. Enter ends it: buffer holds the text
+ * and the result is its length. Escape alone ends it with -1 and buffer
+ * as it was. */
+od_int od_edit_line(char* buffer, od_int size, unsigned char min_char,
+                    unsigned char max_char);
+/* Waits until the caller presses one of keys (letters in either case) and
+ * returns it as keys writes it; 0 at once when keys is empty. */
+char od_pick_key(const char* keys);
+/* The kit's "Press any key to continue..." prompt, erased after the key. */
+void od_pause(void);
+/* Moves the cursor to row and column, from 1 (at most 255), on an ANSI or
+ * AVATAR caller's screen and the sysop's; nothing for a plain-ASCII
+ * caller. */
+void od_move_to(int row, int column);
+/* The exit code od_exit was given, for od_before_exit to tell why the
+ * session ends (1 carrier lost, 2 sysop hang-up, 3 time used up, 4
+ * inactivity, ...); -1 while the session is not ending. */
+od_int od_ending_code(void);
+
 /* Local key codes of the sysop's keyboard: scan code high, character low. */
 #define KEY_ALT_C ((od_uint)0x2E00)
 #define KEY_ALT_D ((od_uint)0x2000)

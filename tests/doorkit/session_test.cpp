@@ -415,6 +415,7 @@ TEST(Session_FirstCall, EveryCallThatSendsReadsWaitsOrSetsAColourOpensTheSession
        "\x1b[1;33;44mx"},
       {"od_disp_str", [] { od_disp_str("hello"); }, "hello"},
       {"od_sleep", [] { od_sleep(10); }, ""},
+      {"od_move_to", [] { od_move_to(5, 10); }, "\x1b[5;10H"},
       {"od_get_key", [] { (void)od_get_key(FALSE); }, ""},
   };
   for (const Case& c : cases) {
@@ -433,5 +434,47 @@ TEST(Session_FirstCall, EveryCallThatSendsReadsWaitsOrSetsAColourOpensTheSession
     EXPECT_EQ(testing_support::visible(r.caller),
               testing_support::visible(std::string("\x1b[0;37;40m") + c.sent))
         << c.what;
+  }
+}
+
+// The exit hook asks od_ending_code why the session ends: each of the
+// kernel's causes, and the door's own code.
+TEST(Session_Shutdown, TheExitHookIsToldTheCodeTheSessionEndsWith) {
+  struct Case {
+    const char* what;
+    void (*script)(odp::fake::World&);
+    int minutes;
+    bool carrier_watched;
+    int code;
+  };
+  const Case cases[] = {
+      {"carrier lost", [](odp::fake::World& w) { w.hangup(5); }, 60, true, 1},
+      {"sysop hangs up", [](odp::fake::World& w) { w.local(KEY_ALT_H, 5); }, 60, false, 2},
+      {"time used up", [](odp::fake::World&) {}, 1, false, 3},
+      {"inactivity", [](odp::fake::World&) {}, 60, false, 4},
+      {"sysop drops to the board", [](odp::fake::World& w) { w.local(KEY_ALT_D, 5); }, 60,
+       false, 5},
+      {"the door's own", [](odp::fake::World& w) { w.caller("q", 5); }, 60, false, 10},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, c.minutes));
+    odp::fake::World w;
+    c.script(w);
+    static int told;  // the hook is a plain function: no captures
+    told = -2;
+    int before = -2;
+    DoorRun r = run_session(dir.path(), w, [&] {
+      if (!c.carrier_watched) od_control.od_disable = DIS_CARRIERDETECT;
+      od_init();
+      od_control.od_before_exit = [] { told = od_ending_code(); };
+      before = od_ending_code();
+      while (od_get_key(TRUE) != 'q') {
+      }
+      od_exit(10, FALSE);
+    });
+    EXPECT_EQ(before, -1) << c.what;
+    EXPECT_EQ(r.exit_code, c.code) << c.what;
+    EXPECT_EQ(told, c.code) << c.what;
   }
 }
