@@ -167,7 +167,10 @@ void use_drop_file_line(int fd, bool telnet_if_socket) {
   apply_line_options();
 }
 
-void start_linux_process() { inherited::note(); }
+void start_linux_process() {
+  inherited::note();
+  note_handed_over_signals();
+}
 
 namespace {
 
@@ -302,6 +305,7 @@ void uninstall_linux_platform() {
   linux_options = LinuxOptions{};
   line_charset_allowed(true);
   inherited::forget();
+  forget_handed_over_signals();
   g_installed = false;
 }
 
