@@ -12,16 +12,16 @@
 #include <filesystem>
 #include <string>
 
+#include "doorkit/usage_text.h"
 #include "tests/support/door_run.h"
-#include "tests/support/kit_usage.h"
 #include "tests/support/spawned_door.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::dorinfo;
-using testing_support::kHelpAndVersion;
-using testing_support::kKitOptions;
+using odk::kHelpAndVersion;
+using odk::kKitOptions;
 using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 using testing_support::visible;
