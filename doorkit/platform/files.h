@@ -50,8 +50,6 @@ enum class OldTail { cut, kept };
 bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, WhenMissing missing,
                      OldTail tail);
 
-using odt::LineEnd;
-
 // A text file read whole at open and then taken line by line.
 class TextIn {
  public:
@@ -69,7 +67,7 @@ class TextIn {
   // The file's lines (see odt::TextLines); none when it is not open.
   [[nodiscard]] odt::TextLines& lines() { return lines_; }
   bool read_line(char* buf, std::size_t cap) { return open_ && lines_.read_line(buf, cap); }
-  [[nodiscard]] LineEnd line_end() const { return lines_.line_end(); }
+  [[nodiscard]] odt::LineEnd line_end() const { return lines_.line_end(); }
   // The file's bytes as read at open.
   [[nodiscard]] std::span<const char> bytes() const { return lines_.bytes(); }
 
