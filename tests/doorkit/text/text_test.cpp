@@ -14,6 +14,7 @@
 #include "doorkit/text/dos_lines.h"
 #include "doorkit/text/nocase.h"
 #include "doorkit/text/number.h"
+#include "doorkit/text/text_lines.h"
 
 namespace {
 
@@ -243,4 +244,36 @@ TEST(Text_NocaseLookup, ChoosesTheExactNameElseTheFirstMatch) {
   odt::NocaseLookup lookup(longer.c_str());
   EXPECT_FALSE(lookup.offer(longer.c_str()));
   EXPECT_FALSE(lookup.found());
+}
+
+// A line in pieces of at most cap - 1 characters, its line end counted, as a
+// C stream's fgets takes it: each piece shown with its "\n", between "|".
+std::string pieces(std::string_view bytes, std::size_t cap) {
+  odt::TextLines lines({bytes.data(), bytes.size()});
+  std::string out;
+  char buf[16];
+  while (lines.read_piece(buf, cap)) out += std::string(buf) + "|";
+  return out;
+}
+
+TEST(Text_TextLines, PiecesOfALongLineComeOneAfterAnother) {
+  struct Case {
+    std::string_view bytes;
+    std::size_t cap;
+    const char* pieces;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"abc\r\nde\n"sv, 5, "abc\n|de\n|"},
+      {"abcdefg\r\n"sv, 4, "abc|def|g\n|"},
+      // A line that fills the piece leaves its line end for the next one.
+      {"abcd\r\nx"sv, 5, "abcd|\n|x|"},
+      {"abcd"sv, 5, "abcd|"},
+      {"\n\n"sv, 5, "\n|\n|"},
+      {""sv, 5, ""},
+      {"abc\n"sv, 1, ""},  // no room for a character
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pieces(c.bytes, c.cap), c.pieces)
+        << testing::PrintToString(std::string(c.bytes)) << " in " << c.cap;
 }
