@@ -74,3 +74,22 @@ endforeach()
 if(crossings)
   message(FATAL_ERROR "The booth includes the Linux platform or the fakes:${crossings}")
 endif()
+
+# The tests' fakes stand in for the Linux platform, so they reach nothing of
+# it: the C++ standard library and the kit's generic headers, as the kit.
+file(GLOB fake_files ${SOURCE_DIR}/doorkit/platform/fake/*.cpp ${SOURCE_DIR}/doorkit/platform/fake/*.h)
+foreach(path ${fake_files})
+  file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include")
+  file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*" "" target "${line}")
+    if((target MATCHES "^<" AND (target MATCHES "\\.h>" OR target MATCHES "/")) OR
+       target MATCHES "^\"doorkit/platform/linux/" OR
+       (target MATCHES "^\"" AND NOT target MATCHES "^\"doorkit/"))
+      string(APPEND crossings "\n  ${name}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(crossings)
+  message(FATAL_ERROR "The fakes include the Linux platform or a system header:${crossings}")
+endif()

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "doorkit/platform/linux/file_system.h"
 
 namespace odp::fake {
 
@@ -145,7 +144,7 @@ void World::install() {
   platform.open_console = nullptr;
   // The tests' drop files, display files and poll files lie on the real
   // disk, in the test's own directory.
-  platform.files = &linux_file_system();
+  platform.files = &files;
   platform.drop_file_line = [](int fd, bool telnet) {
     g_world->line.services +=
         "line:" + std::to_string(fd) + (telnet ? ",telnet" : "") + " ";

@@ -1,5 +1,6 @@
 // Test doubles for the whole platform: a scripted caller and sysop, a
-// settable tick clock, a captured line and the in-memory screen.
+// settable tick clock, a captured line, the in-memory screen, and the test's
+// own directory on the disk through the standard library (DiskFiles).
 //
 // Time is virtual. When the kit waits, the world delivers the next scripted
 // event (after its delay) or moves the clock to the kit's deadline, so a
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/platform/fake/disk_files.h"
 #include "doorkit/platform/platform.h"
 
 namespace odp::fake {
@@ -112,6 +114,7 @@ class World {
   FakeLine line;
   FakeKeyboard keyboard;
   FakeWaiter waiter{*this};
+  DiskFiles files;
   std::deque<Event> script;
   // Waits with nothing scripted before the world gives up (a hung test).
   long idle_waits_left = 200000;
