@@ -58,27 +58,29 @@ class ExampleDoor : public ::testing::Test {
     return shell(std::string("command -v ") + tool, work_.path() / "which.log");
   }
 
-  // The door built by its Makefile, with pkg-config finding the kit.
-  fs::path build_with_pkg_config() {
+  // The door built by its Makefile, with pkg-config finding the kit: kit is
+  // doorkit (the shared library) or doorkit-static.
+  fs::path build_with_pkg_config(const std::string& kit = "doorkit") {
     fs::path pc;
     for (const auto& e : fs::recursive_directory_iterator(prefix_))
       if (e.path().filename() == "doorkit.pc") pc = e.path().parent_path();
     EXPECT_FALSE(pc.empty()) << "no doorkit.pc installed";
-    fs::path dir = work_.path() / "pkg-config";
+    fs::path dir = work_.path() / ("pkg-config-" + kit);
     fs::create_directories(dir);
     for (const char* f : {"hello.c", "Makefile"})
       fs::copy_file(fs::path(SOURCE_DIR) / "examples/hello-door" / f, dir / f);
     std::string env = "PKG_CONFIG_PATH=" + quoted(pc.string());
     std::string libdir = "$(" + env + " pkg-config --variable=libdir doorkit)";
-    bool built = shell("cd " + quoted(dir.string()) + " && " + env + " make CC=" +
-                           quoted(C_COMPILER) + " CFLAGS=" + quoted(kFlags) +
+    bool built = shell("cd " + quoted(dir.string()) + " && " + env + " make KIT=" + kit +
+                           " CC=" + quoted(C_COMPILER) + " CFLAGS=" + quoted(kFlags) +
                            " LDFLAGS=\"" + KIT_SANITIZE_FLAGS + " -Wl,-rpath," + libdir + "\"",
                        work_.path() / "make.log");
     EXPECT_TRUE(built) << work_.read("make.log");
     return dir / "hello";
   }
 
-  // The door built by its CMakeLists.txt, linking the static library.
+  // The door built by its CMakeLists.txt, linking the static library: the
+  // project enables C alone.
   fs::path build_with_cmake() {
     fs::path dir = work_.path() / "cmake";
     bool built =
@@ -97,9 +99,10 @@ class ExampleDoor : public ::testing::Test {
   fs::path prefix_;
 };
 
-// A remote caller (38400 baud, ANSI) types a line and a key: the door greets
-// them in colour, answers in capitals (its own option), shows its display
-// file with the caller's data in place of the codes, and ends with 10.
+// A remote caller (38400 baud, ANSI) types a line and answers a question: the
+// door greets them in colour, answers in capitals (its own option), shows its
+// display file with the caller's data in place of the codes, takes only the
+// keys its question offers, and ends with 10.
 void calls_the_door(const fs::path& door) {
   ASSERT_TRUE(fs::exists(door)) << door;
   TempDir node;
@@ -109,8 +112,10 @@ void calls_the_door(const fs::path& door) {
                      (node.path() / "stderr.txt").string());
   ASSERT_TRUE(caller.read_until("here today? ")) << visible(caller.output());
   caller.send("just looking\r");
-  ASSERT_TRUE(caller.read_until("go back to the board.")) << visible(caller.output());
-  caller.send("x");
+  ASSERT_TRUE(caller.read_until("Back to the board? [Y/n] ")) << visible(caller.output());
+  caller.send("xn");
+  ASSERT_TRUE(caller.read_until("Still here")) << visible(caller.output());
+  caller.send("\r");
   EXPECT_EQ(caller.wait_exit(), 10) << node.read("stderr.txt");
   EXPECT_EQ(visible(caller.output()),
             visible("\x1b[0;37;40m\x0c\x1b[1;33;44mHello, Ann Lee, and welcome to Test Bbs!"
@@ -119,7 +124,8 @@ void calls_the_door(const fs::path& door) {
                     "This is the hello screen, a display file. It holds plain text, ANSI or\r\n"
                     "AVATAR codes, and the kit's information codes: Ann, you are Ann Lee,\r\n"
                     "with 45 minutes left today.\r\n\r\n"
-                    "You have 45 minutes left. Press a key to go back to the board.\n\r"));
+                    "You have 45 minutes left. Back to the board? [Y/n] n\n\r"
+                    "Still here, then. Back to the board? [Y/n] Y\n\r"));
   EXPECT_EQ(node.read("stderr.txt"), "");
 }
 
@@ -128,7 +134,21 @@ TEST_F(ExampleDoor, BuiltWithPkgConfigRunsAsADoor) {
   calls_the_door(build_with_pkg_config());
 }
 
-TEST_F(ExampleDoor, BuiltWithCMakeRunsAsADoor) { calls_the_door(build_with_cmake()); }
+TEST_F(ExampleDoor, BuiltWithPkgConfigStaticallyRunsAsADoor) {
+  if (!have("pkg-config") || !have("make")) GTEST_SKIP() << "pkg-config or make is not installed";
+  fs::path door = build_with_pkg_config("doorkit-static");
+  ASSERT_TRUE(shell("readelf --dynamic " + quoted(door.string()), work_.path() / "needs.txt"));
+  EXPECT_EQ(work_.read("needs.txt").find("libdoorkit"), std::string::npos)
+      << "the kit is in the door itself";
+  calls_the_door(door);
+}
+
+TEST_F(ExampleDoor, BuiltWithCMakeRunsAsADoor) {
+  fs::path door = build_with_cmake();
+  ASSERT_TRUE(shell("readelf --dynamic " + quoted(door.string()), work_.path() / "needs.txt"));
+  EXPECT_EQ(work_.read("needs.txt").find("libdoorkit"), std::string::npos);
+  calls_the_door(door);
+}
 
 // A door other than ballotry: its name, version and own option on --help and
 // --version, and its refusal of an option it does not take.
