@@ -244,6 +244,15 @@ void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
 /* Display files. */
 od_int od_send_file(const char* name);
 
+/* The sysop's log. */
+
+/* Writes one line to the sysop's log, where the kit's own lines go: the
+ * file named with --log, else standard error when it is not the caller's
+ * line, else the system log. The line starts "<door name>: " as the kit's
+ * do; every control byte of the text shows as '?'. Before the session opens
+ * it goes to standard error. */
+void od_log(const char* format, ...) OD_PRINTF(1, 2);
+
 /* Names the drop-file directory. info_path keeps its first 59 characters
  * (the field's size is part of the record); the kit looks for the drop files
  * in the whole directory, up to 239 characters, and refuses a longer one at
