@@ -161,6 +161,15 @@ struct Display {
   std::array<std::uint8_t, 16 * 1024> reread{};
 };
 
+// Files every node of the door shares (od_read_shared, od_update_shared).
+struct SharedFiles {
+  // How long the last lock took to get, or to give up on.
+  long long last_lock_wait_us = 0;
+  // The last fault of a read written in the sysop's log: the same one again
+  // (a file that stays unreadable, read for every menu) is not.
+  char last_read_fault[odp::kLogLineCap] = {};
+};
+
 // The colour last sent to the caller.
 struct Colour {
   static constexpr unsigned char kUnknown = 255;
@@ -179,6 +188,7 @@ struct Session {
   Display display;
   Colour colour;
   CallerInput caller_input;
+  SharedFiles shared_files;
 };
 
 // The one session of the process.
