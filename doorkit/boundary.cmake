@@ -1,5 +1,5 @@
 # The build boundaries. The public header (include/doorkit/) includes
-# standard headers only, so nothing internal shows through it. The kit's
+# standard headers only (standard C's <stdint.h> and <stddef.h> for C), so nothing internal shows through it. The kit's
 # sources (doorkit/*, dropfiles/, emulator/, platform/*) include the C++
 # standard library and the kit's own generic headers only. No C or POSIX header (any <name.h>, <sys/...>), no
 # header of the Linux platform or of the test fakes: what the machine does
@@ -36,7 +36,7 @@ foreach(path ${kit_files})
       if(target MATCHES "\\.h>" OR target MATCHES "/")
         set(bad TRUE)
       endif()
-      if(name MATCHES "^include/" AND target STREQUAL "<stdint.h>")
+      if(name MATCHES "^include/" AND (target STREQUAL "<stdint.h>" OR target STREQUAL "<stddef.h>"))
         set(bad FALSE)
       endif()
     elseif(target MATCHES "^\"" AND name MATCHES "^include/")

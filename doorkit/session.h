@@ -181,6 +181,15 @@ struct Ending {
   int exit_code = -1;
 };
 
+// Files every node of the door shares (od_read_shared, od_update_shared).
+struct SharedFiles {
+  // How long the last lock took to get, or to give up on.
+  long long last_lock_wait_us = 0;
+  // The last fault of a read written in the sysop's log: the same one again
+  // (a file that stays unreadable, read for every menu) is not.
+  char last_read_fault[odp::kLogLineCap] = {};
+};
+
 // The colour last sent to the caller.
 struct Colour {
   static constexpr unsigned char kUnknown = 255;
@@ -202,6 +211,7 @@ struct Session {
   LineInput line_input;
   LineEdit line_edit;
   Ending ending;
+  SharedFiles shared_files;
 };
 
 // The one session of the process.

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "doorkit/platform/cp437.h"
+#include "doorkit/text/cp437.h"
 #include "doorkit/platform/log.h"
 #include "doorkit/text/shown.h"
 #include "poll/booth.h"
@@ -30,7 +30,7 @@ class ByteOut {
       return;
     }
     std::uint8_t coded[4];
-    std::size_t n = odp::utf8_encode(odp::kCp437Glyphs[b], coded);
+    std::size_t n = odt::utf8_encode(odt::kCp437Glyphs[b], coded);
     std::fwrite(coded, 1, n, out_);
   }
   // Record text for a reader's screen: a damaged file's control bytes would

@@ -100,21 +100,6 @@ struct Replacing {
 
 constexpr const char* kLeftAsItWas = "the file is left as it was";
 
-// Writes all of bytes at offset; false with err set when the file takes fewer.
-bool write_all_at(FileSystem& files, int file, std::uint64_t offset,
-                  std::span<const std::uint8_t> bytes, int& err) {
-  std::size_t n = 0;
-  while (n < bytes.size()) {
-    long r = files.write_at(file, offset + n, bytes.data() + n, bytes.size() - n, err);
-    if (r <= 0) {
-      if (r == 0) err = ENOSPC;
-      return false;
-    }
-    n += static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
 // The old file's bytes overwritten by the new ones, no new file made: first
 // what goes past the old end (a full disk stops it there, and the old length
 // is put back), then the rest over the old bytes, then the cut to the new
@@ -261,6 +246,20 @@ bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, When
   int ignored = 0;
   (void)files.close(old, ignored);
   return ok;
+}
+
+bool write_all_at(FileSystem& files, int file, std::uint64_t offset,
+                  std::span<const std::uint8_t> bytes, int& err) {
+  std::size_t n = 0;
+  while (n < bytes.size()) {
+    long r = files.write_at(file, offset + n, bytes.data() + n, bytes.size() - n, err);
+    if (r <= 0) {
+      if (r == 0) err = ENOSPC;
+      return false;
+    }
+    n += static_cast<std::size_t>(r);
+  }
+  return true;
 }
 
 bool TextIn::open(const char* path) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <span>
 
+#include "doorkit/platform/file_system.h"
 #include "doorkit/text/dos_lines.h"
 #include "doorkit/text/text_lines.h"
 
@@ -49,6 +50,11 @@ enum class OldTail { cut, kept };
 // when the file does not hold the new bytes.
 bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, WhenMissing missing,
                      OldTail tail);
+
+// Writes all of bytes into file at offset; false with err set when the file
+// takes fewer (ENOSPC when it takes none).
+bool write_all_at(FileSystem& files, int file, std::uint64_t offset,
+                  std::span<const std::uint8_t> bytes, int& err);
 
 // A text file read whole at open and then taken line by line.
 class TextIn {

@@ -19,8 +19,10 @@
 #define DOORKIT_OD_H
 
 #ifdef __cplusplus
+#include <cstddef>
 #include <cstdint>
 #else
+#include <stddef.h>
 #include <stdint.h>
 #endif
 
@@ -247,6 +249,51 @@ void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
 
 /* Display files. */
 od_int od_send_file(const char* name);
+
+/* The sysop's log and files shared by every node of the door. */
+
+/* Writes one line to the sysop's log, where the kit's own lines go: the
+ * file named with --log, else standard error when it is not the caller's
+ * line, else the system log. The line starts "<door name>: " as the kit's
+ * do; every control byte of the text shows as '?'. Before the session opens
+ * it goes to standard error. */
+void od_log(const char* format, ...) OD_PRINTF(1, 2);
+
+/* A file that every node of the door shares (a poll file, a wall of lines),
+ * named by path, a name found in its directory in any case. Read whole under
+ * a shared lock and changed whole under an exclusive one, taken on the lock
+ * file beside it (the name with the extension LCK, or lck for a lower-case
+ * one); while waiting for a lock the kit goes on serving the session (the
+ * caller hanging up, the time limit, the sysop's keys), which may end
+ * inside the call, and no node waits behind more than the nodes that came
+ * before it. A change waits about four and a half seconds for the lock, a
+ * read about one; a node that holds it longer is stopped or stuck. Neither
+ * opens the session; before it opens they only wait.
+ *
+ * Both return 0 or the system's error number (EAGAIN: the lock stayed held;
+ * EFBIG: the file holds more than capacity bytes), and write the file, the
+ * step and the reason to the sysop's log. A file is used only when it is a
+ * regular file, never through a link. */
+
+/* Reads the whole file into data, which holds capacity bytes; *length takes
+ * its length. ENOENT, without a line in the log, when there is no such file.
+ * Where the lock cannot be had the file is read all the same: it is only
+ * ever replaced whole, so it is never seen half written. */
+int od_read_shared(const char* path, void* data, size_t capacity, size_t* length);
+
+/* Reads the file, as od_read_shared does but under the exclusive lock, and
+ * hands its bytes to change (data holds capacity bytes, *length of them the
+ * file's, 0 when there is no file yet; zeros follow them). change may change
+ * them and *length, up to capacity, and returns 0 to have them written, or
+ * anything else to leave the file as it is: od_update_shared then returns
+ * that value and writes nothing to the log. change is called only once the
+ * new file can be made, and must not call the kit. The new bytes are written
+ * beside the file (the extension TMP), brought to the disk, given the old
+ * file's owner and mode, and renamed over it: a crash at any moment leaves
+ * the old file or the new one. Returns once the rename is on the disk too;
+ * capacity is at most 1 MiB. */
+int od_update_shared(const char* path, size_t capacity,
+                     int (*change)(void* data, size_t* length, void* context), void* context);
 
 /* Names the drop-file directory. info_path keeps its first 59 characters
  * (the field's size is part of the record); the kit looks for the drop files

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "doorkit/platform/linux/range_lock.h"
 #include "doorkit/text/nocase.h"
 
 namespace odp {
@@ -24,12 +26,30 @@ auto retried(Call call, int& err) {
   return r;
 }
 
+int open_flags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::read: return O_RDONLY;
+    case OpenMode::write_over: return O_WRONLY;
+    // O_EXCL refuses a link as it refuses anything already there.
+    case OpenMode::create_new: return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    case OpenMode::read_no_link: return O_RDONLY | O_NOFOLLOW;
+    case OpenMode::read_write_no_link: return O_RDWR | O_NOFOLLOW;
+  }
+  return O_RDONLY;
+}
+
+void fill(const struct stat& st, FileInfo& out) {
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  out.links = static_cast<unsigned>(st.st_nlink);
+  out.device = static_cast<std::uint64_t>(st.st_dev);
+  out.node = static_cast<std::uint64_t>(st.st_ino);
+  out.owner = static_cast<std::uint32_t>(st.st_uid);
+}
+
 }  // namespace
 
 int LinuxFileSystem::open(const char* path, OpenMode mode, int& err) {
-  int flags = mode == OpenMode::read ? O_RDONLY : O_WRONLY;
-  // O_EXCL refuses a link as it refuses anything already there.
-  if (mode == OpenMode::create_new) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+  int flags = open_flags(mode);
   int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     err = errno;
@@ -79,8 +99,7 @@ bool LinuxFileSystem::info(int file, FileInfo& out, int& err) {
     err = errno;
     return false;
   }
-  out.size = static_cast<std::uint64_t>(st.st_size);
-  out.links = static_cast<unsigned>(st.st_nlink);
+  fill(st, out);
   return true;
 }
 
@@ -117,6 +136,67 @@ bool LinuxFileSystem::rename(const char* from, const char* to, int& err) {
   err = errno;
   return false;
 }
+
+bool LinuxFileSystem::info_of(const char* path, FileInfo& out, int& err) {
+  struct stat st {};
+  if (::lstat(path, &st) != 0) {
+    err = errno;
+    return false;
+  }
+  fill(st, out);
+  return true;
+}
+
+bool LinuxFileSystem::share_owner_and_mode(int file, int like, unsigned keep, unsigned add,
+                                           int& err) {
+  struct stat old {};
+  if (::fstat(like, &old) != 0) {
+    err = errno;
+    return false;
+  }
+  // The owner first, as far as allowed: giving a file away clears its set-id
+  // bits, which the mode then puts back.
+  if (::fchown(file, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(file, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Not even the group may be given: the file keeps the door's own.
+  }
+  if (::fchmod(file, (old.st_mode & keep) | add) != 0) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
+bool LinuxFileSystem::sync_directory(const char* dir, int& err) {
+  int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return false;
+  }
+  bool ok = retried([&] { return ::fsync(fd); }, err) == 0;
+  ::close(fd);
+  // A file system that cannot sync a directory has renamed all the same.
+  if (!ok && (err == EINVAL || err == EROFS)) ok = true;
+  return ok;
+}
+
+int LinuxFileSystem::lock(int file, LockKind kind, std::uint64_t start, std::uint64_t length,
+                          long wait_ms) {
+  short type = kind == LockKind::shared ? F_RDLCK : kind == LockKind::exclusive ? F_WRLCK : F_UNLCK;
+  return lock_range(file, type, static_cast<off_t>(start), static_cast<off_t>(length), wait_ms);
+}
+
+bool LinuxFileSystem::user_name(std::uint32_t owner, char* out, std::size_t cap) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buf[1024];
+  if (::getpwuid_r(static_cast<uid_t>(owner), &entry, buf, sizeof buf, &found) != 0 ||
+      found == nullptr)
+    return false;
+  return std::snprintf(out, cap, "%s", found->pw_name) < static_cast<int>(cap);
+}
+
+std::uint32_t LinuxFileSystem::own_user() { return static_cast<std::uint32_t>(::geteuid()); }
 
 bool LinuxFileSystem::remove(const char* path, int& err) {
   if (::unlink(path) == 0) return true;

@@ -263,6 +263,8 @@ void install_default_platform(const odk::CmdLine& asked) {
   install_linux_platform(linux_options_for(asked));
 }
 
+FileSystem& default_file_system() { return linux_file_system(); }
+
 void uninstall_linux_platform() {
   // Output still queued goes out while the terminals are as the door had
   // them; a serial port is closed. The console's own terminal is closed

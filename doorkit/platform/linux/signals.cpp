@@ -124,6 +124,14 @@ void on_resize(int) {
   errno = saved;
 }
 
+void on_wait_over(int) {}
+
+// Whether the wait's handler is in, and whether the installation put it in
+// (the uninstall then takes it out again).
+bool g_wait_taken = false;
+bool g_wait_taken_by_install = false;
+struct sigaction g_wait_previous {};
+
 void on_fatal(int sig) {
   for (int fatal : kFatalSignals)
     if (fatal == sig) die_by(sig, previous_of(sig));
@@ -175,7 +183,10 @@ void install_signal_handlers() {
   sigemptyset(&stop.sa_mask);
   for (std::size_t i = 0; i < kBoardStops.size(); ++i) take_board_stop(kBoardStops[i], i, stop);
   for (int sig : kOtherStops) take_if_default(sig, stop);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take_if_default(sig, stop);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    if (sig != wait_over_signal()) take_if_default(sig, stop);
+  g_wait_taken_by_install = !g_wait_taken;
+  take_wait_over_signal();
 
   // Restarted calls: a resize interrupts nothing but the waiter's poll.
   struct sigaction resize{};
@@ -196,6 +207,10 @@ void uninstall_signal_handlers() {
   for (std::size_t i = g_taken_count; i > 0; --i)
     ::sigaction(g_taken[i - 1].sig, &g_taken[i - 1].previous, nullptr);
   g_taken_count = 0;
+  if (g_wait_taken_by_install) {
+    ::sigaction(wait_over_signal(), &g_wait_previous, nullptr);
+    g_wait_taken = g_wait_taken_by_install = false;
+  }
   for (int& fd : g_wake) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -206,6 +221,16 @@ void uninstall_signal_handlers() {
 }
 
 int signal_wake_fd() { return g_wake[0]; }
+
+int wait_over_signal() { return SIGRTMIN + 2; }
+
+void take_wait_over_signal() {
+  if (g_wait_taken) return;
+  struct sigaction over{};
+  over.sa_handler = on_wait_over;
+  sigemptyset(&over.sa_mask);  // no SA_RESTART: the signal ends the wait
+  if (::sigaction(wait_over_signal(), &over, &g_wait_previous) == 0) g_wait_taken = true;
+}
 
 void drain_signal_wake() {
   if (g_wake[0] < 0) return;

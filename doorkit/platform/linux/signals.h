@@ -2,7 +2,7 @@
 // default and that someone sends from outside — a hang-up (SIGHUP), a
 // request to stop (SIGTERM, SIGINT, SIGQUIT), the user signals, the alarms
 // and timers, the CPU limit's warning (SIGXCPU), a power failure, the
-// real-time signals — sets a flag that the kernel reads, so the session ends
+// real-time signals but the one of the platform's own waits — sets a flag that the kernel reads, so the session ends
 // in order through od_exit: the terminal line's modes back, the polls saved,
 // the drop file written. The kit takes each only while it still does what
 // it does by default when the session opens: a signal the door handles or
@@ -53,5 +53,13 @@ void uninstall_signal_handlers();
 [[nodiscard]] int signal_wake_fd();
 // Empties the wake descriptor after the waiter saw it.
 void drain_signal_wake();
+
+// The signal that a timer of the platform's own sends to end a wait the
+// system gives no time limit (a lock of a shared file): a real-time one,
+// never a stop, whose handler does nothing but interrupt the call.
+[[nodiscard]] int wait_over_signal();
+// Puts its handler in, once: by the first wait that needs it, or with the
+// other handlers. Taken before them, it stays for the process.
+void take_wait_over_signal();
 
 }  // namespace odp

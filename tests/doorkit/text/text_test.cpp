@@ -1,5 +1,6 @@
 // The text tools under the kit, the booth and chaincvt: the bounded copy, the
-// number reader, names without regard to case, and DOS text lines.
+// number reader, names without regard to case, DOS text lines and code page
+// 437.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "doorkit/text/copy.h"
+#include "doorkit/text/cp437.h"
 #include "doorkit/text/dos_lines.h"
 #include "doorkit/text/nocase.h"
 #include "doorkit/text/number.h"
@@ -211,6 +213,14 @@ TEST(Text_DosLines, JoinedLinesSplitBackToTheText) {
     const char* e = end == odt::LineEnd::crlf ? "crlf" : "lf";
     EXPECT_EQ(split(bytes), std::string("one|") + e + ";|" + e + ";two|" + e + ";three|none;");
   }
+}
+
+TEST(Text_Cp437, GlyphTableHasTheScreenGlyphs) {
+  EXPECT_EQ(odt::kCp437Glyphs[0], u' ');
+  EXPECT_EQ(odt::kCp437Glyphs[1], u'\u263A');
+  EXPECT_EQ(odt::kCp437Glyphs['A'], u'A');
+  EXPECT_EQ(odt::kCp437Glyphs[127], u'\u2302');
+  EXPECT_EQ(odt::kCp437Glyphs[0xC4], u'\u2500');
 }
 
 }  // namespace
