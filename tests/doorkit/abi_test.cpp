@@ -287,6 +287,10 @@ static_assert(same<decltype(&od_pick_key), char (*)(const char*)>);
 static_assert(same<decltype(&od_pause), void (*)()>);
 static_assert(same<decltype(&od_move_to), void (*)(int, int)>);
 static_assert(same<decltype(&od_ending_code), od_int (*)()>);
+[[maybe_unused]] constexpr void (*kLog)(const char*, ...) = &od_log;
+static_assert(same<decltype(&od_read_shared), int (*)(const char*, void*, size_t, size_t*)>);
+static_assert(same<decltype(&od_update_shared),
+                   int (*)(const char*, size_t, int (*)(void*, size_t*, void*), void*)>);
 static_assert(same<decltype(od_control.od_before_exit), void (*)()>);
 
 TEST(Abi_Version, TheLibrarySaysTheHeadersVersion) {

@@ -55,6 +55,8 @@ TEST(Install_Tree, CompleteUnderDestdirForEachPrefix) {
         "share/doc/libdoorkit-dev/examples/hello-door/hello.c",
         "share/doc/libdoorkit-dev/examples/hello-door/Makefile",
         "share/doc/libdoorkit-dev/examples/hello-door/CMakeLists.txt",
+        "share/doc/libdoorkit-dev/examples/wall/wall.cpp",
+        "share/doc/libdoorkit-dev/examples/wall/CMakeLists.txt",
         "lib/cmake/doorkit/doorkitConfig.cmake",
         "lib/cmake/doorkit/doorkitConfigVersion.cmake",
         "lib/cmake/doorkit/doorkitTargets.cmake",
