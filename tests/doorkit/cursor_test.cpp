@@ -6,8 +6,6 @@
 #include "tests/support/door_run.h"
 
 using testing_support::DoorRun;
-using testing_support::dorinfo;
-using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -28,17 +26,16 @@ TEST(MoveTo, SendsTheCallersCodeAndMovesTheLocalCursor) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, c.ansi));
     odp::fake::World w;
     int x = 0, y = 0;
-    DoorRun r = run_session(dir.path(), w, [&] {
-      od_init();
-      od_control.od_avatar = c.avatar;
-      odp::fake::current_world()->line.tx.clear();
-      od_move_to(c.row, c.column);
-      x = odp::screen.wherex(), y = odp::screen.wherey();
-      od_exit(10, FALSE);
-    });
+    DoorRun r = testing_support::remote_session(
+        dir, w,
+        [&] {
+          od_control.od_avatar = c.avatar;
+          od_move_to(c.row, c.column);
+          x = odp::screen.wherex(), y = odp::screen.wherey();
+        },
+        c.ansi);
     EXPECT_EQ(visible(r.caller), visible(c.sent)) << c.what;
     EXPECT_EQ(x, c.local_x) << c.what;
     EXPECT_EQ(y, c.local_y) << c.what;

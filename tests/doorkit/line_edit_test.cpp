@@ -29,7 +29,6 @@ struct Edited {
 Edited edit(const std::vector<std::string>& keys, const char* start, od_int size,
             unsigned char lo = 32, unsigned char hi = 126) {
   TempDir dir;
-  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
   odp::fake::World w;
   for (const std::string& k : keys) w.caller(k, 18);
   w.caller("z", 18);  // still on line after the edit ends
@@ -37,14 +36,11 @@ Edited edit(const std::vector<std::string>& keys, const char* start, od_int size
   char buffer[64];
   std::memset(buffer, '#', sizeof buffer);
   std::memcpy(buffer, start, std::strlen(start) + 1);
-  e.run = run_session(dir.path(), w, [&] {
-    od_init();
-    odp::fake::current_world()->line.tx.clear();
+  e.run = testing_support::remote_session(dir, w, [&] {
     e.result = od_edit_line(buffer, size, lo, hi);
     char row[odp::Screen::kCols + 1];
     odp::screen.row_text(1, 1, odp::Screen::kCols, row);
     e.screen = row;
-    od_exit(10, FALSE);
   });
   e.buffer = std::string(buffer, strnlen(buffer, sizeof buffer));
   char before[64];

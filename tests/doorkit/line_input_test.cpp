@@ -7,8 +7,6 @@
 #include "tests/support/door_run.h"
 
 using testing_support::DoorRun;
-using testing_support::dorinfo;
-using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -26,14 +24,8 @@ struct Typed {
 };
 Typed type(odp::fake::World& w, const std::function<std::string()>& read, int minutes = 4) {
   TempDir dir;
-  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, minutes));
   Typed t;
-  t.run = run_session(dir.path(), w, [&] {
-    od_init();
-    odp::fake::current_world()->line.tx.clear();
-    t.line = read();
-    od_exit(10, FALSE);
-  });
+  t.run = testing_support::remote_session(dir, w, [&] { t.line = read(); }, true, minutes);
   return t;
 }
 

@@ -6,8 +6,6 @@
 #include "tests/support/door_run.h"
 
 using testing_support::DoorRun;
-using testing_support::dorinfo;
-using testing_support::run_session;
 using testing_support::TempDir;
 using testing_support::visible;
 
@@ -16,15 +14,9 @@ namespace {
 // A remote caller types keys while body runs; the caller's bytes from then on.
 DoorRun with_keys(const std::string& keys, const std::function<void()>& body) {
   TempDir dir;
-  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
   odp::fake::World w;
   w.caller(keys, 5).caller("!", 100);
-  return run_session(dir.path(), w, [&] {
-    od_init();
-    odp::fake::current_world()->line.tx.clear();
-    body();
-    od_exit(10, FALSE);
-  });
+  return testing_support::remote_session(dir, w, body);
 }
 
 }  // namespace

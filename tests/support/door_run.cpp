@@ -123,6 +123,17 @@ DoorRun run_session(const std::filesystem::path& dir, odp::fake::World& world,
   return run;
 }
 
+DoorRun remote_session(const TempDir& dir, odp::fake::World& world,
+                       const std::function<void()>& body, bool ansi, int minutes) {
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, ansi, minutes));
+  return run_session(dir.path(), world, [&] {
+    od_init();
+    world.line.tx.clear();
+    body();
+    od_exit(10, FALSE);
+  });
+}
+
 std::string dorinfo(const std::string& first, const std::string& last, int rate, bool ansi,
                     int minutes, const std::string& bbs, const std::string& sysop_first,
                     const std::string& sysop_last) {
