@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/shared_file.h"
 #include "poll/booth.h"
 #include "poll/record.h"
 
@@ -90,11 +91,11 @@ void contend(int first, int count, const std::string& waits) {
   std::vector<double> out;
   for (int u = first; u < first + count; ++u) {
     bool entered = enter_caller(caller_name(u).c_str()) >= 0;
-    double w = static_cast<double>(booth.data_file.lock_wait_us);
+    double w = static_cast<double>(odk::last_shared_lock_wait_us());
     out.push_back(entered ? w : -1 - w);
     for (int q = 0; q < maxquest; ++q) {
       bool made = cast_vote(q, u % maxvotes) >= 0;
-      w = static_cast<double>(booth.data_file.lock_wait_us);
+      w = static_cast<double>(odk::last_shared_lock_wait_us());
       out.push_back(made ? w : -1 - w);
     }
   }

@@ -28,6 +28,10 @@ struct SharedFault {
   int error = 0;
 };
 
+// The fault of a shared file that would not open for what: a link, or a
+// FIFO, a device or a directory under its name, are named as such.
+[[nodiscard]] SharedFault open_fault(const char* path, int err, const char* what);
+
 // The lock beside a shared file (the file's name with the extension LCK),
 // held while the object lives or until release. The lock file stays: the
 // data file itself is replaced on every change. A new lock file gets the
