@@ -69,9 +69,12 @@ class SharedLock {
  private:
   [[nodiscard]] int open_lock_file(bool make, SharedFault& fault);
   [[nodiscard]] int queue_and_lock(long wait_ms);
+  // what, and whose the lock file is when another user's.
+  [[nodiscard]] const char* whose(const char* what);
 
   const char* data_;
   const char* lock_;
+  char whose_[256] = {};
   int fd_ = -1;
   bool held_ = false;
 };

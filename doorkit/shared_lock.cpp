@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 
 #include "doorkit/kit.h"
 #include "doorkit/platform/default_platform.h"
@@ -105,6 +106,7 @@ int SharedLock::open_lock_file(bool make, SharedFault& fault) {
     if (fd >= 0) return fd;
     if (err != ENOENT || !make) {
       fault = open_fault(lock_, err, "cannot be opened for reading and writing");
+      if (err == EACCES || err == EPERM) fault.what = whose(fault.what);
       return -1;
     }
     int made = files.open(lock_, odp::OpenMode::create_new, err);
@@ -126,6 +128,25 @@ int SharedLock::open_lock_file(bool make, SharedFault& fault) {
   }
   fault = {lock_, "keeps being removed", 0};
   return -1;
+}
+
+const char* SharedLock::whose(const char* what) {
+  // A lock file another user made (root, trying the door by hand) keeps
+  // every node of the door's own user out: the sysop is told what to do.
+  odp::FileSystem& files = shared_file_system();
+  odp::FileInfo info;
+  int err = 0;
+  if (!files.info_of(lock_, info, err) || info.owner == files.own_user()) return what;
+  char owner[64], door[64];
+  if (!files.user_name(info.owner, owner, sizeof owner))
+    std::snprintf(owner, sizeof owner, "user %u", static_cast<unsigned>(info.owner));
+  if (!files.user_name(files.own_user(), door, sizeof door))
+    std::snprintf(door, sizeof door, "user %u", static_cast<unsigned>(files.own_user()));
+  std::snprintf(whose_, sizeof whose_,
+                "%s (it belongs to %s, not to %s, whom the door runs as: remove it, and the "
+                "next change makes it again)",
+                what, owner, door);
+  return whose_;
 }
 
 int SharedLock::queue_and_lock(long wait_ms) {

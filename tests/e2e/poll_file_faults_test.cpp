@@ -174,6 +174,34 @@ TEST(PollE2E_FileFaults, DirectoryTheDoorMayNotWrite) {
   }
 }
 
+// A lock file another user left (root, trying the door by hand) keeps the
+// door's own user out; the log says whose it is and what to do.
+TEST(PollE2E_FileFaults, LockFileLeftByAnotherUserIsNamedWithWhatToDo) {
+  if (::geteuid() != 0 || ::access(kSetpriv, X_OK) != 0)
+    GTEST_SKIP() << "needs root, to leave a lock file of root's and run the door as another";
+  Node node;
+  node.dir.write("BALLOTRY.DAT", one_question().bytes);
+  fs::permissions(node.path("BALLOTRY.DAT"), fs::perms(0666));
+  node.dir.write("BALLOTRY.LCK", "");
+  fs::permissions(node.path("BALLOTRY.LCK"), fs::perms(0644));
+  fs::permissions(node.dir.path(), fs::perms(0777));
+  auto door = spawn_unprivileged(node);
+  Caller kim(*door);
+  kim.types(" ");
+  ASSERT_TRUE(kim.sees(kCannotSave)) << door->output();
+  ASSERT_TRUE(kim.sees(kMenu));
+  kim.types("Q");
+  EXPECT_EQ(door->wait_exit(), 10);
+  EXPECT_NE(node.log().find(node.dir.path().string() +
+                            "/BALLOTRY.LCK: cannot be opened for reading and writing (it belongs "
+                            "to root, not to nobody, whom the door runs as: remove it, and the "
+                            "next change makes it again): Permission denied"),
+            std::string::npos)
+      << node.log();
+  EXPECT_EQ(node.dir.read("BALLOTRY.DAT"), one_question().bytes);
+  fs::permissions(node.dir.path(), fs::perms(0700));
+}
+
 TEST(PollE2E_FileFaults, DataFileTheDoorMayNotRead) {
   if (!can_run_unprivileged()) GTEST_SKIP() << "no way to run the door without root's rights";
   Node node;
