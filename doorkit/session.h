@@ -185,9 +185,10 @@ struct Ending {
 struct SharedFiles {
   // How long the last lock took to get, or to give up on.
   long long last_lock_wait_us = 0;
-  // The last fault of a read written in the sysop's log: the same one again
-  // (a file that stays unreadable, read for every menu) is not.
-  char last_read_fault[odp::kLogLineCap] = {};
+  // The last fault written in the sysop's log, until a call succeeds: the
+  // same one again (a file that stays unreadable, read for every menu; a
+  // lock that stays held) is not.
+  char last_fault[odp::kLogLineCap] = {};
 };
 
 // The colour last sent to the caller.

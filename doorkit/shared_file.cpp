@@ -113,20 +113,14 @@ int open_data(FileSystem& files, Names& n, SharedFault& fault, int& err) {
       fd = files.open(n.data, OpenMode::read_no_link, err);
     }
   }
-  if (fd >= 0) return fd;
-  if (err == ELOOP)
-    fault = {n.data, "is a symbolic link, which is not followed", 0};
-  else if (err == odp::kNotRegular)
-    fault = {n.data, "is not a regular file, and is left alone", 0};
-  else
-    fault = {n.data, "cannot be opened", err};
-  return -1;
+  if (fd < 0) fault = open_fault(n.data, err, "cannot be opened");
+  return fd;
 }
 
 // Writes fault to the sysop's log: the file's full path, what went wrong,
-// the system's reason, and then what it means. For a read, a line the same
-// as the last read's is not written again.
-void report(const SharedFault& fault, const char* consequence, bool read) {
+// the system's reason, and then what it means. The same fault as the last
+// one written is not written again until a call has succeeded.
+void report(const SharedFault& fault, const char* consequence) {
   // A path from the working directory is named from the root: the sysop
   // reads the log far from the node.
   char where[kPathCap] = "";
@@ -141,18 +135,18 @@ void report(const SharedFault& fault, const char* consequence, bool read) {
   }
   // A longer line is cut, as the log cuts its lines.
   char line[odp::kLogLineCap];
-  int n = fault.error > 0 ? std::snprintf(line, sizeof line, "%s%s: %s: %s; %s", where, path,
-                                          fault.what, std::strerror(fault.error), consequence)
-                          : std::snprintf(line, sizeof line, "%s%s: %s; %s", where, path,
-                                          fault.what, consequence);
+  int n = fault.error > 0 ? std::snprintf(line, sizeof line, "%s%s: %s: %s", where, path,
+                                          fault.what, std::strerror(fault.error))
+                          : std::snprintf(line, sizeof line, "%s%s: %s", where, path, fault.what);
   if (n < 0) line[0] = '\0';
-  char (&last)[odp::kLogLineCap] = session().shared_files.last_read_fault;
-  if (read) {
-    if (std::strcmp(last, line) == 0) return;
-    odt::copy_text(last, sizeof last, line);
-  }
-  odp::log_line("%s", line);
+  char (&last)[odp::kLogLineCap] = session().shared_files.last_fault;
+  if (std::strcmp(last, line) == 0) return;
+  odt::copy_text(last, sizeof last, line);
+  odp::log_line("%s; %s", line, consequence);
 }
+
+// A call that succeeded: the next fault is written whatever it is.
+void succeeded() { session().shared_files.last_fault[0] = '\0'; }
 
 // The reason a fault carries, or the one given when it names none.
 int reason(const SharedFault& fault, int otherwise) {
@@ -307,6 +301,12 @@ int change_under_lock(Names& n, std::size_t capacity, int (*change)(void*, std::
 
 }  // namespace
 
+SharedFault open_fault(const char* path, int err, const char* what) {
+  if (err == ELOOP) return {path, "is a symbolic link, which is not followed", 0};
+  if (err == odp::kNotRegular) return {path, "is not a regular file, and is left alone", 0};
+  return {path, what, err};
+}
+
 }  // namespace odk
 
 using namespace odk;
@@ -317,7 +317,7 @@ int od_read_shared(const char* path, void* data, size_t capacity, size_t* length
   SharedFault fault;
   if (data == nullptr && capacity > 0) fault = {path, "has nowhere to be read into", EINVAL};
   if (fault.what != nullptr || !name(path, n, fault)) {
-    report(fault, kNotRead, true);
+    report(fault, kNotRead);
     return reason(fault, EINVAL);
   }
   FileSystem& files = shared_file_system();
@@ -326,7 +326,7 @@ int od_read_shared(const char* path, void* data, size_t capacity, size_t* length
   // A file not made yet is no fault.
   if (fd < 0 && err == ENOENT) return ENOENT;
   if (fd < 0) {
-    report(fault, kNotRead, true);
+    report(fault, kNotRead);
     return reason(fault, EIO);
   }
   // The file is only ever replaced whole, so it is read even where no lock
@@ -343,7 +343,7 @@ int od_read_shared(const char* path, void* data, size_t capacity, size_t* length
       (void)files.close(fd, err);
       fd = open_data(files, n, fault, err);
       if (fd < 0) {
-        if (err != ENOENT) report(fault, kNotRead, true);
+        if (err != ENOENT) report(fault, kNotRead);
         return err == ENOENT ? ENOENT : reason(fault, EIO);
       }
     }
@@ -353,10 +353,10 @@ int od_read_shared(const char* path, void* data, size_t capacity, size_t* length
                         sizeof what);
   (void)files.close(fd, err);
   if (got < 0) {
-    report(fault, kNotRead, true);
+    report(fault, kNotRead);
     return reason(fault, EFBIG);
   }
-  session().shared_files.last_read_fault[0] = '\0';
+  succeeded();
   if (length != nullptr) *length = static_cast<size_t>(got);
   return 0;
 }
@@ -373,7 +373,7 @@ int od_update_shared(const char* path, size_t capacity,
     fault = {path, what, EINVAL};
   }
   if (fault.what != nullptr || !name(path, n, fault)) {
-    report(fault, kNotSaved, false);
+    report(fault, kNotSaved);
     return reason(fault, EINVAL);
   }
   SharedLock lock(n.data, n.lock);
@@ -381,7 +381,8 @@ int od_update_shared(const char* path, size_t capacity,
   if (r == 0) r = change_under_lock(n, capacity, change, context, fault, what);
   if (r != 0) {
     // A change the door refused writes nothing and is the door's to tell.
-    if (fault.what != nullptr) report(fault, kNotSaved, false);
+    if (fault.what != nullptr) report(fault, kNotSaved);
+    else succeeded();
     return r;
   }
   // The rename is what other nodes must see in order; bringing it to the
@@ -391,7 +392,9 @@ int od_update_shared(const char* path, size_t capacity,
   int err = 0;
   if (!shared_file_system().sync_directory(n.dir, err)) {
     report({n.dir, "cannot bring the new file's name to the disk", err},
-           "the change may be lost if the machine stops now", false);
+           "the change may be lost if the machine stops now");
+    return 0;
   }
+  succeeded();
   return 0;
 }

@@ -28,6 +28,10 @@ struct SharedFault {
   int error = 0;
 };
 
+// The fault of a shared file that would not open for what: a link, or a
+// FIFO, a device or a directory under its name, are named as such.
+[[nodiscard]] SharedFault open_fault(const char* path, int err, const char* what);
+
 // The lock beside a shared file (the file's name with the extension LCK),
 // held while the object lives or until release. The lock file stays: the
 // data file itself is replaced on every change. A new lock file gets the
@@ -65,9 +69,12 @@ class SharedLock {
  private:
   [[nodiscard]] int open_lock_file(bool make, SharedFault& fault);
   [[nodiscard]] int queue_and_lock(long wait_ms);
+  // what, and whose the lock file is when another user's.
+  [[nodiscard]] const char* whose(const char* what);
 
   const char* data_;
   const char* lock_;
+  char whose_[256] = {};
   int fd_ = -1;
   bool held_ = false;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 
 #include "doorkit/kit.h"
 #include "doorkit/platform/default_platform.h"
@@ -39,44 +40,54 @@ bool same_file(const odp::FileInfo& a, const odp::FileInfo& b) {
 }
 
 // A wait of at most ms milliseconds for locks of one file, as a whole: each
-// lock taken in it takes from the same time.
+// lock taken in it takes from the same time. In an open session the time is
+// the platform's clock, whose ticks the session counts too; outside one,
+// the process's own.
 class Wait {
  public:
-  explicit Wait(long ms) : ms_(ms) {
+  explicit Wait(long ms) {
     serving_ = session().start.inited && odp::platform.clock != nullptr;
-    if (serving_) until_ = ticks_now() + static_cast<od_long>(odp::whole_ceiling(
-                                              static_cast<double>(ms) * odp::kTicksPerSecond / 1000.0));
+    if (serving_)
+      until_ = ticks_now() + static_cast<od_long>(odp::whole_ceiling(
+                                 static_cast<double>(ms) * odp::kTicksPerSecond / 1000.0));
+    else
+      end_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   }
 
   // Locks length bytes of fd from start as kind, waiting as long as the wait
   // has left: 0, EAGAIN or the system's reason.
   int lock(odp::FileSystem& files, int fd, LockKind kind, std::uint64_t start,
            std::uint64_t length) {
-    if (!serving_) {
-      // No session to serve: one wait in the system's queue for all the time.
-      int r = files.lock(fd, kind, start, length, ms_);
-      ms_ = 0;
-      return r;
-    }
     for (;;) {
-      long left = odp::platform.clock->ms_until(until_);
-      long slice = left < kSliceMs ? left : kSliceMs;
-      long to_kernel = odp::platform.clock->ms_until(next_kernel_deadline());
-      if (to_kernel < slice) slice = to_kernel < 10 ? 10 : to_kernel;
-      if (slice > left) slice = left;
-      // What the door sent goes out before the wait.
-      odp::flush_all();
+      long slice = left();
+      if (serving_) {
+        long to_kernel = odp::platform.clock->ms_until(next_kernel_deadline());
+        if (slice > kSliceMs) slice = kSliceMs;
+        if (to_kernel < slice) slice = to_kernel < 10 ? 10 : to_kernel;
+        if (slice > left()) slice = left();
+        // What the door sent goes out before the wait.
+        odp::flush_all();
+      }
       int r = files.lock(fd, kind, start, length, slice);
-      if (r != EAGAIN || odp::platform.clock->ms_until(until_) <= 0) return r;
+      if (r != EAGAIN || left() <= 0) return r;
       // The session between two slices: it may end here.
-      od_kernal();
+      if (serving_) od_kernal();
     }
   }
 
  private:
-  long ms_;
+  // Milliseconds the wait has left.
+  [[nodiscard]] long left() const {
+    if (serving_) return odp::platform.clock->ms_until(until_);
+    auto n = std::chrono::duration_cast<std::chrono::milliseconds>(
+                 end_ - std::chrono::steady_clock::now())
+                 .count();
+    return n > 0 ? static_cast<long>(n) : 0;
+  }
+
   bool serving_ = false;
   od_long until_ = 0;
+  std::chrono::steady_clock::time_point end_{};
 };
 
 }  // namespace
@@ -94,14 +105,14 @@ int SharedLock::open_lock_file(bool make, SharedFault& fault) {
     int fd = files.open(lock_, odp::OpenMode::read_write_no_link, err);
     if (fd >= 0) return fd;
     if (err != ENOENT || !make) {
-      fault = {lock_, err == ENOENT ? "is not there" : "cannot be opened for reading and writing",
-               err};
+      fault = open_fault(lock_, err, "cannot be opened for reading and writing");
+      if (err == EACCES || err == EPERM) fault.what = whose(fault.what);
       return -1;
     }
     int made = files.open(lock_, odp::OpenMode::create_new, err);
     if (made < 0 && err == EEXIST) continue;  // made by another node meanwhile
     if (made < 0) {
-      fault = {lock_, "cannot be created", err};
+      fault = open_fault(lock_, err, "cannot be created");
       return -1;
     }
     // The data file's owner and read and write bits, where it is there;
@@ -117,6 +128,25 @@ int SharedLock::open_lock_file(bool make, SharedFault& fault) {
   }
   fault = {lock_, "keeps being removed", 0};
   return -1;
+}
+
+const char* SharedLock::whose(const char* what) {
+  // A lock file another user made (root, trying the door by hand) keeps
+  // every node of the door's own user out: the sysop is told what to do.
+  odp::FileSystem& files = shared_file_system();
+  odp::FileInfo info;
+  int err = 0;
+  if (!files.info_of(lock_, info, err) || info.owner == files.own_user()) return what;
+  char owner[64], door[64];
+  if (!files.user_name(info.owner, owner, sizeof owner))
+    std::snprintf(owner, sizeof owner, "user %u", static_cast<unsigned>(info.owner));
+  if (!files.user_name(files.own_user(), door, sizeof door))
+    std::snprintf(door, sizeof door, "user %u", static_cast<unsigned>(files.own_user()));
+  std::snprintf(whose_, sizeof whose_,
+                "%s (it belongs to %s, not to %s, whom the door runs as: remove it, and the "
+                "next change makes it again)",
+                what, owner, door);
+  return whose_;
 }
 
 int SharedLock::queue_and_lock(long wait_ms) {

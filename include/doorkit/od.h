@@ -272,8 +272,10 @@ void od_log(const char* format, ...) OD_PRINTF(1, 2);
  *
  * Both return 0 or the system's error number (EAGAIN: the lock stayed held;
  * EFBIG: the file holds more than capacity bytes), and write the file, the
- * step and the reason to the sysop's log. A file is used only when it is a
- * regular file, never through a link. */
+ * step and the reason to the sysop's log; the same fault again (a file that
+ * stays unreadable, a lock that stays held) is written once, until a call
+ * succeeds. A file is used only when it is a regular file, never through a
+ * link. */
 
 /* Reads the whole file into data, which holds capacity bytes; *length takes
  * its length. ENOENT, without a line in the log, when there is no such file.
