@@ -21,6 +21,7 @@
 #include "doorkit/text/dos_lines.h"
 #include "doorkit/text/nocase.h"
 #include "doorkit/text/number.h"
+#include "doorkit/text/text_lines.h"
 
 namespace {
 
@@ -165,30 +166,17 @@ std::FILE* open_chain_txt() {
 // kReadChars characters, a CR LF being two bytes of one.
 constexpr std::size_t kChainBytes = kChainLines * (kReadChars + 1);
 
-// Reads the lines in DOS text mode (CR LF or a bare LF ends one, kept as
-// "\n"), each cut after kReadChars characters with its line end counted.
+// Reads the lines as the kit reads a drop file's, in DOS text mode (CR LF
+// or a bare LF ends one, kept as "\n"), each cut after kReadChars
+// characters with its line end counted: the rest of a longer line is the
+// next line.
 void read_chain_txt(std::FILE* f) {
   std::array<char, kChainBytes> bytes;
   std::size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
-  odt::LineSplitter lines({bytes.data(), size});
-  auto out = stringa.begin();
-  // Fills the next line with text and a line end when it has one.
-  auto put = [&](std::span<const char> text, bool ended) {
-    std::memcpy(out->data(), text.data(), text.size());
-    (*out)[text.size()] = ended ? '\n' : 0;
-    (*out)[text.size() + (ended ? 1 : 0)] = 0;
-    ++out;
-  };
-  odt::TextLine line;
-  while (out != stringa.end() && lines.next(line)) {
-    std::span<const char> rest = line.text;
-    // The rest of a line longer than a read takes is the next line.
-    while (out != stringa.end() && rest.size() >= kReadChars) {
-      put(rest.first(kReadChars), false);
-      rest = rest.subspan(kReadChars);
-    }
-    if (out != stringa.end() && (!rest.empty() || line.ended)) put(rest, line.ended);
-  }
+  odt::TextLines lines({bytes.data(), size});
+  static_assert(kReadChars + 1 <= kLineSize, "a piece and its NUL fit a line");
+  for (Line& line : stringa)
+    if (!lines.read_piece(line.data(), kReadChars + 1)) break;
 }
 
 void build_dorinfo(const Line& time_limit) {

@@ -75,6 +75,8 @@ void chat() {
   od_control.caller_wantchat = 0;
   if (od_control.od_cbefore_chat != nullptr) od_control.od_cbefore_chat();
   od_set_attrib(od_control.od_chat_color1);
+  // Broken into, a line the caller was typing comes back after the chat.
+  const LineInput typing = line_input_breaks(od_control.od_before_chat);
   if (od_control.od_before_chat != nullptr) od_disp_str(od_control.od_before_chat);
   s.chat.sysop_color = 1;
 
@@ -106,6 +108,7 @@ void chat() {
   od_set_attrib(od_control.od_chat_color1);
   if (od_control.od_after_chat != nullptr) od_disp_str(od_control.od_after_chat);
   if (od_control.od_cafter_chat != nullptr) od_control.od_cafter_chat();
+  line_input_resumes(typing);
 }
 
 }  // namespace odk

@@ -31,9 +31,8 @@ struct Sequence {
 
 }  // namespace
 
-void od_set_attrib(int attribute_arg) {
+void odk::set_colour(unsigned char attribute) {
   odk::Session& s = odk::session();
-  const auto attribute = static_cast<unsigned char>(attribute_arg & 0xFF);
 
   if (od_control.od_avatar && attribute != s.colour.cur_attrib) {
     s.colour.cur_attrib = attribute;
@@ -62,4 +61,9 @@ void od_set_attrib(int attribute_arg) {
   }
   s.colour.cur_attrib = attribute;
   odp::screen.textattr(attribute);
+}
+
+void od_set_attrib(int attribute) {
+  odk::open_session();
+  odk::set_colour(static_cast<unsigned char>(attribute & 0xFF));
 }

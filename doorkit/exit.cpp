@@ -53,6 +53,7 @@ void od_exit(int exit_code, char hang_up) {
   Session& s = session();
   // Kernel passes from here on (the hook's output, say) do nothing.
   s.kernel.active = 1;
+  s.ending.exit_code = exit_code;
   if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
 
   // ANSI found by asking the terminal is this session's; the board's
@@ -84,3 +85,5 @@ void od_exit(int exit_code, char hang_up) {
   odp::platform.end_process(exit_code);
   std::abort();  // not reached: the platform's end never returns
 }
+
+od_int od_ending_code() { return static_cast<od_int>(odk::session().ending.exit_code); }

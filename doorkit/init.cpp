@@ -424,5 +424,5 @@ void od_init() {
       status_refresh();
     }
   }
-  od_set_attrib(7);
+  set_colour(7);
 }

@@ -13,11 +13,30 @@ namespace {
 constexpr char backstr[] = "\b \b";
 constexpr char clearit[] = "\x0c";
 
+}  // namespace
+
 void open_session() {
   if (!session().start.inited) od_init();
 }
 
-}  // namespace
+void put_out(const char* bytes, std::size_t n, bool local_echo) {
+  if (n == 0) return;
+  const auto* b = reinterpret_cast<const std::uint8_t*>(bytes);
+  if (local_echo) odp::screen.write(std::span(b, n));
+  transmit(b, n);
+}
+
+void put_out(const char* text) { put_out(text, std::strlen(text), true); }
+
+od_int next_key(bool wait) {
+  for (;;) {
+    od_kernal();
+    int c = get_char();
+    if (c != 0 || !wait) return static_cast<od_int>(static_cast<signed char>(c));
+    // A code 0 in the buffer is passed over; an empty buffer is waited for.
+    if (key_buffer_empty()) wait_for_input();
+  }
+}
 
 bool serve_while_output_waits(odp::Ticks& next) {
   if (session().kernel.active) return false;
@@ -74,11 +93,7 @@ using namespace odk;
 void od_disp(const char* buffer, od_int length, char local_echo) {
   open_session();
   od_kernal();
-  if (length > 0) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
-    if (local_echo) odp::screen.write(std::span(bytes, static_cast<std::size_t>(length)));
-    transmit(bytes, static_cast<std::size_t>(length));
-  }
+  if (length > 0) put_out(buffer, static_cast<std::size_t>(length), local_echo != 0);
   // Output goes out when the door next waits (for a key, a prompt, the end
   // of the session), so a whole screen leaves in one or a few writes.
   od_kernal();
@@ -89,6 +104,9 @@ void od_disp_str(const char* text) {
 }
 
 void od_printf(const char* format, ...) {
+  // The session opens before the text is made: opening it begins a fresh
+  // one, buffer and all.
+  open_session();
   // The expanded text is cut at 254 characters.
   char* buffer = session().display.printed;
   va_list ap;
@@ -100,13 +118,7 @@ void od_printf(const char* format, ...) {
 
 od_int od_get_key(int wait) {
   open_session();
-  for (;;) {
-    od_kernal();
-    int c = get_char();
-    if (c != 0 || !wait) return static_cast<od_int>(static_cast<signed char>(c));
-    // A code 0 in the buffer is passed over; an empty buffer is waited for.
-    if (key_buffer_empty()) wait_for_input();
-  }
+  return next_key(wait != 0);
 }
 
 void od_clear_keybuffer() {
@@ -122,6 +134,7 @@ void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
                   unsigned char max_char) {
   od_int pos = 0;
   open_session();
+  const LineInputScope shown(buffer, pos);
   for (;;) {
     auto c = static_cast<unsigned char>(od_get_key(TRUE));
     if (c == 13) {

@@ -214,11 +214,11 @@ void od_kernal() {
   if (c.od_inactivity == 0) {
     // The time-out is off: neither warning nor end.
   } else if (now > deadline) {
-    od_disp_str("User sleeping at keyboard, inactivity timeout...\n\r\n\r");
+    kit_message("User sleeping at keyboard, inactivity timeout...\n\r\n\r", true);
     od_exit(4, TRUE);
   } else if (now > deadline - kWarningTicks) {
     if (!s.kernel.warned) {
-      od_disp_str("Inactivity timeout in 5 seconds...\n\r\n\r");
+      kit_message("Inactivity timeout in 5 seconds...\n\r\n\r");
       s.kernel.warned = 1;
       clock_moved = true;
     }
@@ -233,7 +233,7 @@ void od_kernal() {
       char text[80];
       std::snprintf(text, sizeof text, "Warning, only %d minute(s) remaining today...\n\r\n\r",
                     c.caller_timelimit);
-      od_disp_str(text);
+      kit_message(text);
       clock_moved = true;
     }
   }
@@ -259,7 +259,7 @@ void od_kernal() {
   if (remote) caller_input(*line, now);
 
   if (c.caller_timelimit <= 0 && !(c.od_disable & DIS_TIMEOUT)) {
-    od_disp_str("Sorry, you have used up your time for today...\n\r\n\r");
+    kit_message("Sorry, you have used up your time for today...\n\r\n\r", true);
     od_exit(3, FALSE);
   }
   s.kernel.active = 0;

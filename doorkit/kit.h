@@ -21,6 +21,51 @@ namespace odk {
 // systemd sees the failure.
 inline constexpr int kStartupFailed = 6;
 
+// Opens the session when it is not open yet: every operation of the door's
+// face that sends, reads, waits or sets a colour begins with it.
+void open_session();
+
+// Bytes to the caller and, with local_echo, to the local screen, with no
+// kernel pass: what od_disp sends between its two passes.
+void put_out(const char* bytes, std::size_t n, bool local_echo);
+// A text to both sides.
+void put_out(const char* text);
+// The colour as od_set_attrib sets it, once the session is open.
+void set_colour(unsigned char attribute);
+// The next key from the key buffer, a kernel pass before each look; with
+// wait, it waits for one (a code 0 is passed over), else 0 means none.
+// Codes 128 to 255 come back negative.
+[[nodiscard]] od_int next_key(bool wait);
+
+// While a line input runs (od_input_str, od_edit_line), what the caller has
+// typed into it so far: length characters at text, shown on both sides
+// after the door's prompt. One scope at a time; a scope inside another
+// (a hook that reads a line) puts the outer one back as it ends.
+class LineInputScope {
+ public:
+  LineInputScope(const char* text, const od_int& length);
+  ~LineInputScope();
+  LineInputScope(const LineInputScope&) = delete;
+  LineInputScope& operator=(const LineInputScope&) = delete;
+
+ private:
+  LineInput outer_;
+};
+
+// A message of the kit's own to both sides (a time warning, say). Inside a
+// line input it starts on a line of its own and, unless the session ends
+// with it, the text typed so far is shown again under it; anywhere else it
+// goes out as it is.
+void kit_message(const char* text, bool session_ends = false);
+// The kit breaks into a line input for longer (the chat, the shell), with
+// first_text as the first thing it sends (null when it sends nothing):
+// that starts on a line of its own, and the line input stands aside, as
+// returned, until line_input_resumes puts it back and shows the text typed
+// so far again. Outside a line input nothing is sent, and what is returned
+// puts nothing back.
+[[nodiscard]] LineInput line_input_breaks(const char* first_text);
+void line_input_resumes(const LineInput& aside);
+
 // Clocks, in ticks of the tick clock.
 [[nodiscard]] od_long ticks_now();
 

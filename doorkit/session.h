@@ -161,6 +161,36 @@ struct Display {
   std::array<std::uint8_t, 16 * 1024> reread{};
 };
 
+// The line input that runs, if any: what the caller typed into it so far
+// (LineInputScope, kit.h).
+struct LineInput {
+  const char* text = nullptr;
+  const od_int* length = nullptr;
+};
+
+// The door's line being edited (od_edit_line): the door's buffer is
+// changed only when Enter ends the edit.
+struct LineEdit {
+  static constexpr std::size_t kMax = 32767;  // the most an od_int size leaves
+  std::array<char, kMax> text{};
+};
+
+// Ending the session: the exit code od_exit was given, for the exit hook;
+// -1 while the session is not ending.
+struct Ending {
+  int exit_code = -1;
+};
+
+// Files every node of the door shares (od_read_shared, od_update_shared).
+struct SharedFiles {
+  // How long the last lock took to get, or to give up on.
+  long long last_lock_wait_us = 0;
+  // The last fault written in the sysop's log, until a call succeeds: the
+  // same one again (a file that stays unreadable, read for every menu; a
+  // lock that stays held) is not.
+  char last_fault[odp::kLogLineCap] = {};
+};
+
 // The colour last sent to the caller.
 struct Colour {
   static constexpr unsigned char kUnknown = 255;
@@ -179,6 +209,10 @@ struct Session {
   Display display;
   Colour colour;
   CallerInput caller_input;
+  LineInput line_input;
+  LineEdit line_edit;
+  Ending ending;
+  SharedFiles shared_files;
 };
 
 // The one session of the process.

@@ -9,6 +9,8 @@ namespace odk {
 void dos_shell() {
   Session& s = session();
   if (od_control.od_cbefore_shell != nullptr) od_control.od_cbefore_shell();
+  // Broken into, a line the caller was typing comes back after the shell.
+  const LineInput typing = line_input_breaks(od_control.od_before_shell);
   if (od_control.od_before_shell != nullptr) od_disp_str(od_control.od_before_shell);
 
   store_cursor();
@@ -35,6 +37,7 @@ void dos_shell() {
     // The directory went away meanwhile; the door stays where it is.
   }
   if (od_control.od_cafter_shell != nullptr) od_control.od_cafter_shell();
+  line_input_resumes(typing);
 }
 
 }  // namespace odk

@@ -11,10 +11,10 @@
 using namespace odk;
 
 void od_sleep(od_long milliseconds) {
+  open_session();
   if (milliseconds < 0) milliseconds = 0;
-  if (!session().start.inited || odp::platform.clock == nullptr ||
-      odp::platform.waiter == nullptr) {
-    // No session to watch yet: a plain wait.
+  if (odp::platform.clock == nullptr || odp::platform.waiter == nullptr) {
+    // No clock to count on: a plain wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return;
   }

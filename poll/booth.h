@@ -1,6 +1,7 @@
 // Everything the voting booth holds between two calls, in one object: the
 // record in memory, the caller it serves, whether the file takes changes,
-// the poll file's last fault, and the scratch space too large for the stack.
+// what the log was told of the poll file, and the scratch space too large
+// for the stack.
 // Each member says which file of poll/ keeps it up; everything else in
 // poll/ is constant. The kit's own state (the line, the key buffer, the
 // timers, the drop file's fields) lives in the kit's session,
@@ -12,6 +13,10 @@
 // fresh already.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+#include "poll/data_file.h"
 #include "poll/record.h"
 
 namespace ballotry {
@@ -32,48 +37,34 @@ struct SaveState {
   bool last_unsaved = false;
 };
 
-// A fault with the poll file: the file, what went wrong, and the system's
-// reason (0 when what says it all).
-struct FileFault {
-  const char* name = nullptr;
-  const char* what = nullptr;
-  int error = 0;
-};
-
-// The poll file's name and its faults (poll/data_file.cpp).
+// What the booth last wrote in the sysop's log about the poll file
+// (poll/data_file.cpp, poll/record.cpp).
 struct DataFileState {
-  // BALLOTRY.DAT as found in the current directory, in the case found.
-  char path[256] = "BALLOTRY.DAT";
-  // The last fault noted, and the last one written in the sysop's log with
-  // what it meant.
-  FileFault last;
-  FileFault last_reported;
-  const char* last_consequence = "";
-  // Scratch: the bytes past the record on their way to the new file, and
-  // the working directory for a line in the sysop's log.
-  unsigned char tail[8192] = {};
-  char dir[4096] = {};
-  // How long the last lock took to get, or to give up on, in microseconds
-  // (poll/record.cpp): what the commit benchmark measures.
-  long long lock_wait_us = 0;
+  // The last fault of a file of the wrong shape written in the log: the
+  // same one is not written again.
+  char last_shape[160] = {};
+  // Whether the log was told that this session cannot save.
+  bool told_cannot_save = false;
 };
 
 struct Booth {
   // The record as this node last read it from BALLOTRY.DAT or wrote it
-  // there, which is what the caller is shown (poll/record.cpp).
+  // there, which is what the caller is shown (poll/record.cpp), and the
+  // record the results are written from outside a session
+  // (poll/results_export.cpp).
   poll_record file{};
   // The slot of the open draft in file, or -1.
   int draft_slot = -1;
-  // The file read afresh under the lock, to make a change on.
-  poll_record fresh{};
+  // The record as a change leaves it, to be taken as file once the change
+  // is saved (poll/record.cpp).
+  poll_record work{};
   CallerState caller;
   // True when the caller is the sysop: set once at start-up (poll/door.cpp).
   bool sysop = false;
   SaveState save;
   DataFileState data_file;
-  // The record the results are written from, outside a session
-  // (poll/results_export.cpp).
-  poll_record exported{};
+  // The file's bytes as last read (poll/data_file.cpp).
+  std::array<std::uint8_t, data_file::kMost> bytes{};
 };
 
 extern Booth booth;

@@ -1,99 +1,65 @@
-// BALLOTRY.DAT on disk, shared by every node of the board: a lock beside it
-// that orders the nodes, reading it whole, and replacing it whole so that a
-// crash at any moment leaves either the old record or the new one.
+// BALLOTRY.DAT, shared by every node of the board: what its bytes must be
+// for the booth to use them, and reading it whole through the kit. It is
+// changed only through the kit too (od_update_shared, poll/record.cpp): under
+// the lock beside it, replaced whole, so that a crash at any moment leaves
+// either the old file or the new one.
 //
-// Anyone who may write the data directory can plant names in it, so every
-// file here is used only as what it should be: BALLOTRY.DAT and BALLOTRY.LCK
-// are never reached through a link and are used only when they are regular
-// files, opening never blocks on a FIFO or a device, and the new file is
-// made anew, never opened where it already stands.
+// The file is the poll record, then whatever the board keeps past it (its
+// own notes, another tool's data), which the booth carries through every
+// change and never reads.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "poll/record.h"
 
-namespace ballotry {
+namespace ballotry::data_file {
 
-namespace data_file {
+// The file's name; the kit finds it in the current directory in any case.
+inline constexpr char kName[] = "BALLOTRY.DAT";
+inline constexpr std::size_t kRecordSize = sizeof(poll_record);
+// The board's bytes past the record are kept up to this many. Copying a
+// longer tail on every change would let anyone who may write the shared file
+// fill the disk and hold every node past its wait for the lock.
+inline constexpr std::size_t kTailKept = 64 * 1024;
+// The longest file the booth takes.
+inline constexpr std::size_t kMost = kRecordSize + kTailKept;
 
-// Looks for BALLOTRY.DAT in the current directory without regard to case,
-// as DOS would find it; every later read and write uses the name found.
-void find_name();
-
-enum class LockKind { shared, exclusive };
-
-enum class LockState {
-  held,    // the lock is taken
-  busy,    // another node holds a lock that keeps this one out
-  failed,  // the lock file cannot be used (the fault is noted)
+enum class Shape {
+  poll_file,   // a record, perhaps with a tail of the board's
+  short_file,  // less than a record: a copy that stopped, a disk that filled
+  too_long,    // more past the record than the booth keeps
 };
 
-// A record lock on BALLOTRY.LCK beside the data file, held while the object
-// lives. It works between processes and over a network file system; the
-// lock file stays, since the data file itself is replaced on every write.
-// A new lock file gets the permission bits (and, where allowed, the owner)
-// of BALLOTRY.DAT, so that every node that may write the one may lock the
-// other, whatever the umask.
-//
-// Writers queue: each first takes a turn (a lock on a byte far past the
-// data's range, held only until the data's range is its), so a node that
-// just let the lock go and comes straight back waits behind the nodes
-// already waiting, instead of taking the lock again before they wake.
-class Lock {
- public:
-  Lock() = default;
-  // Tries once to take the lock.
-  explicit Lock(LockKind kind) { (void)try_take(kind); }
-  ~Lock();
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-  // One try, never waiting for another node.
-  [[nodiscard]] LockState try_take(LockKind kind);
-  // Waits ms milliseconds at most, in the system's queue, for the nodes
-  // that hold or wait for the lock ahead of this one; busy when the time
-  // ran out or a signal the door takes came first. A writer keeps its turn
-  // from one call to the next, so calls in a row wait as one.
-  [[nodiscard]] LockState take_within(LockKind kind, int ms);
-  // False when no lock is held: nothing may then be written.
-  [[nodiscard]] bool held() const { return held_; }
+// What the file's bytes are to the booth. Nothing else of the file is
+// checked: a record from a damaged file is made safe by mend.
+[[nodiscard]] Shape examine(std::span<const std::uint8_t> file);
 
- private:
-  int fd_ = -1;         // the lock file, open while waiting or holding
-  bool has_turn_ = false;
-  bool held_ = false;
-};
+// Brings a record from a damaged file back inside the limits every
+// operation relies on: counts out of range are clamped and live texts
+// lacking their NUL are cut at the last byte of their field, so nothing
+// reads outside the record.
+void mend(poll_record& r);
 
 enum class ReadResult {
-  read,     // the record holds the file (a short file's rest stays zero)
-  missing,  // there is no such file
-  failed,   // the file is there but cannot be read (the fault is noted)
+  read,     // the record holds the file's
+  missing,  // there is no file
+  failed,   // the file is there but cannot be used (the fault is in the log)
 };
 
-// Reads the file into record, starting from an all-zero record. Counts out
-// of range are clamped and live texts lacking their NUL are cut at the last
-// byte of their field, so nothing reads outside the record.
-[[nodiscard]] ReadResult read(poll_record& record);
+// Reads the file into booth.bytes and its record into r. consequence says
+// in the sysop's log what a file that is not a poll file means; the kit
+// says why a file that cannot be read is not.
+[[nodiscard]] ReadResult read(poll_record& r, const char* consequence);
 
-// Writes record to a new file beside the data file, followed by whatever
-// the old file held past the record (its holes left as holes; a tail of more
-// than 64 KiB is cut off instead, with a line in the sysop's log), makes it
-// durable and renames it over the data file. False when the data file was not replaced (the fault is
-// noted). Only the holder of the exclusive lock may call it.
-[[nodiscard]] bool replace(const poll_record& record);
+// Writes "<the file's full path>: <what>; <consequence>" to the sysop's log
+// for a file of the wrong shape, size bytes long; the same fault as the one
+// before it is not written again.
+void report_shape(Shape shape, std::size_t size, const char* consequence);
 
-// Makes the new file as replace would and removes it again: false when the
-// data file could not be replaced (the fault is noted). Holder of the
-// exclusive lock only.
-[[nodiscard]] bool can_replace();
+// Writes "<the file's full path>: <text>" to the sysop's log.
+void report(const char* text);
 
-// Notes that another node kept the lock too long.
-void note_lock_busy();
-
-// Writes the last fault noted above in the sysop's log:
-// the file's full path, what went wrong, the system's reason, and then what
-// it means (a text that lasts as long as the process). With once, a line
-// the same as the last one written is not written again.
-void report(const char* consequence, bool once = false);
-
-}  // namespace data_file
-
-}  // namespace ballotry
+}  // namespace ballotry::data_file

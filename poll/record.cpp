@@ -1,6 +1,6 @@
 #include "poll/record.h"
 
-#include <chrono>
+#include <cerrno>
 #include <cstring>
 
 #include "doorkit/od.h"
@@ -49,15 +49,6 @@ struct Outcome {
   int slot = -1;
   bool changed = false;
 };
-
-// A node that holds the lock holds it for a moment only; one that holds it
-// longer is stopped or stuck. A change waits about four and a half seconds
-// for it, a read for a list about one. The wait is in the system's queue of
-// lockers, in slices of half a second, with the session watched between two
-// slices (a caller who hung up, the sysop's keys, the time limit).
-constexpr int kWriteWaitMs = 4550;
-constexpr int kReadWaitMs = 900;
-constexpr int kSliceMs = 500;
 
 bool live(const poll_record& r, int topic) { return topic >= 0 && topic < r.num_questions; }
 
@@ -201,82 +192,72 @@ void take(const poll_record& r) {
   booth.caller.index = booth.caller.set ? find_caller(booth.file, booth.caller.name) : -1;
 }
 
-// Takes the lock, waiting a few seconds at most for another node to let go.
-// Takes the lock, waiting ms milliseconds at most for the nodes ahead (0:
-// one try).
-bool take_lock(data_file::Lock& held, data_file::LockKind kind, int ms) {
-  using steady = std::chrono::steady_clock;
-  const steady::time_point t0 = steady::now();
-  const steady::time_point until = t0 + std::chrono::milliseconds(ms);
-  auto waited = [&] {
-    booth.data_file.lock_wait_us =
-        std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - t0).count();
-  };
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady::now()).count();
-    if (left < 0) left = 0;
-    data_file::LockState state =
-        held.take_within(kind, static_cast<int>(left < kSliceMs ? left : kSliceMs));
-    if (state != data_file::LockState::busy) {
-      waited();
-      return state == data_file::LockState::held;
-    }
-    if (steady::now() >= until) {
-      waited();
-      data_file::note_lock_busy();
-      return false;
-    }
-    // One pass of the kit between two slices: it may end the session here.
-    od_sleep(0);
+// A change's own refusals, which od_update_shared hands back as they are.
+constexpr int kNothingToWrite = -1;  // the change made no difference
+constexpr int kNotAPollFile = -2;    // the file is not one the booth may write
+
+// A change on its way to the file, and what became of it.
+struct Commit {
+  const Change& change;
+  Outcome out;
+  data_file::Shape shape = data_file::Shape::poll_file;
+  std::size_t size = 0;  // the file's length as found
+};
+
+// Makes the commit's change on the file's bytes, under the lock. The
+// record it leaves goes to booth.work, for the caller to be shown once it
+// is saved.
+int make_change(void* data, std::size_t* length, void* context) {
+  Commit& k = *static_cast<Commit*>(context);
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  k.size = *length;
+  bool changed = false;
+  if (*length == 0) {
+    // No file (one removed during the session, or the first of all): made
+    // from the record in memory.
+    booth.work = booth.file;
+    *length = data_file::kRecordSize;
+    changed = true;
+  } else {
+    k.shape = data_file::examine(std::span<const std::uint8_t>(bytes, *length));
+    if (k.shape != data_file::Shape::poll_file) return kNotAPollFile;
+    std::memcpy(&booth.work, bytes, sizeof booth.work);
+    data_file::mend(booth.work);
   }
+  k.out = apply(booth.work, k.change);
+  if (!k.out.changed && !changed) return kNothingToWrite;
+  std::memcpy(bytes, &booth.work, sizeof booth.work);
+  return 0;
 }
 
-// A change the file did not take is not made, in memory either: the caller
-// goes on seeing what the file held when it was last read.
-Outcome refused(bool quiet) {
+// The change the file did not take is not made, in memory either: the
+// caller goes on seeing what the file held when it was last read, or holds
+// now.
+Outcome refused(const Commit& k, int err, const char* consequence) {
   booth.save.last_unsaved = true;
-  data_file::report("the change was not saved", quiet);
-  take(booth.file);
+  if (err == kNotAPollFile) data_file::report_shape(k.shape, k.size, consequence);
+  poll_record& now = booth.work;
+  // A file the kit could not replace is shown as it is; while another node
+  // keeps the lock it stays as last read, without a second wait.
+  if (err != EAGAIN && err != kNotAPollFile &&
+      data_file::read(now, consequence) == data_file::ReadResult::read)
+    take(now);
+  else
+    take(booth.file);
   return {};
 }
 
-// Locks the file, reads it afresh, makes c on it, writes it back when
-// anything changed, and takes it as the record. quiet leaves a fault
-// already written in the sysop's log out of it the next time; wait_ms
-// bounds the wait for the lock.
-Outcome commit(const Change& c, bool quiet = false, int wait_ms = kWriteWaitMs) {
+// Makes c on the file as it is now, under the lock, and takes the record
+// it leaves as the one in memory: in one commit with the lock held, the
+// file read afresh, c made on it and the file replaced when anything
+// changed.
+Outcome commit(const Change& c) {
   booth.save.last_unsaved = false;
-  data_file::Lock held;
-  if (!take_lock(held, data_file::LockKind::exclusive, wait_ms)) return refused(quiet);
-  data_file::ReadResult got = data_file::read(booth.fresh);
-  if (got == data_file::ReadResult::failed) return refused(quiet);
-
-  bool changed = false;
-  if (got == data_file::ReadResult::missing) {
-    // Made again from the record in memory.
-    booth.fresh = booth.file;
-    changed = true;
-  }
-  Outcome out = apply(booth.fresh, c);
-  changed |= out.changed;
-  if (changed && !data_file::replace(booth.fresh)) {
-    Outcome none = refused(quiet);
-    // The caller is shown the file as it is, without the change.
-    if (data_file::read(booth.fresh) == data_file::ReadResult::read) take(booth.fresh);
-    return none;
-  }
-  take(booth.fresh);
-  return out;
-}
-
-// Reads the file into fresh under the shared lock. Since the file is only
-// ever replaced whole, it is read even where no lock can be taken (in a
-// directory the door may not write to, or while a stuck node holds the
-// lock), and is still never seen half written.
-data_file::ReadResult read_shared() {
-  data_file::Lock held;
-  (void)take_lock(held, data_file::LockKind::shared, kReadWaitMs);
-  return data_file::read(booth.fresh);
+  Commit k{c};
+  int err = od_update_shared(data_file::kName, data_file::kMost, make_change, &k);
+  if (err != 0 && err != kNothingToWrite) return refused(k, err, "the change was not saved");
+  take(booth.work);
+  return k.out;
 }
 
 Change for_caller(ChangeKind kind) {
@@ -299,37 +280,51 @@ Change on_question(ChangeKind kind, int topic) {
 
 }  // namespace
 
+namespace {
+
+// The length of text, a field of size bytes that may lack its NUL.
+std::size_t field_length(const char* text, std::size_t size) {
+  const void* nul = std::memchr(text, '\0', size);
+  return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
+}
+
+}  // namespace
+
 bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_size) {
-  std::size_t na = ::strnlen(a, a_size);
-  std::size_t nb = ::strnlen(b, b_size);
+  std::size_t na = field_length(a, a_size);
+  std::size_t nb = field_length(b, b_size);
   return na == nb && std::memcmp(a, b, na) == 0;
 }
 
 void load_file() {
-  data_file::find_name();
   std::memset(&booth.file, 0, sizeof booth.file);
   booth.caller.set = false;
   booth.save.can_save = false;
   booth.save.last_unsaved = false;
   constexpr const char* kCannotSave = "the booth cannot save this session";
-  data_file::Lock held;
-  bool locked = take_lock(held, data_file::LockKind::exclusive, kWriteWaitMs);
-  if (!locked) data_file::report(kCannotSave, true);
-  data_file::ReadResult got = data_file::read(booth.fresh);
-  if (got == data_file::ReadResult::failed) {
+  // Made when there is none; found out whether a change of this node would
+  // be taken: the change is handed the file only once the lock is held and
+  // the new file can be made beside it.
+  Change none;
+  Commit k{none};
+  int err = od_update_shared(data_file::kName, data_file::kMost, make_change, &k);
+  if (err == 0 || err == kNothingToWrite) {
+    take(booth.work);
+    booth.save.can_save = true;
+    return;
+  }
+  if (err == kNotAPollFile) {
     // Its questions cannot be shown, and a file written from an empty
     // record would lose them.
-    data_file::report(kCannotSave, true);
+    data_file::report_shape(k.shape, k.size, kCannotSave);
     take(booth.file);
     return;
   }
-  take(got == data_file::ReadResult::read ? booth.fresh : booth.file);
-  if (!locked) return;
-  if (got == data_file::ReadResult::missing ? data_file::replace(booth.file)
-                                            : data_file::can_replace())
-    booth.save.can_save = true;
-  else
-    data_file::report(kCannotSave, true);
+  // The file may still be read: the session shows it and keeps nothing.
+  if (data_file::read(booth.work, kCannotSave) == data_file::ReadResult::read) take(booth.work);
+  else take(booth.file);
+  if (!booth.data_file.told_cannot_save) data_file::report(kCannotSave);
+  booth.data_file.told_cannot_save = true;
 }
 
 bool booth_can_save() { return booth.save.can_save; }
@@ -337,20 +332,20 @@ bool booth_can_save() { return booth.save.can_save; }
 bool last_change_unsaved() { return booth.save.last_unsaved; }
 
 void reload_record() {
-  data_file::ReadResult got = read_shared();
-  if (got != data_file::ReadResult::read) {
+  if (data_file::read(booth.work, "the questions shown are as last read") !=
+      data_file::ReadResult::read) {
     // A file removed meanwhile is made again by the next commit.
-    if (got == data_file::ReadResult::failed)
-      data_file::report("the questions shown are as last read", true);
     take(booth.file);
     return;
   }
-  take(booth.fresh);
+  take(booth.work);
   // Only a file replaced from elsewhere, or one that could not take the
-  // caller's entry, lacks a caller who was entered. Trying again costs no
-  // wait for a node that holds the lock.
-  if (booth.caller.set && booth.caller.index < 0)
-    (void)commit(for_caller(ChangeKind::enter), true, 0);
+  // caller's entry, lacks a caller who was entered. The entry is tried
+  // again while changes are saved; after one that was not, the caller's
+  // next change enters them, rather than every list waiting for the lock.
+  if (booth.caller.set && booth.caller.index < 0 && booth.save.can_save &&
+      !booth.save.last_unsaved)
+    (void)commit(for_caller(ChangeKind::enter));
 }
 
 void save_file() {
@@ -364,8 +359,12 @@ int enter_caller(const char* name) {
   // A caller already in the record just read needs no commit; a booth that
   // found it cannot save does not wait for the lock once more.
   booth.caller.index = find_caller(booth.file, booth.caller.name);
-  if (booth.caller.index < 0)
-    (void)commit(for_caller(ChangeKind::enter), true, booth.save.can_save ? kWriteWaitMs : 0);
+  if (booth.caller.index >= 0) return booth.caller.index;
+  if (!booth.save.can_save) {
+    booth.save.last_unsaved = true;
+    return -1;
+  }
+  (void)commit(for_caller(ChangeKind::enter));
   return booth.caller.index;
 }
 

@@ -1,12 +1,10 @@
 #include "poll/results_export.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "doorkit/platform/cp437.h"
-#include "doorkit/platform/log.h"
+#include "doorkit/od.h"
+#include "doorkit/text/cp437.h"
 #include "doorkit/text/shown.h"
 #include "poll/booth.h"
 #include "poll/data_file.h"
@@ -30,7 +28,7 @@ class ByteOut {
       return;
     }
     std::uint8_t coded[4];
-    std::size_t n = odp::utf8_encode(odp::kCp437Glyphs[b], coded);
+    std::size_t n = odt::utf8_encode(odt::kCp437Glyphs[b], coded);
     std::fwrite(coded, 1, n, out_);
   }
   // Record text for a reader's screen: a damaged file's control bytes would
@@ -156,21 +154,8 @@ bool is_results_option(const char* arg) {
 }
 
 int refuse(const char* what, const char* arg) {
-  odp::log_line("%s '%s' (try --help)", what, arg);
+  od_log("%s '%s' (try --help)", what, arg);
   return 2;
-}
-
-// BALLOTRY.DAT as the door finds it: read, missing, or failed with the
-// fault noted.
-data_file::ReadResult read_record(poll_record& r) {
-  data_file::find_name();
-  // The file is only ever replaced whole, so a look without the lock tells
-  // whether there is one at all, and leaves no lock file behind in a
-  // directory that holds no polls.
-  data_file::ReadResult first = data_file::read(r);
-  if (first != data_file::ReadResult::read) return first;
-  data_file::Lock held(data_file::LockKind::shared);
-  return data_file::read(r);
 }
 
 }  // namespace
@@ -228,23 +213,18 @@ int results_main(int argc, char** argv) {
     }
   }
 
-  switch (read_record(booth.exported)) {
+  switch (data_file::read(booth.file, "no results were written")) {
     case data_file::ReadResult::read:
       break;
-    case data_file::ReadResult::missing: {
-      char here[256];
-      const char* where = ::getcwd(here, sizeof here) != nullptr ? here : ".";
-      odp::log_line("cannot read BALLOTRY.DAT in %s: %s", where,
-                   std::strerror(ENOENT));
+    case data_file::ReadResult::missing:
+      data_file::report("cannot be read: No such file or directory; no results were written");
       return kExportNoData;
-    }
     case data_file::ReadResult::failed:
-      data_file::report("no results were written");
       return kExportNoData;
   }
-  write_export(booth.exported, form, utf8, stdout);
+  write_export(booth.file, form, utf8, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    odp::log_line("cannot write the results: %s", std::strerror(errno));
+    od_log("cannot write the results: %s", std::strerror(errno));
     return kExportNotWritten;
   }
   return 0;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "doorkit/platform/cp437.h"
+#include "doorkit/text/cp437.h"
 #include "doorkit/text/shown.h"
 #include "poll/results_table.h"
 
@@ -70,7 +70,7 @@ void text(std::FILE* out, const char* field) {
           std::fputc('?', out);
         } else if (b >= 128) {
           std::uint8_t coded[4];
-          std::size_t n = odp::utf8_encode(odp::kCp437Glyphs[b], coded);
+          std::size_t n = odt::utf8_encode(odt::kCp437Glyphs[b], coded);
           std::fwrite(coded, 1, n, out);
         } else {
           std::fputc(b, out);

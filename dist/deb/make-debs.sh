@@ -2,7 +2,7 @@
 # Builds the binary packages from a build directory: installs it under a
 # staging root with prefix /usr, splits the tree by path into
 #   libdoorkit-dev  headers, static library, the .so link, pkg-config, CMake,
-#                   the kit's manual pages (section 3)
+#                   the kit's manual pages (section 3), the example doors
 #   libdoorkit1     the shared library (lib*.so.1*)
 #   ballotry        the rest: the programs, manual pages, nodes, examples,
 #                   and the systemd units in /lib/systemd/system
@@ -43,6 +43,8 @@ take() {
 take libdoorkit-dev 'usr/include/*' 'usr/lib/*.a' 'usr/lib/*/libdoorkit.so' 'usr/lib/libdoorkit.so' \
   'usr/lib/*pkgconfig/*' 'usr/lib/*cmake/*' 'usr/share/man/man3/*'
 take libdoorkit1 'usr/lib/*lib*.so.1*'
+# The example doors are the kit's, for door authors.
+take libdoorkit-dev 'usr/share/doc/libdoorkit-dev/*'
 take ballotry '*'
 
 # The units where systemd looks for them; enabling them is the sysop's

@@ -26,7 +26,7 @@ struct DropImage {
   od_int is_sysop = 0;
   od_int is_cosys = 0;
   // Line ends of the drop file as read, used when it is written back.
-  odp::LineEnd line_end = odp::LineEnd::crlf;
+  odt::LineEnd line_end = odt::LineEnd::crlf;
   // The text drop file's bytes and the record as the reader left them.
   char kept[odp::TextIn::kMaxBytes] = {};
   std::size_t kept_size = 0;

@@ -1,4 +1,5 @@
-# Run by the install step: writes doorkit.pc for the prefix being installed
+# Run by the install step: writes doorkit.pc and doorkit-static.pc (each of
+# DOORKIT_PC_IN) for the prefix being installed
 # into, so that a prefix given only at install time (cmake --install
 # --prefix) lands in it, and installs it. The build sets DOORKIT_PC_IN,
 # DOORKIT_PC_BINARY, DOORKIT_LIBDIR, DOORKIT_INCLUDEDIR and DOORKIT_VERSION
@@ -22,6 +23,9 @@ doorkit_pc_path(includedir includedir_path "${DOORKIT_INCLUDEDIR}")
 # other's file.
 string(MD5 key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(made "${DOORKIT_PC_BINARY}/${key}")
-configure_file("${DOORKIT_PC_IN}" "${made}/doorkit.pc" @ONLY)
-file(INSTALL DESTINATION "${libdir_path}/pkgconfig" TYPE FILE FILES "${made}/doorkit.pc")
+foreach(in ${DOORKIT_PC_IN})
+  get_filename_component(name "${in}" NAME_WLE)
+  configure_file("${in}" "${made}/${name}" @ONLY)
+  file(INSTALL DESTINATION "${libdir_path}/pkgconfig" TYPE FILE FILES "${made}/${name}")
+endforeach()
 file(REMOVE_RECURSE "${made}")

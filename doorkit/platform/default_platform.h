@@ -5,9 +5,14 @@
 #pragma once
 
 #include "doorkit/cmdline.h"
+#include "doorkit/platform/file_system.h"
 
 namespace odp {
 
 void install_default_platform(const odk::CmdLine& asked);
+
+// The file system of that platform, for what the kit does with files before
+// any platform is installed (a door's shared files read outside a session).
+[[nodiscard]] FileSystem& default_file_system();
 
 }  // namespace odp

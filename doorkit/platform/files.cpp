@@ -57,6 +57,22 @@ void join_path(const char* dir, const char* name, char* out, std::size_t cap) {
   std::snprintf(out, cap, "%s%s%s", dir, has_sep ? "" : "/", name);
 }
 
+bool split_path(const char* path, char* dir, std::size_t cap, const char** base) {
+  const char* slash = std::strrchr(path, '/');
+  *base = slash != nullptr ? slash + 1 : path;
+  if (slash == nullptr) {
+    if (cap < 2) return false;
+    odt::copy_text(dir, cap, ".");
+    return true;
+  }
+  std::size_t n = static_cast<std::size_t>(slash - path);
+  if (n == 0) n = 1;  // the root itself
+  if (n >= cap) return false;
+  std::memcpy(dir, path, n);
+  dir[n] = '\0';
+  return true;
+}
+
 bool find_nocase(const char* dir, const char* name, char* out, std::size_t cap) {
   join_path(dir, name, out, cap);
   FileSystem& files = *platform.files;
@@ -148,21 +164,6 @@ struct Replacing {
 };
 
 constexpr const char* kLeftAsItWas = "the file is left as it was";
-
-// Writes all of bytes at offset; false with err set when the file takes fewer.
-bool write_all_at(FileSystem& files, int file, std::uint64_t offset,
-                  std::span<const std::uint8_t> bytes, int& err) {
-  std::size_t n = 0;
-  while (n < bytes.size()) {
-    long r = files.write_at(file, offset + n, bytes.data() + n, bytes.size() - n, err);
-    if (r <= 0) {
-      if (r == 0) err = ENOSPC;
-      return false;
-    }
-    n += static_cast<std::size_t>(r);
-  }
-  return true;
-}
 
 // The old file's bytes overwritten by the new ones, no new file made: first
 // what goes past the old end (a full disk stops it there, and the old length
@@ -346,11 +347,13 @@ bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, When
     return false;
   }
   bool ok = files.rename(temp, path, err);
+  char dir[256];
+  const char* base = nullptr;
   if (!ok) {
     r.failed("rename", temp, err, kLeftAsItWas);
     int ignored = 0;
     (void)files.remove(temp, ignored);
-  } else if (!files.sync_directory_of(path, err)) {
+  } else if (!split_path(path, dir, sizeof dir, &base) || !files.sync_directory(dir, err)) {
     // The file holds the new bytes; a power cut now may give the old ones.
     odp::log_line("%s: written back, but its directory cannot be brought to the disk: %s", path,
                   std::strerror(err));
@@ -358,6 +361,20 @@ bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, When
   int ignored = 0;
   (void)files.close(old, ignored);
   return ok;
+}
+
+bool write_all_at(FileSystem& files, int file, std::uint64_t offset,
+                  std::span<const std::uint8_t> bytes, int& err) {
+  std::size_t n = 0;
+  while (n < bytes.size()) {
+    long r = files.write_at(file, offset + n, bytes.data() + n, bytes.size() - n, err);
+    if (r <= 0) {
+      if (r == 0) err = ENOSPC;
+      return false;
+    }
+    n += static_cast<std::size_t>(r);
+  }
+  return true;
 }
 
 bool TextIn::open(const char* path, FileStamp* stamp) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <span>
 
+#include "doorkit/platform/file_system.h"
 #include "doorkit/text/dos_lines.h"
 #include "doorkit/text/text_lines.h"
 
@@ -18,6 +19,11 @@ namespace odp {
 // ends in "/" or "\". An empty directory gives the name alone. The result is
 // cut to fit out.
 void join_path(const char* dir, const char* name, char* out, std::size_t cap);
+
+// The directory part of path into dir (cap bytes), and where its last part
+// begins into *base: "." and path itself when path names no directory, "/"
+// for a name in the root. False when the directory does not fit.
+bool split_path(const char* path, char* dir, std::size_t cap, const char** base);
 
 // Finds name in dir, ignoring case: writes the path of the entry on disk (or,
 // when none matches, the joined path as given) into out. True when found.
@@ -71,7 +77,10 @@ enum class OldTail { cut, kept };
 bool replace_regular(const char* path, std::span<const std::uint8_t> bytes, WhenMissing missing,
                      OldTail tail, const FileStamp* as_read = nullptr);
 
-using odt::LineEnd;
+// Writes all of bytes into file at offset; false with err set when the file
+// takes fewer (ENOSPC when it takes none).
+bool write_all_at(FileSystem& files, int file, std::uint64_t offset,
+                  std::span<const std::uint8_t> bytes, int& err);
 
 // A text file read whole at open and then taken line by line.
 class TextIn {
@@ -91,7 +100,7 @@ class TextIn {
   // The file's lines (see odt::TextLines); none when it is not open.
   [[nodiscard]] odt::TextLines& lines() { return lines_; }
   bool read_line(char* buf, std::size_t cap) { return open_ && lines_.read_line(buf, cap); }
-  [[nodiscard]] LineEnd line_end() const { return lines_.line_end(); }
+  [[nodiscard]] odt::LineEnd line_end() const { return lines_.line_end(); }
   // The file's bytes as read at open.
   [[nodiscard]] std::span<const char> bytes() const { return lines_.bytes(); }
 

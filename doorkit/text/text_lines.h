@@ -20,16 +20,28 @@ class TextLines {
   // its line end, and the rest of it is skipped. False once every line was
   // read.
   bool read_line(char* buf, std::size_t cap);
+  // Reads the next piece of a line into buf, as a C stream's fgets does: at
+  // most cap - 1 characters, the line end counted as one and kept as "\n",
+  // and a NUL. A line too long for buf comes in pieces, its rest the next
+  // piece; the line end of a line that filled buf exactly is a piece of its
+  // own. False once every line was read.
+  bool read_piece(char* buf, std::size_t cap);
   // Line end of the first line read with one (CR LF until one is seen).
   [[nodiscard]] LineEnd line_end() const { return end_; }
   // Every byte, as given.
   [[nodiscard]] std::span<const char> bytes() const { return bytes_; }
 
  private:
+  // The next line, or what is left of one that read_piece cut.
+  bool next_line(TextLine& line);
+
   std::span<const char> bytes_;
   LineSplitter lines_;
   LineEnd end_ = LineEnd::crlf;
   bool seen_end_ = false;
+  // The rest of the line read_piece is in, while in_line_.
+  TextLine rest_;
+  bool in_line_ = false;
 };
 
 }  // namespace odt

@@ -1,13 +1,14 @@
 /* hello: a small door on the door kit. It greets the caller in colour, asks
  * for a line of text, shows the display file "hello" (hello.ANS, hello.AVT
- * or hello.ASC, whichever the caller's terminal takes best) and hands the
- * caller back to the board with exit code 10.
+ * or hello.ASC, whichever the caller's terminal takes best), asks whether to
+ * go back, and hands the caller back to the board with exit code 10.
  *
  *   hello [kit options] [--shout] [drop-file-directory]
  *
  * Build it against the installed kit:
  *   cc -o hello hello.c $(pkg-config --cflags --libs doorkit)
- * or with CMake (CMakeLists.txt beside it: find_package(doorkit)).
+ * (doorkit-static for the static library), or with CMake (CMakeLists.txt
+ * beside it: find_package(doorkit)).
  */
 #include <doorkit/od.h>
 #include <string.h>
@@ -54,9 +55,12 @@ int main(int argc, char* argv[]) {
   od_set_attrib(OD_GREY);
 
   if (!od_send_file("hello")) od_disp_str("(This board has no hello screen.)\n\r");
-  od_printf("You have %d minutes left. Press a key to go back to the board.",
-            od_control.caller_timelimit);
-  od_get_key(TRUE);
-  od_disp_str("\n\r");
+  od_printf("You have %d minutes left. Back to the board? [Y/n] ", od_control.caller_timelimit);
+  /* Y or N in either case, or Enter, which says yes as the capital Y
+   * promises; any other key is passed over. */
+  while (od_pick_key("YN\r") == 'N') {
+    od_disp_str("n\n\rStill here, then. Back to the board? [Y/n] ");
+  }
+  od_disp_str("Y\n\r");
   od_exit(HELLO_DONE, FALSE);
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "doorkit/platform/linux/file_system.h"
 #include "doorkit/platform/platform.h"
 #include "doorkit/session.h"
 
@@ -96,7 +97,7 @@ bool read_file(const char* name, std::string& bytes) {
 
 int run_session(odp::fake::World& world, const std::function<void()>& body) {
   odk::start_fresh();
-  world.install();
+  world.install(odp::linux_file_system());
   // Every scripted event takes a wait, and one more for each stretch of its
   // delay between two of the kernel's timers (100 ticks apart at the least);
   // a few thousand more let any timer of the kit run out.

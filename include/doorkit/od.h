@@ -9,14 +9,20 @@
  * A door names itself (od_program_name, and od_program_version if it likes),
  * may hand its command line to od_parse_cmd_line and name the drop-file
  * directory with od_set_info_path, and then makes its first kit call: that
- * opens the session on the caller's line as the command line asked.
+ * opens the session on the caller's line as the command line asked (every
+ * operation that sends, reads, waits or sets a colour does).
+ *
+ * The kit is for one thread: a door calls it from one thread only, and the
+ * kit starts none of its own.
  */
 #ifndef DOORKIT_OD_H
 #define DOORKIT_OD_H
 
 #ifdef __cplusplus
+#include <cstddef>
 #include <cstdint>
 #else
+#include <stddef.h>
 #include <stdint.h>
 #endif
 
@@ -224,8 +230,8 @@ void od_init(void);
 OD_NORETURN void od_exit(int exit_code, char hang_up);
 void od_kernal(void);
 /* Waits about milliseconds (in whole clock ticks) while the kernel keeps
- * serving the session, which may end meanwhile. Before the session is open
- * it only waits. 0 runs one kernel pass. */
+ * serving the session, which may end meanwhile; the first call opens the
+ * session, as any waiting one does. 0 runs one kernel pass. */
 void od_sleep(od_long milliseconds);
 
 /* Output to the caller and the local screen. */
@@ -243,6 +249,53 @@ void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
 
 /* Display files. */
 od_int od_send_file(const char* name);
+
+/* The sysop's log and files shared by every node of the door. */
+
+/* Writes one line to the sysop's log, where the kit's own lines go: the
+ * file named with --log, else standard error when it is not the caller's
+ * line, else the system log. The line starts "<door name>: " as the kit's
+ * do; every control byte of the text shows as '?'. Before the session opens
+ * it goes to standard error. */
+void od_log(const char* format, ...) OD_PRINTF(1, 2);
+
+/* A file that every node of the door shares (a poll file, a wall of lines),
+ * named by path, a name found in its directory in any case. Read whole under
+ * a shared lock and changed whole under an exclusive one, taken on the lock
+ * file beside it (the name with the extension LCK, or lck for a lower-case
+ * one); while waiting for a lock the kit goes on serving the session (the
+ * caller hanging up, the time limit, the sysop's keys), which may end
+ * inside the call, and no node waits behind more than the nodes that came
+ * before it. A change waits about four and a half seconds for the lock, a
+ * read about one; a node that holds it longer is stopped or stuck. Neither
+ * opens the session; before it opens they only wait.
+ *
+ * Both return 0 or the system's error number (EAGAIN: the lock stayed held;
+ * EFBIG: the file holds more than capacity bytes), and write the file, the
+ * step and the reason to the sysop's log; the same fault again (a file that
+ * stays unreadable, a lock that stays held) is written once, until a call
+ * succeeds. A file is used only when it is a regular file, never through a
+ * link. */
+
+/* Reads the whole file into data, which holds capacity bytes; *length takes
+ * its length. ENOENT, without a line in the log, when there is no such file.
+ * Where the lock cannot be had the file is read all the same: it is only
+ * ever replaced whole, so it is never seen half written. */
+int od_read_shared(const char* path, void* data, size_t capacity, size_t* length);
+
+/* Reads the file, as od_read_shared does but under the exclusive lock, and
+ * hands its bytes to change (data holds capacity bytes, *length of them the
+ * file's, 0 when there is no file yet; zeros follow them). change may change
+ * them and *length, up to capacity, and returns 0 to have them written, or
+ * anything else to leave the file as it is: od_update_shared then returns
+ * that value and writes nothing to the log. change is called only once the
+ * new file can be made, and must not call the kit. The new bytes are written
+ * beside the file (the extension TMP), brought to the disk, given the old
+ * file's owner and mode, and renamed over it: a crash at any moment leaves
+ * the old file or the new one. Returns once the rename is on the disk too;
+ * capacity is at most 1 MiB. */
+int od_update_shared(const char* path, size_t capacity,
+                     int (*change)(void* data, size_t* length, void* context), void* context);
 
 /* Names the drop-file directory. info_path keeps its first 59 characters
  * (the field's size is part of the record); the kit looks for the drop files
@@ -275,6 +328,39 @@ struct od_cmd_line od_parse_cmd_line(int argc, char* argv[]);
  * "<name>: <what> '<arg>'" and the usage on standard error, exit code 2.
  * For a door's own option it does not take. */
 OD_NORETURN void od_refuse_option(const char* what, const char* arg);
+
+/* The kit's version. The major number is the ABI's, the shared library's
+ * soname (libdoorkit.so.1): the record's size and layout, every field's
+ * place in it, and the size of every object and the arguments of every
+ * function declared here stay the same as long as it does. The minor
+ * number grows when operations are added. od_kit_version() gives the
+ * library's own, "MAJOR.MINOR", which may be newer than the header the
+ * door was built with. */
+#define OD_KIT_VERSION_MAJOR 1
+#define OD_KIT_VERSION_MINOR 32
+const char* od_kit_version(void);
+
+/* A line input that starts from the text in buffer (size bytes, the text
+ * up to its zero or size - 1 characters), shown to both sides. Backspace
+ * and DEL erase, characters from min_char to max_char are taken while
+ * the text is shorter than size - 1. Enter ends it: buffer holds the text
+ * and the result is its length. Escape alone ends it with -1 and buffer
+ * as it was. */
+od_int od_edit_line(char* buffer, od_int size, unsigned char min_char,
+                    unsigned char max_char);
+/* Waits until the caller presses one of keys (letters in either case) and
+ * returns it as keys writes it; 0 at once when keys is empty. */
+char od_pick_key(const char* keys);
+/* The kit's "Press any key to continue..." prompt, erased after the key. */
+void od_pause(void);
+/* Moves the cursor to row and column, from 1 (at most 255), on an ANSI or
+ * AVATAR caller's screen and the sysop's; nothing for a plain-ASCII
+ * caller. */
+void od_move_to(int row, int column);
+/* The exit code od_exit was given, for od_before_exit to tell why the
+ * session ends (1 carrier lost, 2 sysop hang-up, 3 time used up, 4
+ * inactivity, ...); -1 while the session is not ending. */
+od_int od_ending_code(void);
 
 /* Local key codes of the sysop's keyboard: scan code high, character low. */
 #define KEY_ALT_C ((od_uint)0x2E00)

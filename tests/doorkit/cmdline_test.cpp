@@ -14,15 +14,15 @@
 #include "doorkit/platform/default_platform.h"
 #include "doorkit/platform/fake/fake_world.h"
 #include "doorkit/text/copy.h"
+#include "doorkit/usage_text.h"
 #include "tests/support/door_run.h"
-#include "tests/support/kit_usage.h"
 #include "tests/support/linux_platform_scope.h"
 
 namespace {
 
 using Asked = odk::CmdLine;
-using testing_support::kHelpAndVersion;
-using testing_support::kKitOptions;
+using odk::kHelpAndVersion;
+using odk::kKitOptions;
 
 struct Parsed {
   int code = -1;  // the code of the process end; 100 + returned index when it returned

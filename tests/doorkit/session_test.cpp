@@ -395,3 +395,86 @@ TEST(Session_Fresh, EndingLeavesNothingForTheNextSession) {
   EXPECT_EQ(keys.head, keys.tail);
   EXPECT_EQ(kernel.active, 0);
 }
+
+// Whatever the door's first kit call is, the session opens before it does
+// its work: the caller gets the session's opening colour, then exactly what
+// the call sends, and a text formatted by the first call is not lost.
+TEST(Session_FirstCall, EveryCallThatSendsReadsWaitsOrSetsAColourOpensTheSessionFirst) {
+  struct Case {
+    const char* what;
+    void (*first)();
+    const char* sent;  // after the opening colour
+  };
+  const Case cases[] = {
+      {"od_printf", [] { od_printf("%s has %d minutes", "Ann", 45); }, "Ann has 45 minutes"},
+      {"od_set_attrib then output",
+       [] {
+         od_set_attrib(od_colour(OD_BROWN | OD_BRIGHT, OD_BLUE));
+         od_disp_str("x");
+       },
+       "\x1b[1;33;44mx"},
+      {"od_disp_str", [] { od_disp_str("hello"); }, "hello"},
+      {"od_sleep", [] { od_sleep(10); }, ""},
+      {"od_move_to", [] { od_move_to(5, 10); }, "\x1b[5;10H"},
+      {"od_get_key", [] { (void)od_get_key(FALSE); }, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, 45));
+    odp::fake::World w;
+    int opened = 0;
+    DoorRun r = run_session(dir.path(), w, [&] {
+      // A sleep's wait is not the caller's hang-up.
+      od_control.od_disable = DIS_CARRIERDETECT;
+      c.first();
+      opened = odk::session().start.inited;
+      od_exit(10, FALSE);
+    });
+    EXPECT_EQ(opened, 1) << c.what;
+    EXPECT_EQ(testing_support::visible(r.caller),
+              testing_support::visible(std::string("\x1b[0;37;40m") + c.sent))
+        << c.what;
+  }
+}
+
+// The exit hook asks od_ending_code why the session ends: each of the
+// kernel's causes, and the door's own code.
+TEST(Session_Shutdown, TheExitHookIsToldTheCodeTheSessionEndsWith) {
+  struct Case {
+    const char* what;
+    void (*script)(odp::fake::World&);
+    int minutes;
+    bool carrier_watched;
+    int code;
+  };
+  const Case cases[] = {
+      {"carrier lost", [](odp::fake::World& w) { w.hangup(5); }, 60, true, 1},
+      {"sysop hangs up", [](odp::fake::World& w) { w.local(KEY_ALT_H, 5); }, 60, false, 2},
+      {"time used up", [](odp::fake::World&) {}, 1, false, 3},
+      {"inactivity", [](odp::fake::World&) {}, 60, false, 4},
+      {"sysop drops to the board", [](odp::fake::World& w) { w.local(KEY_ALT_D, 5); }, 60,
+       false, 5},
+      {"the door's own", [](odp::fake::World& w) { w.caller("q", 5); }, 60, false, 10},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, true, c.minutes));
+    odp::fake::World w;
+    c.script(w);
+    static int told;  // the hook is a plain function: no captures
+    told = -2;
+    int before = -2;
+    DoorRun r = run_session(dir.path(), w, [&] {
+      if (!c.carrier_watched) od_control.od_disable = DIS_CARRIERDETECT;
+      od_init();
+      od_control.od_before_exit = [] { told = od_ending_code(); };
+      before = od_ending_code();
+      while (od_get_key(TRUE) != 'q') {
+      }
+      od_exit(10, FALSE);
+    });
+    EXPECT_EQ(before, -1) << c.what;
+    EXPECT_EQ(r.exit_code, c.code) << c.what;
+    EXPECT_EQ(told, c.code) << c.what;
+  }
+}

@@ -95,9 +95,23 @@ TEST(Sleep_Session, SessionCanEndWhileItWaits) {
   }
 }
 
-TEST(Sleep_Session, BeforeTheSessionOpensItOnlyWaits) {
-  auto t0 = std::chrono::steady_clock::now();
-  od_sleep(30);
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
-  EXPECT_EQ(odk::session().start.inited, 0);
+TEST(Sleep_Session, AsTheFirstCallItOpensTheSessionAndServesIt) {
+  odp::fake::World w;
+  w.caller("k", 5);
+  TempDir dir;
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400));
+  od_long took = -1;
+  int opened = 0;
+  DoorRun r = run_session(dir.path(), w, [&] {
+    od_control.od_disable = DIS_CARRIERDETECT;
+    od_long t0 = odk::ticks_now();
+    od_sleep(1000);
+    opened = odk::session().start.inited;
+    took = odk::ticks_now() - t0;
+    // The caller's key came in while it slept.
+    EXPECT_EQ(odk::get_char(), 'k');
+  });
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(took, 19);
+  EXPECT_EQ(r.exit_code, 200);
 }

@@ -1,27 +1,31 @@
-// The example door (examples/hello-door) as a door author meets the kit: this
-// build installed into a prefix of its own, the door built against it once
-// with pkg-config (its Makefile, the shared library) and once with CMake
-// (find_package, the static library), and run as a board runs a door, with
-// the caller on a pseudo-terminal. Beside it, ballotry's own command line,
-// which is the same kit's under the booth's name.
+// The example doors as a door author meets the kit: this build installed
+// into a prefix of its own, each door built against it (hello, in C, with
+// pkg-config and its Makefile, the shared library and the static one, and
+// with CMake from a C project, the static library; wall, in C++, with CMake)
+// and run as a board runs a door, with the caller on a pseudo-terminal.
+// Beside them, ballotry's own command line, which is the same kit's under
+// the booth's name.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "doorkit/usage_text.h"
 #include "tests/support/door_run.h"
-#include "tests/support/kit_usage.h"
 #include "tests/support/spawned_door.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::dorinfo;
-using testing_support::kHelpAndVersion;
-using testing_support::kKitOptions;
+using odk::kHelpAndVersion;
+using odk::kKitOptions;
 using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 using testing_support::visible;
@@ -58,27 +62,29 @@ class ExampleDoor : public ::testing::Test {
     return shell(std::string("command -v ") + tool, work_.path() / "which.log");
   }
 
-  // The door built by its Makefile, with pkg-config finding the kit.
-  fs::path build_with_pkg_config() {
+  // The door built by its Makefile, with pkg-config finding the kit: kit is
+  // doorkit (the shared library) or doorkit-static.
+  fs::path build_with_pkg_config(const std::string& kit = "doorkit") {
     fs::path pc;
     for (const auto& e : fs::recursive_directory_iterator(prefix_))
       if (e.path().filename() == "doorkit.pc") pc = e.path().parent_path();
     EXPECT_FALSE(pc.empty()) << "no doorkit.pc installed";
-    fs::path dir = work_.path() / "pkg-config";
+    fs::path dir = work_.path() / ("pkg-config-" + kit);
     fs::create_directories(dir);
     for (const char* f : {"hello.c", "Makefile"})
       fs::copy_file(fs::path(SOURCE_DIR) / "examples/hello-door" / f, dir / f);
     std::string env = "PKG_CONFIG_PATH=" + quoted(pc.string());
     std::string libdir = "$(" + env + " pkg-config --variable=libdir doorkit)";
-    bool built = shell("cd " + quoted(dir.string()) + " && " + env + " make CC=" +
-                           quoted(C_COMPILER) + " CFLAGS=" + quoted(kFlags) +
+    bool built = shell("cd " + quoted(dir.string()) + " && " + env + " make KIT=" + kit +
+                           " CC=" + quoted(C_COMPILER) + " CFLAGS=" + quoted(kFlags) +
                            " LDFLAGS=\"" + KIT_SANITIZE_FLAGS + " -Wl,-rpath," + libdir + "\"",
                        work_.path() / "make.log");
     EXPECT_TRUE(built) << work_.read("make.log");
     return dir / "hello";
   }
 
-  // The door built by its CMakeLists.txt, linking the static library.
+  // The door built by its CMakeLists.txt, linking the static library: the
+  // project enables C alone.
   fs::path build_with_cmake() {
     fs::path dir = work_.path() / "cmake";
     bool built =
@@ -93,13 +99,30 @@ class ExampleDoor : public ::testing::Test {
     return dir / "hello";
   }
 
+  // The wall door built by its CMakeLists.txt, a C++ project, with the
+  // shared library.
+  fs::path build_wall() {
+    fs::path dir = work_.path() / "wall";
+    bool built =
+        shell(quoted(CMAKE_COMMAND) + " -S " + quoted(std::string(SOURCE_DIR) + "/examples/wall") +
+                  " -B " + quoted(dir.string()) + " -DCMAKE_PREFIX_PATH=" + quoted(prefix_.string()) +
+                  " -DCMAKE_CXX_COMPILER=" + quoted(CXX_COMPILER) + " -DCMAKE_CXX_FLAGS=" +
+                  quoted(kFlags) + " -DCMAKE_EXE_LINKER_FLAGS=" +
+                  quoted(std::string(KIT_SANITIZE_FLAGS) + " -Wl,-rpath," + (prefix_ / "lib").string()) +
+                  " && " + quoted(CMAKE_COMMAND) + " --build " + quoted(dir.string()),
+              work_.path() / "wall.log");
+    EXPECT_TRUE(built) << work_.read("wall.log");
+    return dir / "wall";
+  }
+
   TempDir work_;
   fs::path prefix_;
 };
 
-// A remote caller (38400 baud, ANSI) types a line and a key: the door greets
-// them in colour, answers in capitals (its own option), shows its display
-// file with the caller's data in place of the codes, and ends with 10.
+// A remote caller (38400 baud, ANSI) types a line and answers a question: the
+// door greets them in colour, answers in capitals (its own option), shows its
+// display file with the caller's data in place of the codes, takes only the
+// keys its question offers, and ends with 10.
 void calls_the_door(const fs::path& door) {
   ASSERT_TRUE(fs::exists(door)) << door;
   TempDir node;
@@ -109,8 +132,10 @@ void calls_the_door(const fs::path& door) {
                      (node.path() / "stderr.txt").string());
   ASSERT_TRUE(caller.read_until("here today? ")) << visible(caller.output());
   caller.send("just looking\r");
-  ASSERT_TRUE(caller.read_until("go back to the board.")) << visible(caller.output());
-  caller.send("x");
+  ASSERT_TRUE(caller.read_until("Back to the board? [Y/n] ")) << visible(caller.output());
+  caller.send("xn");
+  ASSERT_TRUE(caller.read_until("Still here")) << visible(caller.output());
+  caller.send("\r");
   EXPECT_EQ(caller.wait_exit(), 10) << node.read("stderr.txt");
   EXPECT_EQ(visible(caller.output()),
             visible("\x1b[0;37;40m\x0c\x1b[1;33;44mHello, Ann Lee, and welcome to Test Bbs!"
@@ -119,7 +144,8 @@ void calls_the_door(const fs::path& door) {
                     "This is the hello screen, a display file. It holds plain text, ANSI or\r\n"
                     "AVATAR codes, and the kit's information codes: Ann, you are Ann Lee,\r\n"
                     "with 45 minutes left today.\r\n\r\n"
-                    "You have 45 minutes left. Press a key to go back to the board.\n\r"));
+                    "You have 45 minutes left. Back to the board? [Y/n] n\n\r"
+                    "Still here, then. Back to the board? [Y/n] Y\n\r"));
   EXPECT_EQ(node.read("stderr.txt"), "");
 }
 
@@ -128,7 +154,21 @@ TEST_F(ExampleDoor, BuiltWithPkgConfigRunsAsADoor) {
   calls_the_door(build_with_pkg_config());
 }
 
-TEST_F(ExampleDoor, BuiltWithCMakeRunsAsADoor) { calls_the_door(build_with_cmake()); }
+TEST_F(ExampleDoor, BuiltWithPkgConfigStaticallyRunsAsADoor) {
+  if (!have("pkg-config") || !have("make")) GTEST_SKIP() << "pkg-config or make is not installed";
+  fs::path door = build_with_pkg_config("doorkit-static");
+  ASSERT_TRUE(shell("readelf --dynamic " + quoted(door.string()), work_.path() / "needs.txt"));
+  EXPECT_EQ(work_.read("needs.txt").find("libdoorkit"), std::string::npos)
+      << "the kit is in the door itself";
+  calls_the_door(door);
+}
+
+TEST_F(ExampleDoor, BuiltWithCMakeRunsAsADoor) {
+  fs::path door = build_with_cmake();
+  ASSERT_TRUE(shell("readelf --dynamic " + quoted(door.string()), work_.path() / "needs.txt"));
+  EXPECT_EQ(work_.read("needs.txt").find("libdoorkit"), std::string::npos);
+  calls_the_door(door);
+}
 
 // A door other than ballotry: its name, version and own option on --help and
 // --version, and its refusal of an option it does not take.
@@ -149,6 +189,92 @@ TEST_F(ExampleDoor, HelpVersionAndRefusalAreItsOwn) {
   EXPECT_EQ(run(quoted(door.string()) + " --whisper /bbs", work_.path() / "refused.txt"), 2);
   EXPECT_EQ(work_.read("refused.txt").rfind("hello: unknown option '--whisper'\nUsage: hello", 0), 0u)
       << work_.read("refused.txt");
+}
+
+// A node of the wall: the door's directory holds the wall, its screens and
+// each node's DORINFOn.DEF; a copy of the door runs for node n.
+std::unique_ptr<SpawnedDoor> wall_node(const fs::path& door, const TempDir& dir, int node) {
+  return std::make_unique<SpawnedDoor>(
+      door.string(), dir.path(), std::vector<std::string>{"--node=" + std::to_string(node)},
+      (dir.path() / ("stderr" + std::to_string(node) + ".txt")).string());
+}
+
+void copy_wall_screens(const TempDir& dir) {
+  for (const char* f : {"wall.ANS", "wall.ASC"})
+    fs::copy_file(fs::path(SOURCE_DIR) / "examples/wall" / f, dir.path() / f);
+}
+
+// A caller reads the last ten lines of the wall, each author in colour,
+// leaves a line of their own, and goes back to the board; the sysop's log
+// has the door's own lines.
+TEST_F(ExampleDoor, TheWallShowsItsLastTenLinesAndTakesANewOne) {
+  fs::path door = build_wall();
+  ASSERT_TRUE(fs::exists(door));
+  TempDir node;
+  copy_wall_screens(node);
+  node.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 38400, true, 45));
+  std::string wall;
+  for (int i = 1; i <= 12; ++i) wall += "Caller " + std::to_string(i) + "\tline " + std::to_string(i) + "\n";
+  node.write("WALL.DAT", wall);
+  auto caller = wall_node(door, node, 1);
+  ASSERT_TRUE(caller->read_until("[Q]uit? ")) << visible(caller->output());
+  const std::string& shown = caller->output();
+  EXPECT_NE(shown.find("THE WALL"), std::string::npos);
+  EXPECT_NE(shown.find("\x1b[2;60H\x1b[1;33m  12 lines\x1b[4;1H"), std::string::npos)
+      << visible(shown);
+  EXPECT_EQ(shown.find("line 2\n"), std::string::npos) << "only the last ten";
+  EXPECT_NE(shown.find("\x1b[4;1H\x1b[36mCaller 3: \x1b[0;37;40mline 3\n\r\x1b[1;36mCaller 4: "),
+            std::string::npos)
+      << visible(shown);
+  EXPECT_NE(shown.find("Caller 12: \x1b[0;37;40mline 12\n\r"), std::string::npos);
+  caller->send("W");
+  ASSERT_TRUE(caller->read_until("Escape to leave it): ")) << visible(caller->output());
+  caller->send("Hello, wall!\x7f\r");
+  ASSERT_TRUE(caller->read_until("Press any key to continue...")) << visible(caller->output());
+  EXPECT_NE(caller->output().find("Your line is on the wall."), std::string::npos);
+  caller->send(" q");
+  EXPECT_EQ(caller->wait_exit(), 10) << visible(caller->output());
+  EXPECT_EQ(node.read("WALL.DAT"), wall + "Ann Lee\tHello, wall\n");
+  const std::string log = node.read("stderr1.txt");
+  for (const char* line : {"wall: Ann Lee came to the wall (door kit 1.32)\n",
+                           "wall: Ann Lee wrote on the wall\n",
+                           "wall: Ann Lee left the wall (exit code 10)\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+}
+
+// Eight copies of the wall, one a node, save their lines at the same moment:
+// the wall keeps all eight.
+TEST_F(ExampleDoor, EightWallsSavingAtOnceKeepEightLines) {
+  fs::path door = build_wall();
+  ASSERT_TRUE(fs::exists(door));
+  TempDir dir;
+  copy_wall_screens(dir);
+  constexpr int kNodes = 8;
+  std::vector<std::unique_ptr<SpawnedDoor>> nodes;
+  for (int n = 1; n <= kNodes; ++n) {
+    dir.write("DORINFO" + std::to_string(n) + ".DEF",
+              dorinfo("Node", std::to_string(n), 38400, false, 45));
+    nodes.push_back(wall_node(door, dir, n));
+  }
+  for (auto& n : nodes) {
+    ASSERT_TRUE(n->read_until("[Q]uit? ")) << visible(n->output());
+    n->send("W");
+  }
+  for (auto& n : nodes) ASSERT_TRUE(n->read_until("Escape to leave it): ")) << visible(n->output());
+  for (int n = 0; n < kNodes; ++n) nodes[n]->send("from node " + std::to_string(n + 1) + "\r");
+  for (auto& n : nodes) {
+    ASSERT_TRUE(n->read_until("Press any key")) << visible(n->output());
+    EXPECT_NE(n->output().find("Your line is on the wall."), std::string::npos)
+        << visible(n->output());
+    n->send(" q");
+  }
+  for (auto& n : nodes) EXPECT_EQ(n->wait_exit(), 10) << visible(n->output());
+  const std::string wall = dir.read("WALL.DAT");
+  for (int n = 1; n <= kNodes; ++n) {
+    const std::string line = "Node " + std::to_string(n) + "\tfrom node " + std::to_string(n) + "\n";
+    EXPECT_NE(wall.find(line), std::string::npos) << line << wall;
+  }
+  EXPECT_EQ(std::count(wall.begin(), wall.end(), '\n'), kNodes) << wall;
 }
 
 // Ballotry's --help and --version byte for byte as they have always read,

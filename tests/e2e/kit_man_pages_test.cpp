@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/face_declarations.h"
 #include "tests/support/door_run.h"
 
 namespace {
@@ -93,21 +94,7 @@ std::string redirect_of(const fs::path& page) {
   return target;
 }
 
-// Whitespace runs made one blank, none just inside parentheses.
-std::string normalized(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    bool blank = c == ' ' || c == '\n' || c == '\t';
-    if (blank) {
-      if (!out.empty() && out.back() != ' ' && out.back() != '(') out += ' ';
-    } else {
-      if (c == ')' && !out.empty() && out.back() == ' ') out.pop_back();
-      out += c;
-    }
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+using face::normalized;
 
 // The rendered lines of a section, from its heading to the next one.
 std::string section(const std::string& rendered, const std::string& heading) {
@@ -132,44 +119,6 @@ std::set<std::string> names_of(const std::string& rendered) {
   std::string n;
   while (std::getline(list, n, ',')) names.insert(normalized(n));
   return names;
-}
-
-// What the header declares: each function and object with C linkage, by
-// name, with its declarations (a function defined inline for C and C++ has
-// two), comments and preprocessor lines left out.
-std::map<std::string, std::vector<std::string>> header_declarations() {
-  std::string text = read_file(fs::path(SOURCE_DIR) / "include/doorkit/od.h");
-  text = std::regex_replace(text, std::regex(R"(/\*[^*]*\*+([^/*][^*]*\*+)*/)"), " ");
-  text = std::regex_replace(text, std::regex(R"(//[^\n]*)"), " ");
-  std::string code;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::size_t at = line.find_first_not_of(' ');
-    if (at != std::string::npos && line[at] == '#') {
-      while (!line.empty() && line.back() == '\\' && std::getline(lines, line)) {
-      }
-      continue;
-    }
-    code += line + "\n";
-  }
-  std::map<std::string, std::vector<std::string>> decls;
-  const std::regex function(R"(\b(od_[A-Za-z0-9_]+)\s*\()");
-  const std::regex object(R"(^extern [^"]*\b([A-Za-z_][A-Za-z0-9_]*)(\[[0-9]+\])?$)");
-  std::string chunk;
-  for (char c : code) {
-    if (c != ';' && c != '{' && c != '}') {
-      chunk += c;
-      continue;
-    }
-    std::string decl = normalized(chunk);
-    chunk.clear();
-    std::smatch m;
-    if (decl.rfind("typedef", 0) == 0 || decl.rfind("return", 0) == 0) continue;
-    if (std::regex_search(decl, m, function) || std::regex_match(decl, m, object))
-      decls[m[1]].push_back(decl + ";");
-  }
-  return decls;
 }
 
 TEST(KitManPages, EachRendersWithoutAWarningWithinEightyColumns) {
@@ -200,7 +149,7 @@ TEST(KitManPages, EachRendersWithoutAWarningWithinEightyColumns) {
 TEST(KitManPages, EveryNameOfTheHeaderHasAPageWithItsDeclaration) {
   if (!have("man")) GTEST_SKIP() << "man is not installed";
   TempDir scratch;
-  auto decls = header_declarations();
+  auto decls = face::declarations();
   // The face as the header has it today; a new name needs its page.
   for (const char* name : {"od_init", "od_exit", "od_kernal", "od_sleep", "od_disp", "od_disp_str",
                            "od_printf", "od_clr_scr", "od_set_attrib", "od_get_key",

@@ -123,16 +123,18 @@ TEST(Package_Deb, EachPackageHoldsItsShare) {
                   path.rfind("usr/share/doc/libdoorkit1/", 0) == 0)
           << path;
     std::vector<std::string> dev = contents(made.deb("libdoorkit-dev"));
-    bool headers = false, pc = false, pages = false;
+    bool headers = false, pc = false, pages = false, examples = false;
     for (const auto& path : dev) {
       headers = headers || path.rfind("usr/include/doorkit/", 0) == 0;
       pages = pages || path == "usr/share/man/man3/od_init.3.gz";
       pc = pc || path.find("pkgconfig/doorkit.pc") != std::string::npos;
+      examples = examples || path == "usr/share/doc/libdoorkit-dev/examples/hello-door/hello.c";
       EXPECT_EQ(path.find(".so.1"), std::string::npos) << path;
     }
     EXPECT_TRUE(headers);
     EXPECT_TRUE(pc);
     EXPECT_TRUE(pages) << "the kit's manual pages are the door authors'";
+    EXPECT_TRUE(examples);
   }
 }
 
@@ -229,23 +231,23 @@ TEST(Package_Deb, InstalledDoorServesACaller) {
   EXPECT_FALSE(fs::exists(root.path() / "lib/systemd/system/ballotry@.service"));
 }
 
-// The kit's two packages are all a door author needs: the example door in
-// C builds with pkg-config against them alone and links their shared
-// library.
+// The kit's two packages are all a door author needs: the example door the
+// -dev package carries, in C, builds with pkg-config against them alone and
+// links their shared library.
 TEST(Package_Deb, KitPackagesBuildADoor) {
   if (std::string missing = missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
   if (!have("pkg-config") || !have("cc")) GTEST_SKIP() << "pkg-config or cc is not installed";
   Packages& made = packages();
   ASSERT_EQ(made.made.code, 0) << made.made.err;
   if (made.deb("libdoorkit-dev").empty()) GTEST_SKIP() << "this build has no kit library";
-  fs::path hello = fs::path(SOURCE_DIR) / "examples/hello-door/hello.c";
-  ASSERT_TRUE(fs::exists(hello));
   TempDir root;
   std::vector<std::string> install = dpkg_in(root);
   install.insert(install.end(), {"--install", made.deb("libdoorkit1").string(),
                                  made.deb("libdoorkit-dev").string()});
   Ran installed = run(install, root.path());
   ASSERT_EQ(installed.code, 0) << installed.out << installed.err;
+  fs::path hello = root.path() / "usr/share/doc/libdoorkit-dev/examples/hello-door/hello.c";
+  ASSERT_TRUE(fs::exists(hello));
   std::string pc_dir;
   for (const auto& e : fs::recursive_directory_iterator(root.path() / "usr/lib"))
     if (e.path().filename() == "doorkit.pc") pc_dir = e.path().parent_path().string();

@@ -174,6 +174,34 @@ TEST(PollE2E_FileFaults, DirectoryTheDoorMayNotWrite) {
   }
 }
 
+// A lock file another user left (root, trying the door by hand) keeps the
+// door's own user out; the log says whose it is and what to do.
+TEST(PollE2E_FileFaults, LockFileLeftByAnotherUserIsNamedWithWhatToDo) {
+  if (::geteuid() != 0 || ::access(kSetpriv, X_OK) != 0)
+    GTEST_SKIP() << "needs root, to leave a lock file of root's and run the door as another";
+  Node node;
+  node.dir.write("BALLOTRY.DAT", one_question().bytes);
+  fs::permissions(node.path("BALLOTRY.DAT"), fs::perms(0666));
+  node.dir.write("BALLOTRY.LCK", "");
+  fs::permissions(node.path("BALLOTRY.LCK"), fs::perms(0644));
+  fs::permissions(node.dir.path(), fs::perms(0777));
+  auto door = spawn_unprivileged(node);
+  Caller kim(*door);
+  kim.types(" ");
+  ASSERT_TRUE(kim.sees(kCannotSave)) << door->output();
+  ASSERT_TRUE(kim.sees(kMenu));
+  kim.types("Q");
+  EXPECT_EQ(door->wait_exit(), 10);
+  EXPECT_NE(node.log().find(node.dir.path().string() +
+                            "/BALLOTRY.LCK: cannot be opened for reading and writing (it belongs "
+                            "to root, not to nobody, whom the door runs as: remove it, and the "
+                            "next change makes it again): Permission denied"),
+            std::string::npos)
+      << node.log();
+  EXPECT_EQ(node.dir.read("BALLOTRY.DAT"), one_question().bytes);
+  fs::permissions(node.dir.path(), fs::perms(0700));
+}
+
 TEST(PollE2E_FileFaults, DataFileTheDoorMayNotRead) {
   if (!can_run_unprivileged()) GTEST_SKIP() << "no way to run the door without root's rights";
   Node node;
@@ -192,8 +220,10 @@ TEST(PollE2E_FileFaults, DataFileTheDoorMayNotRead) {
   EXPECT_EQ(door->wait_exit(), 10);
 
   std::string log = node.log();
-  EXPECT_NE(log.find(node.dir.path().string() +
-                     "/BALLOTRY.DAT: cannot be opened: Permission denied; the booth cannot save"),
+  EXPECT_NE(log.find(node.dir.path().string() + "/BALLOTRY.DAT: cannot be opened: Permission denied;"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(node.dir.path().string() + "/BALLOTRY.DAT: the booth cannot save this session"),
             std::string::npos)
       << log;
   fs::permissions(node.path("BALLOTRY.DAT"), fs::perms(0600));
@@ -394,28 +424,67 @@ TEST(PollE2E_FileFaults, BytesPastTheRecordAreKept) {
 }
 
 // A sparse tail past the record, as anyone who may write the shared file
-// could leave: a short one is kept byte for byte and stays sparse; a long
-// one is cut once, with a line in the log, and never written out densely.
-TEST(PollE2E_FileFaults, SparseTailIsKeptUpToABoundAndNeverMadeDense) {
+// could leave, is kept byte for byte and stays sparse.
+TEST(PollE2E_FileFaults, SparseTailIsKeptAndNeverMadeDense) {
+  Node node;
+  const off_t hole = 48 * 1024;  // bytes of hole after the record, before the tail's data
+  const std::string data = "the board's notes";
+  node.dir.write("BALLOTRY.DAT", one_question().bytes);
+  const std::string path = node.path("BALLOTRY.DAT").string();
+  {
+    int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    off_t at = static_cast<off_t>(one_question().bytes.size()) + hole;
+    ASSERT_EQ(::pwrite(fd, data.data(), data.size(), at), static_cast<ssize_t>(data.size()));
+    ::close(fd);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  SpawnedDoor door(BALLOTRY_BIN, node.dir.path(), {}, node.log_path());
+  Caller kim(door);
+  kim.types(" ");
+  ASSERT_TRUE(kim.sees(kMenu)) << door.output();
+  vote_first(kim, door, false);
+  kim.types("Q");
+  EXPECT_EQ(door.wait_exit(), 10);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  Image expected = one_question();
+  expected.add_user("Kim Keeper");
+  expected.add_vote(1, 0, 0);
+  EXPECT_LE(after.st_blocks, before.st_blocks + 8) << "made dense";
+  EXPECT_EQ(node.dir.read("BALLOTRY.DAT"),
+            expected.bytes + std::string(static_cast<std::size_t>(hole), '\0') + data);
+  EXPECT_EQ(node.log(), "");
+}
+
+// A poll file cut short (a copy that stopped, a disk that filled in another
+// program) or longer than the record and the tail the booth keeps is never
+// written: the session runs as on a file it cannot use, and the file stays
+// byte for byte, holes and all.
+TEST(PollE2E_FileFaults, FileOfTheWrongSizeIsLeftByteForByte) {
   struct Case {
     const char* what;
-    off_t hole;  // bytes of hole after the record, before the tail's data
-    bool kept;
+    std::size_t keep;  // bytes of the record kept
+    off_t tail_at;     // where a tail's data starts; 0 for none
+    const char* logged;
   };
-  const Case kCases[] = {
-      {"a short tail with a hole", 48 * 1024, true},
-      {"a 1 GB sparse tail", off_t{1} << 30, false},
+  const Case cases[] = {
+      {"cut short", 800, 0,
+       "/BALLOTRY.DAT: holds 800 bytes, less than the poll record's 31878; it is left as it is, "
+       "and the booth cannot save this session\n"},
+      {"a 1 GB sparse tail", poll_image::kSize, static_cast<off_t>(poll_image::kSize) + (off_t{1} << 30),
+       "/BALLOTRY.DAT: holds 1073773719 bytes, more than the "},
   };
   const std::string data = "the board's notes";
-  for (const Case& c : kCases) {
+  for (const Case& c : cases) {
     Node node;
-    node.dir.write("BALLOTRY.DAT", one_question().bytes);
+    node.dir.write("BALLOTRY.DAT", one_question().bytes.substr(0, c.keep));
     const std::string path = node.path("BALLOTRY.DAT").string();
-    {
+    if (c.tail_at != 0) {
       int fd = ::open(path.c_str(), O_WRONLY);
       ASSERT_GE(fd, 0);
-      off_t at = static_cast<off_t>(one_question().bytes.size()) + c.hole;
-      ASSERT_EQ(::pwrite(fd, data.data(), data.size(), at), static_cast<ssize_t>(data.size()));
+      ASSERT_EQ(::pwrite(fd, data.data(), data.size(), c.tail_at), static_cast<ssize_t>(data.size()));
       ::close(fd);
     }
     struct stat before {};
@@ -423,30 +492,22 @@ TEST(PollE2E_FileFaults, SparseTailIsKeptUpToABoundAndNeverMadeDense) {
     SpawnedDoor door(BALLOTRY_BIN, node.dir.path(), {}, node.log_path());
     Caller kim(door);
     kim.types(" ");
-    ASSERT_TRUE(kim.sees(kMenu)) << door.output();
-    vote_first(kim, door, false);
+    ASSERT_TRUE(kim.sees(kCannotSave)) << c.what << door.output();
+    ASSERT_TRUE(kim.sees(kMenu)) << c.what << door.output();
+    EXPECT_NE(text_of(kim.waited()).find("0 Users have visited"), std::string::npos) << c.what;
+    post_question(kim, door, true);
     kim.types("Q");
     EXPECT_EQ(door.wait_exit(), 10) << c.what;
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    Image expected = one_question();
-    expected.add_user("Kim Keeper");
-    expected.add_vote(1, 0, 0);
-    std::string now = node.dir.read("BALLOTRY.DAT");
-    EXPECT_LE(after.st_blocks, before.st_blocks + 8) << c.what << ": made dense";
-    if (c.kept) {
-      EXPECT_EQ(now, expected.bytes + std::string(static_cast<std::size_t>(c.hole), '\0') + data)
-          << c.what;
-      EXPECT_EQ(node.log().find("cut off"), std::string::npos) << node.log();
-    } else {
-      EXPECT_EQ(now, expected.bytes) << c.what;
-      // Cut at the first commit only: the caller's entry; the vote found none.
-      EXPECT_EQ(booth_session::count(node.log(), "bytes past the poll record"), 1) << node.log();
-      EXPECT_NE(node.log().find("BALLOTRY.DAT: the 1073741841 bytes past the poll record are more "
-                                "than the 65536 kept, and were cut off"),
-                std::string::npos)
-          << node.log();
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what << ": replaced";
+    EXPECT_EQ(after.st_size, before.st_size) << c.what;
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << c.what;
+    if (c.tail_at == 0) {
+      EXPECT_EQ(node.dir.read("BALLOTRY.DAT"), one_question().bytes.substr(0, c.keep)) << c.what;
     }
+    EXPECT_NE(node.log().find(node.dir.path().string() + c.logged), std::string::npos)
+        << c.what << ": " << node.log();
   }
 }
 

@@ -45,7 +45,7 @@ TEST(ResultsE2E_Errors, MissingOrUnreadablePollFileIsOneLineAndItsOwnCode) {
   EXPECT_EQ(missing.code, 20);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
-  EXPECT_NE(missing.err.find("BALLOTRY.DAT in " + dir.path().string() + ": No such file"),
+  EXPECT_NE(missing.err.find(dir.path().string() + "/BALLOTRY.DAT: cannot be read: No such file"),
             std::string::npos)
       << missing.err;
   // Nothing made: no poll file, no lock file, no session's fatal message.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/platform/cp437.h"
+#include "doorkit/text/cp437.h"
 #include "tests/e2e/door_alone.h"
 #include "tests/poll/poll_image.h"
 #include "tests/support/door_run.h"
@@ -59,7 +59,7 @@ std::string shown(const std::string& bytes) {
       out += static_cast<char>(b);
     } else {
       std::uint8_t coded[4];
-      std::size_t n = odp::utf8_encode(odp::kCp437Glyphs[b], coded);
+      std::size_t n = odt::utf8_encode(odt::kCp437Glyphs[b], coded);
       out.append(reinterpret_cast<const char*>(coded), n);
     }
   }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
+#include "doorkit/session.h"
 #include "poll/booth.h"
 #include "tests/poll/record_fixture.h"
 
@@ -71,19 +73,44 @@ TEST_F(Poll_Record, MissingFileIsCreatedAllZero) {
   EXPECT_EQ(dir_.read("BALLOTRY.DAT"), std::string(kSize, '\0'));
 }
 
-TEST_F(Poll_Record, ShortFileIsReadAsFarAsItGoesAndWrittenBackWhole) {
+// A copy that stopped, a disk that filled in another program, or more past
+// the record than the booth keeps: a file of any other size is left byte for
+// byte, and the session runs as on a file it cannot use.
+TEST_F(Poll_Record, FileOfTheWrongSizeIsNeverRewritten) {
   Image im;
   im.add_question("Ann Author", "Tea or coffee?", {"Tea", "Coffee"});
-  dir_.write("BALLOTRY.DAT", im.bytes.substr(0, 800));
-  booth.file.num_users = 55;  // must not survive the load
-  load_file();
-  EXPECT_EQ(booth.file.num_questions, 1);
-  EXPECT_STREQ(booth.file.quest_text[0], "Tea or coffee?");
-  EXPECT_EQ(booth.file.num_users, 0);
-  ASSERT_EQ(enter_caller("John"), 0);
-  Image expected = Image(im.bytes.substr(0, 800) + std::string(kSize - 800, '\0'));
-  expected.add_user("John");
-  EXPECT_EQ(on_disk().bytes, expected.bytes);
+  im.add_user("Ann Author");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* logged;
+  } const cases[] = {
+      {"cut short", im.bytes.substr(0, 800),
+       "/BALLOTRY.DAT: holds 800 bytes, less than the poll record's 31878; it is left as it is, "
+       "and the booth cannot save this session\n"},
+      {"one byte short", im.bytes.substr(0, kSize - 1),
+       "/BALLOTRY.DAT: holds 31877 bytes, less than the poll record's 31878;"},
+      {"more past the record than is kept", im.bytes + std::string(64 * 1024 + 1, 'x'),
+       "/BALLOTRY.DAT: holds 97415 bytes, more than the 97414 the door takes;"},
+  };
+  for (const Case& c : cases) {
+    fresh_booth();
+    dir_.write("BALLOTRY.DAT", c.bytes);
+    testing::internal::CaptureStderr();
+    load_file();
+    EXPECT_FALSE(booth_can_save()) << c.what;
+    EXPECT_EQ(booth.file.num_questions, 0) << c.what << ": its questions were shown";
+    EXPECT_EQ(enter_caller("John"), -1) << c.what;
+    EXPECT_TRUE(last_change_unsaved()) << c.what;
+    reload_record();
+    save_file();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dir_.read("BALLOTRY.DAT"), c.bytes) << c.what;
+    std::size_t at = log.find(dir_.path().string() + c.logged);
+    EXPECT_NE(at, std::string::npos) << c.what << ": " << log;
+    EXPECT_EQ(log.find("BALLOTRY.DAT: holds", at + std::strlen(c.logged)), std::string::npos)
+        << c.what << ": the same fault written again: " << log;
+  }
 }
 
 TEST_F(Poll_Record, FileIsFoundWithoutRegardToCaseAndKeepsItsName) {
@@ -115,12 +142,14 @@ TEST_F(Poll_Record, FreshBoothKeepsNothingOfTheLastRun) {
   std::filesystem::create_directory(dir_.path() / "BALLOTRY.DAT");
   testing::internal::CaptureStderr();
   load_file();
-  load_file();
   std::string first = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1)
-      << "the same fault is written once a run:\n"
-      << first;
+  EXPECT_NE(first.find("BALLOTRY.DAT: is not a regular file"), std::string::npos) << first;
+  testing::internal::CaptureStderr();
+  load_file();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the same fault is written once a run";
+  // A new run, of the booth and the kit alike.
   fresh_booth();
+  odk::start_fresh();
   testing::internal::CaptureStderr();
   load_file();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), first) << "a new run writes it again";

@@ -102,9 +102,8 @@ std::vector<PollFile> poll_files() {
 std::string exported(const std::filesystem::path& dir, ExportForm form, bool utf8 = false) {
   auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  data_file::find_name();
   static poll_record r;
-  EXPECT_EQ(data_file::read(r), data_file::ReadResult::read);
+  EXPECT_EQ(data_file::read(r, "no results were written"), data_file::ReadResult::read);
   std::filesystem::current_path(old);
   char* buf = nullptr;
   std::size_t size = 0;

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "doorkit/shared_file.h"
 #include "poll/booth.h"
-#include "poll/data_file.h"
 #include "poll/record.h"
 #include "tests/poll/record_fixture.h"
 
@@ -342,7 +342,7 @@ TEST_F(Poll_SharedRecord, LockOrdersTheNodes) {
   other.add_user("Ann Author");
   other.add_vote(1, 0, 0);
 
-  for (data_file::LockKind kind : {data_file::LockKind::shared, data_file::LockKind::exclusive}) {
+  for (odp::LockKind kind : {odp::LockKind::shared, odp::LockKind::exclusive}) {
     put_file(im);
     load_file();
     ASSERT_EQ(enter_caller("John Smith"), 0);
@@ -350,11 +350,12 @@ TEST_F(Poll_SharedRecord, LockOrdersTheNodes) {
     ASSERT_EQ(::pipe(ready), 0);
     pid_t child = ::fork();
     if (child == 0) {
-      data_file::Lock held(kind);
-      char b = held.held() ? 1 : 0;
+      odk::SharedLock held("BALLOTRY.DAT", "BALLOTRY.LCK");
+      odk::SharedFault fault;
+      char b = held.take(kind, 0, true, fault) == 0 ? 1 : 0;
       if (::write(ready[1], &b, 1) != 1) ::_exit(1);
       ::usleep(800 * 1000);
-      if (kind == data_file::LockKind::exclusive) dir_.write("BALLOTRY.DAT", other.bytes);
+      if (kind == odp::LockKind::exclusive) dir_.write("BALLOTRY.DAT", other.bytes);
       ::_exit(0);
     }
     ::close(ready[1]);
@@ -372,7 +373,7 @@ TEST_F(Poll_SharedRecord, LockOrdersTheNodes) {
     int status = 0;
     ::waitpid(child, &status, 0);
 
-    if (kind == data_file::LockKind::shared) {
+    if (kind == odp::LockKind::shared) {
       EXPECT_LT(read_took, std::chrono::milliseconds(400)) << "a reader waited for a reader";
       EXPECT_GE(commit_took, std::chrono::milliseconds(500)) << "a writer did not wait";
       Image expected = im;
@@ -409,16 +410,17 @@ TEST_F(Poll_SharedRecord, ANodeComingBackForTheLockWaitsBehindTheNodesWaiting) {
       ::_exit(entered && cast_vote(0, 1) == 0 ? 0 : 1);
     }
     ::close(ready[1]);
-    auto first = std::make_unique<data_file::Lock>();
+    auto first = std::make_unique<odk::SharedLock>("BALLOTRY.DAT", "BALLOTRY.LCK");
+    odk::SharedFault fault;
     char b = 0;
     ASSERT_EQ(::read(ready[0], &b, 1), 1);
     ::close(ready[0]);
-    ASSERT_EQ(first->take_within(data_file::LockKind::exclusive, 1000), data_file::LockState::held);
+    ASSERT_EQ(first->take(odp::LockKind::exclusive, 1000, true, fault), 0);
     // Ann waits from well before the lock is let go.
     ::usleep(400 * 1000);
     first.reset();
-    data_file::Lock again;
-    ASSERT_EQ(again.take_within(data_file::LockKind::exclusive, 3000), data_file::LockState::held);
+    odk::SharedLock again("BALLOTRY.DAT", "BALLOTRY.LCK");
+    ASSERT_EQ(again.take(odp::LockKind::exclusive, 3000, true, fault), 0);
     Image now = on_disk();
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "doorkit/platform/linux/file_system.h"
 #include "doorkit/platform/platform.h"
 #include "doorkit/session.h"
 
@@ -88,7 +89,9 @@ DoorRun run_session(const std::filesystem::path& dir, odp::fake::World& world,
     run.exit_code = 98;
     return run;
   }
-  world.install();
+  // The tests' drop files, display files and shared files lie on the real
+  // disk, in the test's own directory.
+  world.install(odp::linux_file_system());
   int code = 200;  // the body returned without the kit ending the session
   try {
     body();
@@ -118,6 +121,17 @@ DoorRun run_session(const std::filesystem::path& dir, odp::fake::World& world,
   // world the platform points at goes with the test.
   odk::start_fresh();
   return run;
+}
+
+DoorRun remote_session(const TempDir& dir, odp::fake::World& world,
+                       const std::function<void()>& body, bool ansi, int minutes) {
+  dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 2400, ansi, minutes));
+  return run_session(dir.path(), world, [&] {
+    od_init();
+    world.line.tx.clear();
+    body();
+    od_exit(10, FALSE);
+  });
 }
 
 std::string dorinfo(const std::string& first, const std::string& last, int rate, bool ansi,

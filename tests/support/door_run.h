@@ -57,6 +57,13 @@ class TempDir {
 DoorRun run_session(const std::filesystem::path& dir, odp::fake::World& world,
                     const std::function<void()>& body);
 
+// A remote caller (2400 baud, ANSI unless told otherwise, minutes left) on
+// a DORINFO1.DEF written into dir: the session opens, what the caller
+// received so far is forgotten, body runs, and the door ends with exit
+// code 10 (unless the session ended inside body).
+DoorRun remote_session(const TempDir& dir, odp::fake::World& world,
+                       const std::function<void()>& body, bool ansi = true, int minutes = 60);
+
 // Sends a standard stream (stdout or stderr) into file, named from the
 // current directory, for the rest of the run: for a body that checks what the
 // kit writes there. The run puts the stream back when it ends, and calls off

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "doorkit/platform/linux/file_system.h"
 
 namespace odp::fake {
 
@@ -135,7 +134,7 @@ bool World::deliver_next(Ticks deadline) {
   return true;
 }
 
-void World::install() {
+void World::install(FileSystem& disk) {
   g_world = this;
   platform.line = &line;
   platform.keyboard = &keyboard;
@@ -143,9 +142,7 @@ void World::install() {
   platform.clock = &clock;
   platform.waiter = &waiter;
   platform.open_console = nullptr;
-  // The tests' drop files, display files and poll files lie on the real
-  // disk, in the test's own directory.
-  platform.files = &linux_file_system();
+  platform.files = &disk;
   platform.drop_file_line = [](int fd, bool telnet) {
     g_world->line.services +=
         "line:" + std::to_string(fd) + (telnet ? ",telnet" : "") + " ";

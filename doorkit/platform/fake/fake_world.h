@@ -1,5 +1,9 @@
 // Test doubles for the whole platform: a scripted caller and sysop, a
-// settable tick clock, a captured line and the in-memory screen.
+// settable tick clock, a captured line and the in-memory screen. The files
+// are the one piece the fakes do not stand in for: the test support hands
+// the world the file system its sessions use (the real disk, in the test's
+// own directory), so the fakes themselves reach nothing of the Linux
+// platform.
 //
 // Time is virtual. When the kit waits, the world delivers the next scripted
 // event (after its delay) or moves the clock to the kit's deadline, so a
@@ -103,8 +107,8 @@ class World {
   World& local_text(const std::string& text, Ticks delay = 0);
   World& hangup(Ticks delay = 0);
   // Installs the fakes as the process-wide platform, the process end
-  // included.
-  void install();
+  // included, with disk as the file system the session's files are on.
+  void install(FileSystem& disk);
   // Delivers the next event; false when the script is exhausted.
   bool deliver_next(Ticks deadline);
 

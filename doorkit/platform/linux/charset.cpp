@@ -1,6 +1,6 @@
 #include "doorkit/platform/linux/charset.h"
 
-#include "doorkit/platform/cp437.h"
+#include "doorkit/text/cp437.h"
 
 namespace odp {
 
@@ -17,7 +17,7 @@ int Utf8Decoder::step(std::uint8_t b) {
       cp_ = (cp_ << 6) | (b & 0x3F);
       if (--need_ > 0) return -1;
       if (cp_ < min_ || cp_ > 0x10FFFF) return -1;  // overlong or out of range
-      return cp437_from_unicode(cp_);
+      return odt::cp437_from_unicode(cp_);
     }
     // A sequence cut short: drop it and read this byte afresh.
     need_ = 0;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "doorkit/platform/cp437.h"
+#include "doorkit/text/cp437.h"
 
 namespace odp {
 
@@ -63,7 +63,7 @@ inline constexpr std::array<Utf8Glyph, 256> kCp437Utf8 = [] {
     auto cp = static_cast<unsigned>(
         (b < 0x80 && !control) || utf8_line_keeps_control(static_cast<std::uint8_t>(b))
             ? b
-            : kCp437Glyphs[b]);
+            : odt::kCp437Glyphs[b]);
     auto& g = t[b];
     if (cp < 0x80) {
       g = {{static_cast<std::uint8_t>(cp), 0, 0}, 1};

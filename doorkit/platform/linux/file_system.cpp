@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "doorkit/platform/linux/range_lock.h"
 #include "doorkit/text/nocase.h"
 
 namespace odp {
@@ -26,9 +28,14 @@ auto retried(Call call, int& err) {
   return r;
 }
 
-}  // namespace
-
-namespace {
+void fill(const struct stat& st, FileInfo& out) {
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  out.links = static_cast<unsigned>(st.st_nlink);
+  out.device = static_cast<std::uint64_t>(st.st_dev);
+  out.inode = static_cast<std::uint64_t>(st.st_ino);
+  out.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.owner = static_cast<std::uint32_t>(st.st_uid);
+}
 
 // Opens path as a regular file, never waiting on a FIFO or a device.
 int open_regular(const char* path, int flags, int& err) {
@@ -97,6 +104,10 @@ int LinuxFileSystem::open(const char* path, OpenMode mode, int& err) {
     case OpenMode::create_new:
       // O_EXCL refuses a link as it refuses anything already there.
       return open_regular(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, err);
+    case OpenMode::read_no_link:
+      return open_regular(path, O_RDONLY | O_NOFOLLOW, err);
+    case OpenMode::read_write_no_link:
+      return open_regular(path, O_RDWR | O_NOFOLLOW, err);
   }
   err = EINVAL;
   return -1;
@@ -134,11 +145,7 @@ bool LinuxFileSystem::info(int file, FileInfo& out, int& err) {
     err = errno;
     return false;
   }
-  out.size = static_cast<std::uint64_t>(st.st_size);
-  out.links = static_cast<unsigned>(st.st_nlink);
-  out.device = static_cast<std::uint64_t>(st.st_dev);
-  out.inode = static_cast<std::uint64_t>(st.st_ino);
-  out.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  fill(st, out);
   return true;
 }
 
@@ -176,15 +183,37 @@ bool LinuxFileSystem::rename(const char* from, const char* to, int& err) {
   return false;
 }
 
-bool LinuxFileSystem::sync_directory_of(const char* path, int& err) {
-  char dir[4096];
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    std::snprintf(dir, sizeof dir, ".");
-  } else {
-    auto n = static_cast<int>(slash - path);
-    std::snprintf(dir, sizeof dir, "%.*s", n == 0 ? 1 : n, path);
+bool LinuxFileSystem::info_of(const char* path, FileInfo& out, int& err) {
+  struct stat st {};
+  if (::lstat(path, &st) != 0) {
+    err = errno;
+    return false;
   }
+  fill(st, out);
+  return true;
+}
+
+bool LinuxFileSystem::share_owner_and_mode(int file, int like, unsigned keep, unsigned add,
+                                           int& err) {
+  struct stat old {};
+  if (::fstat(like, &old) != 0) {
+    err = errno;
+    return false;
+  }
+  // The owner first, as far as allowed: giving a file away clears its set-id
+  // bits, which the mode then puts back.
+  if (::fchown(file, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(file, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Not even the group may be given: the file keeps the door's own.
+  }
+  if (::fchmod(file, (old.st_mode & keep) | add) != 0) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
+bool LinuxFileSystem::sync_directory(const char* dir, int& err) {
   int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     err = errno;
@@ -192,13 +221,33 @@ bool LinuxFileSystem::sync_directory_of(const char* path, int& err) {
   }
   bool ok = retried([&] { return ::fsync(fd); }, err) == 0;
   ::close(fd);
+  // A file system that cannot sync a directory has renamed all the same.
+  if (!ok && (err == EINVAL || err == EROFS)) ok = true;
   return ok;
+}
+
+int LinuxFileSystem::lock(int file, LockKind kind, std::uint64_t start, std::uint64_t length,
+                          long wait_ms) {
+  short type = kind == LockKind::shared ? F_RDLCK : kind == LockKind::exclusive ? F_WRLCK : F_UNLCK;
+  return lock_range(file, type, static_cast<off_t>(start), static_cast<off_t>(length), wait_ms);
+}
+
+bool LinuxFileSystem::user_name(std::uint32_t owner, char* out, std::size_t cap) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buf[1024];
+  if (::getpwuid_r(static_cast<uid_t>(owner), &entry, buf, sizeof buf, &found) != 0 ||
+      found == nullptr)
+    return false;
+  return std::snprintf(out, cap, "%s", found->pw_name) < static_cast<int>(cap);
 }
 
 bool LinuxFileSystem::name_beside(const char* path, char* out, std::size_t cap) {
   int n = std::snprintf(out, cap, "%s.%ld.new", path, static_cast<long>(::getpid()));
   return n >= 0 && static_cast<std::size_t>(n) < cap;
 }
+
+std::uint32_t LinuxFileSystem::own_user() { return static_cast<std::uint32_t>(::geteuid()); }
 
 bool LinuxFileSystem::remove(const char* path, int& err) {
   if (::unlink(path) == 0) return true;

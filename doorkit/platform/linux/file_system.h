@@ -21,8 +21,14 @@ class LinuxFileSystem final : public FileSystem {
   bool sync(int file, int& err) override;
   bool take_owner_and_mode(int file, int like, int& err) override;
   bool rename(const char* from, const char* to, int& err) override;
-  bool sync_directory_of(const char* path, int& err) override;
   bool name_beside(const char* path, char* out, std::size_t cap) override;
+  bool info_of(const char* path, FileInfo& out, int& err) override;
+  bool share_owner_and_mode(int file, int like, unsigned keep, unsigned add, int& err) override;
+  bool sync_directory(const char* dir, int& err) override;
+  int lock(int file, LockKind kind, std::uint64_t start, std::uint64_t length,
+           long wait_ms) override;
+  bool user_name(std::uint32_t owner, char* out, std::size_t cap) override;
+  std::uint32_t own_user() override;
   bool remove(const char* path, int& err) override;
   bool exists(const char* path) override;
   bool is_regular(const char* path) override;

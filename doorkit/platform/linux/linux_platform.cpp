@@ -174,7 +174,10 @@ void use_drop_file_line(int fd, bool telnet_if_socket) {
   apply_line_options();
 }
 
-void start_linux_process() { inherited::note(); }
+void start_linux_process() {
+  inherited::note();
+  note_handed_over_signals();
+}
 
 namespace {
 
@@ -267,6 +270,8 @@ void install_default_platform(const odk::CmdLine& asked) {
   install_linux_platform(linux_options_for(asked));
 }
 
+FileSystem& default_file_system() { return linux_file_system(); }
+
 void uninstall_linux_platform() {
   // Output still queued goes out while the terminals are as the door had
   // them; a serial port is closed. The console's own terminal is closed
@@ -309,6 +314,7 @@ void uninstall_linux_platform() {
   linux_options = LinuxOptions{};
   line_charset_allowed(true);
   inherited::forget();
+  forget_handed_over_signals();
   g_installed = false;
 }
 

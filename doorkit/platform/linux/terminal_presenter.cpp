@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "doorkit/platform/cp437.h"
+#include "doorkit/text/cp437.h"
 #include "doorkit/platform/linux/fd_io.h"
 #include "doorkit/platform/linux/monotonic_clock.h"
 #include "doorkit/platform/linux/term_mode.h"
@@ -135,7 +135,7 @@ void TerminalPresenter::present(Screen& screen) {
         move_to(x, ty);
         set_attr(c.attr);
         std::uint8_t glyph[4];
-        put(reinterpret_cast<const char*>(glyph), utf8_encode(kCp437Glyphs[c.ch], glyph));
+        put(reinterpret_cast<const char*>(glyph), odt::utf8_encode(odt::kCp437Glyphs[c.ch], glyph));
         // Past the last column the terminal's cursor waits to wrap: unknown.
         if (x < cols_) ++at_col_;
         else at_col_ = at_row_ = 0;

@@ -160,7 +160,7 @@ TEST(ChainTxt_Read, ShortFileIsInvalidAndExtraLinesAreKept) {
   std::string file = join(long_file, "\n");
   file.insert(file.find("\n"), "\r");
   ASSERT_TRUE(r.read(odk::chaintxt_read, file));
-  EXPECT_EQ(r.write(odk::chaintxt_write, odp::LineEnd::lf), file);
+  EXPECT_EQ(r.write(odk::chaintxt_write, odt::LineEnd::lf), file);
 }
 
 TEST(ChainTxt_Read, LastLineWithoutLineEndComesBackWithout) {

@@ -210,14 +210,14 @@ TEST(DoorSys_Full, MixedLineEndsAndAMissingLastOneComeBackAsRead) {
                      join(Lines(kDoorSys.begin() + 20, kDoorSys.end()), "\r\n");
   file.resize(file.size() - 2);  // the last line ends without a line end
   ASSERT_TRUE(r.read(odk::doorsys_read, file));
-  EXPECT_EQ(r.write(odk::doorsys_write_full, odp::LineEnd::crlf), file);
+  EXPECT_EQ(r.write(odk::doorsys_write_full, odt::LineEnd::crlf), file);
   // A changed line keeps its own line end: LF on line 19, CR LF on line 30.
   r.record.caller_timelimit = 5;
   r.record.user_todayk = 7;
   std::string expected = file;
   expected.replace(expected.find("\n7560\n126\n"), 10, "\n300\n5\n");
   expected.replace(expected.find("\r\n56\r\n"), 6, "\r\n7\r\n");
-  EXPECT_EQ(r.write(odk::doorsys_write_full, odp::LineEnd::crlf), expected);
+  EXPECT_EQ(r.write(odk::doorsys_write_full, odt::LineEnd::crlf), expected);
 }
 
 TEST(DoorSys_Full, FarMoreLinesThanBoardsWriteComeBackToo) {

@@ -70,7 +70,7 @@ struct Reading {
   }
   // What writer makes from the record and the image now.
   [[nodiscard]] std::string write(odk::DropWriter writer,
-                                  odp::LineEnd end = odp::LineEnd::crlf) const {
+                                  odt::LineEnd end = odt::LineEnd::crlf) const {
     auto out = std::make_unique<odt::TextBuffer>(end);
     writer(*out, record, image);
     return {out->bytes().data(), out->bytes().size()};

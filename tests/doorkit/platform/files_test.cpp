@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "doorkit/platform/fake/forwarding_files.h"
 #include "doorkit/platform/linux/file_system.h"
 #include "doorkit/platform/platform.h"
 #include "tests/support/door_run.h"
@@ -30,8 +31,8 @@ enum class Step { none, make_new, write, sync, close, owner, rename, sync_direct
 
 // The Linux file system, but the chosen step fails with err; a write fails
 // once limit bytes have been written (a full disk).
-struct FailingDisk final : odp::FileSystem {
-  odp::FileSystem& real = odp::linux_file_system();
+struct FailingDisk final : odp::fake::ForwardingFiles {
+  FailingDisk() : ForwardingFiles(odp::linux_file_system()) {}
   Step fails = Step::none;
   int err = EIO;
   std::size_t limit = static_cast<std::size_t>(-1);
@@ -44,14 +45,7 @@ struct FailingDisk final : odp::FileSystem {
   }
   int open(const char* path, odp::OpenMode mode, int& e) override {
     if (mode == odp::OpenMode::create_new && fail(Step::make_new, e)) return -1;
-    return real.open(path, mode, e);
-  }
-  long read(int f, void* buf, std::size_t n, int& e) override { return real.read(f, buf, n, e); }
-  long read_at(int f, std::uint64_t at, void* buf, std::size_t n, int& e) override {
-    return real.read_at(f, at, buf, n, e);
-  }
-  long write(int f, const void* buf, std::size_t n, int& e) override {
-    return real.write(f, buf, n, e);
+    return files_.open(path, mode, e);
   }
   long write_at(int f, std::uint64_t at, const void* buf, std::size_t n, int& e) override {
     if (fail(Step::write, e)) return -1;
@@ -61,39 +55,22 @@ struct FailingDisk final : odp::FileSystem {
     }
     if (n > limit - written) n = limit - written;
     written += n;
-    return real.write_at(f, at, buf, n, e);
+    return files_.write_at(f, at, buf, n, e);
   }
   bool close(int f, int& e) override {
-    bool ok = real.close(f, e);
+    bool ok = files_.close(f, e);
     return !fail(Step::close, e) && ok;
   }
-  bool info(int f, odp::FileInfo& out, int& e) override { return real.info(f, out, e); }
-  bool resize(int f, std::uint64_t size, int& e) override { return real.resize(f, size, e); }
-  bool sync(int f, int& e) override { return !fail(Step::sync, e) && real.sync(f, e); }
+  bool sync(int f, int& e) override { return !fail(Step::sync, e) && files_.sync(f, e); }
   bool take_owner_and_mode(int f, int like, int& e) override {
-    return !fail(Step::owner, e) && real.take_owner_and_mode(f, like, e);
+    return !fail(Step::owner, e) && files_.take_owner_and_mode(f, like, e);
   }
   bool rename(const char* from, const char* to, int& e) override {
-    return !fail(Step::rename, e) && real.rename(from, to, e);
+    return !fail(Step::rename, e) && files_.rename(from, to, e);
   }
-  bool sync_directory_of(const char* p, int& e) override {
-    return !fail(Step::sync_directory, e) && real.sync_directory_of(p, e);
+  bool sync_directory(const char* d, int& e) override {
+    return !fail(Step::sync_directory, e) && files_.sync_directory(d, e);
   }
-  bool name_beside(const char* p, char* out, std::size_t cap) override {
-    return real.name_beside(p, out, cap);
-  }
-  bool remove(const char* p, int& e) override { return real.remove(p, e); }
-  bool exists(const char* p) override { return real.exists(p); }
-  bool is_regular(const char* p) override { return real.is_regular(p); }
-  bool is_link(const char* p) override { return real.is_link(p); }
-  bool find_name(const char* d, const char* n, char* out, std::size_t cap) override {
-    return real.find_name(d, n, out, cap);
-  }
-  int directory_error(const char* d) override { return real.directory_error(d); }
-  bool working_directory(char* out, std::size_t cap) override {
-    return real.working_directory(out, cap);
-  }
-  bool change_directory(const char* d) override { return real.change_directory(d); }
 };
 
 const std::string kOld = "JANE DOE\r\n1\r\n38400\r\n45\r\nGR\r\n";

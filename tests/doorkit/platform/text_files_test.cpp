@@ -28,7 +28,7 @@ struct TextFiles_Out : OnDisk {};
 
 // Every line of bytes read into a buffer of cap bytes.
 std::vector<std::string> lines_of(const TempDir& dir, const std::string& bytes, std::size_t cap,
-                                  odp::LineEnd* end = nullptr) {
+                                  odt::LineEnd* end = nullptr) {
   dir.write("FILE.TXT", bytes);
   static odp::TextIn in;
   EXPECT_TRUE(in.open((dir.path() / "FILE.TXT").c_str()));
@@ -67,17 +67,17 @@ TEST_F(TextFiles_In, CutsEachLineToTheBufferAndKeepsItsEnd) {
 TEST_F(TextFiles_In, RemembersTheFirstLineEndItSaw) {
   struct Case {
     std::string bytes;
-    odp::LineEnd end;
+    odt::LineEnd end;
   };
   const Case cases[] = {
-      {"A\nB\r\n", odp::LineEnd::lf},
-      {"A\r\nB\n", odp::LineEnd::crlf},
-      {"A", odp::LineEnd::crlf},
-      {"A\rB\n", odp::LineEnd::lf},
+      {"A\nB\r\n", odt::LineEnd::lf},
+      {"A\r\nB\n", odt::LineEnd::crlf},
+      {"A", odt::LineEnd::crlf},
+      {"A\rB\n", odt::LineEnd::lf},
   };
   TempDir dir;
   for (const Case& c : cases) {
-    odp::LineEnd end{};
+    odt::LineEnd end{};
     lines_of(dir, c.bytes, 8, &end);
     EXPECT_EQ(end, c.end) << testing::PrintToString(c.bytes);
   }
@@ -85,7 +85,7 @@ TEST_F(TextFiles_In, RemembersTheFirstLineEndItSaw) {
 
 TEST_F(TextFiles_Out, WritesTheChosenLineEnd) {
   TempDir dir;
-  for (odp::LineEnd end : {odp::LineEnd::crlf, odp::LineEnd::lf}) {
+  for (odt::LineEnd end : {odt::LineEnd::crlf, odt::LineEnd::lf}) {
     std::string path = (dir.path() / "OUT.TXT").string();
     auto made = std::make_unique<odt::TextBuffer>(end);
     made->write("one\ntwo");
@@ -95,7 +95,7 @@ TEST_F(TextFiles_Out, WritesTheChosenLineEnd) {
     ASSERT_TRUE(odp::replace_regular(
         path.c_str(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
         odp::WhenMissing::create, odp::OldTail::cut));
-    EXPECT_EQ(dir.read("OUT.TXT"), end == odp::LineEnd::crlf ? std::string("one\r\ntwo3\r\n\n\0", 13)
+    EXPECT_EQ(dir.read("OUT.TXT"), end == odt::LineEnd::crlf ? std::string("one\r\ntwo3\r\n\n\0", 13)
                                                               : std::string("one\ntwo3\n\n\0", 11));
   }
 }

@@ -1,5 +1,6 @@
 // The text tools under the kit, the booth and chaincvt: the bounded copy, the
-// number reader, names without regard to case, and DOS text lines.
+// number reader, names without regard to case, DOS text lines and code page
+// 437.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "doorkit/text/copy.h"
+#include "doorkit/text/cp437.h"
 #include "doorkit/text/dos_lines.h"
 #include "doorkit/text/nocase.h"
 #include "doorkit/text/number.h"
+#include "doorkit/text/text_lines.h"
 
 namespace {
 
@@ -212,6 +215,14 @@ TEST(Text_DosLines, JoinedLinesSplitBackToTheText) {
   }
 }
 
+TEST(Text_Cp437, GlyphTableHasTheScreenGlyphs) {
+  EXPECT_EQ(odt::kCp437Glyphs[0], u' ');
+  EXPECT_EQ(odt::kCp437Glyphs[1], u'\u263A');
+  EXPECT_EQ(odt::kCp437Glyphs['A'], u'A');
+  EXPECT_EQ(odt::kCp437Glyphs[127], u'\u2302');
+  EXPECT_EQ(odt::kCp437Glyphs[0xC4], u'\u2500');
+}
+
 }  // namespace
 
 // The name a directory holds for a file named in any case: the exact
@@ -243,4 +254,36 @@ TEST(Text_NocaseLookup, ChoosesTheExactNameElseTheFirstMatch) {
   odt::NocaseLookup lookup(longer.c_str());
   EXPECT_FALSE(lookup.offer(longer.c_str()));
   EXPECT_FALSE(lookup.found());
+}
+
+// A line in pieces of at most cap - 1 characters, its line end counted, as a
+// C stream's fgets takes it: each piece shown with its "\n", between "|".
+std::string pieces(std::string_view bytes, std::size_t cap) {
+  odt::TextLines lines({bytes.data(), bytes.size()});
+  std::string out;
+  char buf[16];
+  while (lines.read_piece(buf, cap)) out += std::string(buf) + "|";
+  return out;
+}
+
+TEST(Text_TextLines, PiecesOfALongLineComeOneAfterAnother) {
+  struct Case {
+    std::string_view bytes;
+    std::size_t cap;
+    const char* pieces;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"abc\r\nde\n"sv, 5, "abc\n|de\n|"},
+      {"abcdefg\r\n"sv, 4, "abc|def|g\n|"},
+      // A line that fills the piece leaves its line end for the next one.
+      {"abcd\r\nx"sv, 5, "abcd|\n|x|"},
+      {"abcd"sv, 5, "abcd|"},
+      {"\n\n"sv, 5, "\n|\n|"},
+      {""sv, 5, ""},
+      {"abc\n"sv, 1, ""},  // no room for a character
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pieces(c.bytes, c.cap), c.pieces)
+        << testing::PrintToString(std::string(c.bytes)) << " in " << c.cap;
 }

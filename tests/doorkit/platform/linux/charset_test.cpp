@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "doorkit/platform/cp437.h"
 
 namespace {
 
@@ -74,14 +73,6 @@ TEST(Charset_Cp437, SplitUtf8Completes) {
     out += from_utf8(in.substr(cut), d);
     EXPECT_EQ(out, "\x82\xc9\x81") << cut;
   }
-}
-
-TEST(Charset_Cp437, GlyphTableHasTheScreenGlyphs) {
-  EXPECT_EQ(odp::kCp437Glyphs[0], u' ');
-  EXPECT_EQ(odp::kCp437Glyphs[1], u'\u263A');
-  EXPECT_EQ(odp::kCp437Glyphs['A'], u'A');
-  EXPECT_EQ(odp::kCp437Glyphs[127], u'\u2302');
-  EXPECT_EQ(odp::kCp437Glyphs[0xC4], u'\u2500');
 }
 
 }  // namespace

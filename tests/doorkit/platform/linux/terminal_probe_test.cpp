@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "doorkit/platform/fake/fake_world.h"
+#include "doorkit/platform/linux/file_system.h"
 #include "tests/support/door_run.h"
 
 namespace {
@@ -25,7 +26,7 @@ struct Probed {
 };
 
 Probed probe(odp::fake::World& w, odp::Ticks then = 0) {
-  w.install();
+  w.install(odp::linux_file_system());
   odp::ProbeLine line;
   line.wrap(&w.line);
   odp::Ticks start = w.clock.ticks;
@@ -93,7 +94,7 @@ TEST(TerminalProbe_Line, AnAnswerSplitByAPurgeOfTheInputIsStillTakenOut) {
   w.caller("\x1b[1", 20);
   w.caller(";3Rv", 5);
   w.hangup(5000);
-  w.install();
+  w.install(odp::linux_file_system());
   odp::ProbeLine line;
   line.wrap(&w.line);
   EXPECT_EQ(line.probe(w.clock, w.waiter), odp::ProbeResult::none);
@@ -112,7 +113,7 @@ TEST(TerminalProbe_Line, KeysKeptAsideDoNotEndTheProbesOwnWait) {
   w.caller("v", 1);
   w.caller("\x1b[?1;2c", 1);
   w.hangup(5000);
-  w.install();
+  w.install(odp::linux_file_system());
   odp::ProbeLine line;
   line.wrap(&w.line);
   struct Watching final : odp::Waiter {

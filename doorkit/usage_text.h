@@ -1,10 +1,10 @@
-// The kit's own options and the closing -h/-V lines of every door's --help,
-// byte for byte as the kit prints them: the tests of the command line and
-// the end-to-end test of ballotry's --help pin the same text.
+// The kit's part of every door's --help, in one place: od_parse_cmd_line
+// prints it, and the tests of the usage take it from here.
 #pragma once
 
-namespace testing_support {
+namespace odk {
 
+// The kit's options, as --help lists them before the door's own.
 inline constexpr const char* kKitOptions =
     "  --line=stdio        the caller is on standard input and output (default)\n"
     "  --line=fd:N         the caller is on inherited descriptor N (socket, terminal)\n"
@@ -35,9 +35,10 @@ inline constexpr const char* kKitOptions =
     "                      place of the drop file's (DOOR.SYS and most name none)\n"
     "  --log=FILE          the sysop's log goes to FILE (appended), not to standard\n"
     "                      error or the system log\n";
-// After the door's own options.
+
+// The lines that close every door's --help, after the door's own options.
 inline constexpr const char* kHelpAndVersion =
     "  -h, --help          shows this text\n"
     "  -V, --version       shows the program's version\n";
 
-}  // namespace testing_support
+}  // namespace odk

@@ -1,6 +1,6 @@
-#include "doorkit/platform/cp437.h"
+#include "doorkit/text/cp437.h"
 
-namespace odp {
+namespace odt {
 
 int cp437_from_unicode(char32_t cp) {
   if (cp < 128) return static_cast<int>(cp);
@@ -32,4 +32,4 @@ std::size_t utf8_encode(char32_t cp, std::uint8_t* out) {
   return 4;
 }
 
-}  // namespace odp
+}  // namespace odt

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace odp {
+namespace odt {
 
 // The Unicode character that code page 437 shows for each byte. The control
 // codes 1 to 31 and 127 have glyphs of their own on the PC screen; 0 shows
@@ -49,4 +49,4 @@ inline constexpr std::array<char16_t, 256> kCp437Glyphs = [] {
 // Writes cp as UTF-8 into out (room for 4 bytes); returns the byte count.
 std::size_t utf8_encode(char32_t cp, std::uint8_t* out);
 
-}  // namespace odp
+}  // namespace odt
