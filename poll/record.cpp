@@ -1,6 +1,7 @@
 #include "poll/record.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "doorkit/od.h"
@@ -44,10 +45,12 @@ struct Change {
 };
 
 // What a change did to a record: the slot it was made on (the caller's
-// index for entering), or -1; and whether any byte changed.
+// index for entering), or -1; whether any byte changed; and the caller who
+// gave up their place in a full table to the one entered, if any.
 struct Outcome {
   int slot = -1;
   bool changed = false;
+  char gave_up[kNameSize] = {};
 };
 
 bool live(const poll_record& r, int topic) { return topic >= 0 && topic < r.num_questions; }
@@ -58,11 +61,41 @@ int find_caller(const poll_record& r, const char* name) {
   return -1;
 }
 
-// The caller's index in r, appending them when they are new; -1 when the
-// table is full.
-int enter(poll_record& r, const char* name, bool& changed) {
+// The first caller, in the order they came, who has no vote on a question
+// still in r; -1 when every caller has one.
+int oldest_without_votes(const poll_record& r) {
+  for (int u = 0; u < r.num_users; ++u) {
+    bool votes = false;
+    for (int q = 0; q < r.num_questions && !votes; ++q) votes = r.voted[u][q] != 0;
+    if (!votes) return u;
+  }
+  return -1;
+}
+
+// Takes caller u out of the table; the callers after them move up one
+// place, so the table stays in the order the callers came.
+void remove_caller(poll_record& r, int u) {
+  int after = r.num_users - 1 - u;
+  std::memmove(r.user[u], r.user[u + 1], static_cast<std::size_t>(after) * kNameSize);
+  std::memmove(r.voted[u], r.voted[u + 1], static_cast<std::size_t>(after) * sizeof r.voted[0]);
+  r.num_users = static_cast<std::int16_t>(r.num_users - 1);
+  // The place freed at the end holds nothing of anyone.
+  std::memset(r.user[r.num_users], 0, kNameSize);
+  std::memset(r.voted[r.num_users], 0, sizeof r.voted[0]);
+}
+
+// The caller's index in r, appending them when they are new. A full table
+// gives up the place of its oldest caller who holds no vote on a question
+// in it (named in gave_up); -1 when every caller holds one.
+int enter(poll_record& r, const char* name, bool& changed, char (&gave_up)[kNameSize]) {
   int u = find_caller(r, name);
-  if (u >= 0 || r.num_users >= kMaxUsers) return u;
+  if (u >= 0) return u;
+  if (r.num_users >= kMaxUsers) {
+    int free = oldest_without_votes(r);
+    if (free < 0) return -1;
+    std::memcpy(gave_up, r.user[free], kNameSize);
+    remove_caller(r, free);
+  }
   u = r.num_users;
   odt::copy_text(r.user[u], kNameSize, name);
   std::memset(r.voted[u], 0, sizeof r.voted[u]);
@@ -146,7 +179,7 @@ void post(poll_record& r, int n, const QuestionSlot& draft) {
 // Makes change c on record r, as far as r still allows it.
 Outcome apply(poll_record& r, const Change& c) {
   Outcome out;
-  int u = c.has_caller ? enter(r, c.caller, out.changed) : -1;
+  int u = c.has_caller ? enter(r, c.caller, out.changed, out.gave_up) : -1;
   int q = c.question.slot >= 0 ? find_question(r, c.question) : -1;
   switch (c.kind) {
     case ChangeKind::none:
@@ -158,28 +191,28 @@ Outcome apply(poll_record& r, const Change& c) {
       if (q < 0 || u < 0 || r.voted[u][q] != 0) break;
       if (c.number < 0 || c.number >= r.quest_num_ans[q]) break;
       count_vote(r, u, q, c.number);
-      out = {q, true};
+      out.slot = q, out.changed = true;
       break;
     case ChangeKind::other_vote:
       if (q < 0 || u < 0 || r.voted[u][q] != 0) break;
       if (!append_answer(r, q, c.text)) break;
       count_vote(r, u, q, r.quest_num_ans[q] - 1);
-      out = {q, true};
+      out.slot = q, out.changed = true;
       break;
     case ChangeKind::post:
       if (r.num_questions >= maxquest) break;
       post(r, r.num_questions, c.draft);
-      out = {r.num_questions - 1, true};
+      out.slot = r.num_questions - 1, out.changed = true;
       break;
     case ChangeKind::replace:
       if (q < 0 || !set_line(r, q, c.number, c.text)) break;
-      out = {q, true};
+      out.slot = q, out.changed = true;
       break;
     case ChangeKind::remove:
       if (q < 0) break;
       for (int v = 0; v < r.num_users; ++v) r.voted[v][q] = 0;
       delete_question(r, q);
-      out = {q, true};
+      out.slot = q, out.changed = true;
       break;
   }
   return out;
@@ -257,6 +290,14 @@ Outcome commit(const Change& c) {
   int err = od_update_shared(data_file::kName, data_file::kMost, make_change, &k);
   if (err != 0 && err != kNothingToWrite) return refused(k, err, "the change was not saved");
   take(booth.work);
+  if (k.out.gave_up[0] != '\0') {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "every place of the caller table was taken: \"%.35s\", who holds no vote on a "
+                  "question in it, gave theirs up to \"%.35s\"",
+                  k.out.gave_up, c.caller);
+    data_file::report(line);
+  }
   return k.out;
 }
 

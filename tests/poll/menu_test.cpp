@@ -241,8 +241,13 @@ TEST(Poll_Menu, ClosingLineWithAnEmptySystemName) {
 }
 
 TEST(Poll_Menu, FullUserTableEndsANewCallersSessionWithCode12) {
+  // Every caller holds a vote, so none gives up their place.
   Image full;
-  for (int u = 0; u < 200; ++u) full.add_user("Caller " + std::to_string(u));
+  full.add_question("Caller 0", "Cats?", {"yes"});
+  for (int u = 0; u < 200; ++u) {
+    full.add_user("Caller " + std::to_string(u));
+    full.add_vote(u, 0, 0);
+  }
   Booth newcomer;
   newcomer.store(full);
   DoorRun r = newcomer.run({"Q"});

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "doorkit/session.h"
 #include "poll/booth.h"
@@ -17,6 +18,15 @@ namespace {
 using namespace ballotry;
 using namespace poll_image;
 using Poll_Record = record_fixture::RecordFixture;
+
+// Takes caller u's vote on question q back, as if it had never been cast.
+void unvote(Image& im, int u, int q) {
+  int a = 0;
+  while (a < im.i16(quest_num_ans(q)) && im.i16(votes(q, a)) == 0) ++a;
+  im.byte(voted(u, q), 0);
+  im.i16(total_votes(q), im.i16(total_votes(q)) - 1);
+  im.i16(votes(q, a), im.i16(votes(q, a)) - 1);
+}
 
 // A record with every field holding something, at the layout's offsets.
 Image full_image() {
@@ -254,15 +264,80 @@ TEST_F(Poll_Record, NewCallerStartsWithNoFlagsEvenOverLeftovers) {
   for (int q = 0; q < 20; ++q) EXPECT_EQ(booth.file.voted[1][q], 0) << q;
 }
 
-TEST_F(Poll_Record, FullUserTableTakesKnownCallersOnly) {
+// 200 callers, each with a vote on the one question.
+Image full_table() {
   Image im;
-  for (int u = 0; u < 200; ++u) im.add_user("Caller " + std::to_string(u));
+  im.add_question("Caller 0", "Cats?", {"yes", "no"});
+  for (int u = 0; u < 200; ++u) {
+    im.add_user("Caller " + std::to_string(u));
+    im.add_vote(u, 0, u % 2);
+  }
+  return im;
+}
+
+TEST_F(Poll_Record, TableOfCallersWhoAllHoldVotesTakesKnownCallersOnly) {
+  Image im = full_table();
   put_file(im);
   load_file();
   EXPECT_EQ(enter_caller("Caller 199"), 199);
   EXPECT_EQ(enter_caller("Caller 200"), -1);
+  EXPECT_FALSE(last_change_unsaved()) << "a full table is no fault of the file";
   EXPECT_EQ(booth.file.num_users, 200);
   EXPECT_EQ(saved().bytes, im.bytes);
+}
+
+// The oldest caller without a vote on a question still in the file gives
+// up their place; the callers after them move up, so the table stays in
+// the order they came, and the newcomer comes last.
+TEST_F(Poll_Record, FullTableGivesAPlaceOfACallerWithoutVotesToANewcomer) {
+  struct Case {
+    const char* what;
+    std::function<void(Image&)> make;
+    int gives_up;  // the caller whose place goes
+  } const cases[] = {
+      {"a caller who never voted", [](Image& im) { unvote(im, 7, 0); }, 7},
+      {"the oldest of two", [](Image& im) { unvote(im, 150, 0), unvote(im, 40, 0); }, 40},
+      {"one whose vote was on a question since removed",
+       [](Image& im) {
+         im.add_question("Caller 1", "Dogs?", {"yes"});
+         unvote(im, 12, 0);
+         im.add_vote(12, 1, 0);
+         im.i16(num_questions(), 1);
+       },
+       12},
+  };
+  for (const Case& c : cases) {
+    fresh_booth();
+    Image im = full_table();
+    c.make(im);
+    put_file(im);
+    load_file();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(enter_caller("Newcomer"), 199) << c.what;
+    std::string log = testing::internal::GetCapturedStderr();
+    Image expected = im;
+    // The table as it was, less the one who gave up their place, then the newcomer.
+    const std::size_t at = user(c.gives_up), rows = voted(c.gives_up, 0);
+    expected.bytes.erase(at, 36);
+    expected.bytes.insert(user(199), std::string(36, '\0'));
+    expected.bytes.erase(rows, 20);
+    expected.bytes.insert(voted(199, 0), std::string(20, '\0'));
+    expected.text(user(199), "Newcomer");
+    const std::string got = on_disk().bytes;
+    std::size_t differs = 0;
+    while (differs < got.size() && differs < expected.bytes.size() &&
+           got[differs] == expected.bytes[differs])
+      ++differs;
+    EXPECT_EQ(differs, expected.bytes.size()) << c.what << ": the files differ from this byte";
+    EXPECT_EQ(got.size(), expected.bytes.size()) << c.what;
+    EXPECT_EQ(booth.file.num_users, 200) << c.what;
+    EXPECT_NE(log.find("/BALLOTRY.DAT: every place of the caller table was taken: \"Caller " +
+                       std::to_string(c.gives_up) +
+                       "\", who holds no vote on a question in it, gave theirs up to "
+                       "\"Newcomer\""),
+              std::string::npos)
+        << c.what << ": " << log;
+  }
 }
 
 TEST_F(Poll_Record, VoteRaisesTheFlagAndBothCountsTogether) {
