@@ -74,7 +74,7 @@ bool has_name(const char* name, std::size_t size) {
 
 // The booth's own option, listed by --help after the kit's.
 constexpr const char* kBoothOptions =
-    "  --results[=text|ans|json|html] [--charset=utf8]\n"
+    "  --results[=text|ans|json|html] [--charset=utf8] [--callers]\n"
     "                      writes the polls of BALLOTRY.DAT in this directory to\n"
     "                      standard output and ends: no session, no drop file\n";
 

@@ -55,6 +55,9 @@ static_assert(offsetof(poll_record, reserved_tail) == 31848);
 
 // The record in memory is booth.file (poll/booth.h).
 
+// The length of text, a field of size bytes that may lack its NUL.
+[[nodiscard]] std::size_t field_length(const char* text, std::size_t size);
+
 // True when two texts of the given capacities hold the same characters up to
 // their NULs (or the end of the field, whichever comes first).
 [[nodiscard]] bool same_name(const char* a, std::size_t a_size, const char* b,
@@ -110,6 +113,10 @@ void save_file();
 
 // True when the booth's caller has voted on question slot q.
 [[nodiscard]] bool caller_voted(int q);
+
+// How many callers the file held when last read or written: the record's
+// and those after them.
+[[nodiscard]] int visitors();
 
 // The booth's caller votes once on live question topic for its answer
 // choice. The question's slot in the record afterwards, or -1 when the vote

@@ -174,9 +174,8 @@ TEST(LineE2E_Rlogin, ABadAllowListEndsTheDoorBeforeItTouchesTheLine) {
 
 // Anyone an allowed board lets through can make up names: 200 of them, who
 // never vote, once took every place of the caller table and closed the
-// booth to everyone after them. A real caller is served, in the place of
-// the oldest made-up name, and the log says so.
-TEST(LineE2E_Rlogin, MadeUpNamesThatNeverVoteDoNotCloseTheBooth) {
+// booth to everyone after them. A real caller is served.
+TEST(LineE2E_Rlogin, MadeUpNamesDoNotCloseTheBooth) {
   TempDir dir;
   for (int n = 0; n < 200; ++n) {
     RloginCall call(dir, {});
@@ -187,11 +186,8 @@ TEST(LineE2E_Rlogin, MadeUpNamesThatNeverVoteDoNotCloseTheBooth) {
   RloginCall call(dir, {});
   ASSERT_TRUE(call.door);
   call.board.send(rlogin_handshake("", "[BBS1]Jane Doe", "dumb"));
-  ASSERT_TRUE(call.board.read_until("200 Users have visited")) << visible(call.board.got());
+  ASSERT_TRUE(call.board.read_until("201 Users have visited")) << visible(call.board.got());
   call.board.send("Q");
   EXPECT_EQ(call.door->wait_exit(), 10);
-  EXPECT_NE(dir.read("stderr.txt").find("\"[FAKE]Name 0\", who holds no vote on a question in it, "
-                                         "gave theirs up to \"[BBS1]Jane Doe\""),
-            std::string::npos)
-      << dir.read("stderr.txt");
+  EXPECT_EQ(dir.read("stderr.txt"), "");
 }

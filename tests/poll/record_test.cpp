@@ -11,6 +11,7 @@
 
 #include "doorkit/session.h"
 #include "poll/booth.h"
+#include "tests/poll/callers_image.h"
 #include "tests/poll/record_fixture.h"
 
 namespace {
@@ -18,15 +19,6 @@ namespace {
 using namespace ballotry;
 using namespace poll_image;
 using Poll_Record = record_fixture::RecordFixture;
-
-// Takes caller u's vote on question q back, as if it had never been cast.
-void unvote(Image& im, int u, int q) {
-  int a = 0;
-  while (a < im.i16(quest_num_ans(q)) && im.i16(votes(q, a)) == 0) ++a;
-  im.byte(voted(u, q), 0);
-  im.i16(total_votes(q), im.i16(total_votes(q)) - 1);
-  im.i16(votes(q, a), im.i16(votes(q, a)) - 1);
-}
 
 // A record with every field holding something, at the layout's offsets.
 Image full_image() {
@@ -101,7 +93,8 @@ TEST_F(Poll_Record, FileOfTheWrongSizeIsNeverRewritten) {
       {"one byte short", im.bytes.substr(0, kSize - 1),
        "/BALLOTRY.DAT: holds 31877 bytes, less than the poll record's 31878;"},
       {"more past the record than is kept", im.bytes + std::string(64 * 1024 + 1, 'x'),
-       "/BALLOTRY.DAT: holds 97415 bytes, more than the 97414 the door takes;"},
+       "/BALLOTRY.DAT: holds 97415 bytes, more than the poll record's 31878 and the 65536 kept "
+       "past it, and no callers' section; it is left as it is"},
   };
   for (const Case& c : cases) {
     fresh_booth();
@@ -264,73 +257,50 @@ TEST_F(Poll_Record, NewCallerStartsWithNoFlagsEvenOverLeftovers) {
   for (int q = 0; q < 20; ++q) EXPECT_EQ(booth.file.voted[1][q], 0) << q;
 }
 
-// 200 callers, each with a vote on the one question.
-Image full_table() {
-  Image im;
-  im.add_question("Caller 0", "Cats?", {"yes", "no"});
-  for (int u = 0; u < 200; ++u) {
-    im.add_user("Caller " + std::to_string(u));
-    im.add_vote(u, 0, u % 2);
-  }
-  return im;
-}
+// Every place of the file taken: 10,000 callers, each with a vote on the one
+// question, but those that cases take back.
+using callers_image::Caller;
+using callers_image::house;
+using callers_image::voters;
 
-TEST_F(Poll_Record, TableOfCallersWhoAllHoldVotesTakesKnownCallersOnly) {
-  Image im = full_table();
+TEST_F(Poll_Record, FileOfCallersWhoAllHoldVotesTakesKnownCallersOnly) {
+  Image im = house(voters(10000));
   put_file(im);
   load_file();
-  EXPECT_EQ(enter_caller("Caller 199"), 199);
-  EXPECT_EQ(enter_caller("Caller 200"), -1);
-  EXPECT_FALSE(last_change_unsaved()) << "a full table is no fault of the file";
-  EXPECT_EQ(booth.file.num_users, 200);
+  EXPECT_EQ(enter_caller("Caller 9999"), 9999);
+  EXPECT_EQ(enter_caller("Caller 10000"), -1);
+  EXPECT_FALSE(last_change_unsaved()) << "a full file is no fault of the file";
+  EXPECT_EQ(visitors(), 10000);
   EXPECT_EQ(saved().bytes, im.bytes);
 }
 
 // The oldest caller without a vote on a question still in the file gives
-// up their place; the callers after them move up, so the table stays in
+// up their place; the callers after them move up, so the callers stay in
 // the order they came, and the newcomer comes last.
-TEST_F(Poll_Record, FullTableGivesAPlaceOfACallerWithoutVotesToANewcomer) {
+TEST_F(Poll_Record, FullFileGivesAPlaceOfACallerWithoutVotesToANewcomer) {
   struct Case {
     const char* what;
-    std::function<void(Image&)> make;
-    int gives_up;  // the caller whose place goes
+    std::vector<int> without;  // callers who never voted
+    int gives_up;              // the caller whose place goes
   } const cases[] = {
-      {"a caller who never voted", [](Image& im) { unvote(im, 7, 0); }, 7},
-      {"the oldest of two", [](Image& im) { unvote(im, 150, 0), unvote(im, 40, 0); }, 40},
-      {"one whose vote was on a question since removed",
-       [](Image& im) {
-         im.add_question("Caller 1", "Dogs?", {"yes"});
-         unvote(im, 12, 0);
-         im.add_vote(12, 1, 0);
-         im.i16(num_questions(), 1);
-       },
-       12},
+      {"one in the record's table", {7}, 7},
+      {"one in the section", {5000}, 5000},
+      {"the oldest of two", {9000, 150}, 150},
+      {"the record's last, the section's first moving up", {199}, 199},
   };
   for (const Case& c : cases) {
     fresh_booth();
-    Image im = full_table();
-    c.make(im);
-    put_file(im);
+    std::vector<Caller> callers = voters(10000);
+    for (int u : c.without) callers[static_cast<std::size_t>(u)].vote = -1;
+    put_file(house(callers));
     load_file();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(enter_caller("Newcomer"), 199) << c.what;
+    EXPECT_EQ(enter_caller("Newcomer"), 9999) << c.what;
     std::string log = testing::internal::GetCapturedStderr();
-    Image expected = im;
-    // The table as it was, less the one who gave up their place, then the newcomer.
-    const std::size_t at = user(c.gives_up), rows = voted(c.gives_up, 0);
-    expected.bytes.erase(at, 36);
-    expected.bytes.insert(user(199), std::string(36, '\0'));
-    expected.bytes.erase(rows, 20);
-    expected.bytes.insert(voted(199, 0), std::string(20, '\0'));
-    expected.text(user(199), "Newcomer");
-    const std::string got = on_disk().bytes;
-    std::size_t differs = 0;
-    while (differs < got.size() && differs < expected.bytes.size() &&
-           got[differs] == expected.bytes[differs])
-      ++differs;
-    EXPECT_EQ(differs, expected.bytes.size()) << c.what << ": the files differ from this byte";
-    EXPECT_EQ(got.size(), expected.bytes.size()) << c.what;
-    EXPECT_EQ(booth.file.num_users, 200) << c.what;
+    callers.erase(callers.begin() + c.gives_up);
+    callers.push_back({"Newcomer", -1});
+    EXPECT_TRUE(on_disk().bytes == house(callers).bytes) << c.what;
+    EXPECT_EQ(visitors(), 10000) << c.what;
     EXPECT_NE(log.find("/BALLOTRY.DAT: every place of the caller table was taken: \"Caller " +
                        std::to_string(c.gives_up) +
                        "\", who holds no vote on a question in it, gave theirs up to "
@@ -338,6 +308,20 @@ TEST_F(Poll_Record, FullTableGivesAPlaceOfACallerWithoutVotesToANewcomer) {
               std::string::npos)
         << c.what << ": " << log;
   }
+
+  // Only the questions still in the file count: a vote on one since removed
+  // is no vote.
+  fresh_booth();
+  Image im = house(voters(10000));
+  im.add_question("Caller 1", "Dogs?", {"yes"});
+  im.byte(voted(12, 0), 0);
+  im.byte(voted(12, 1), 1);
+  im.i16(total_votes(1), 1);
+  im.i16(num_questions(), 1);
+  put_file(im);
+  load_file();
+  EXPECT_EQ(enter_caller("Newcomer"), 9999);
+  EXPECT_EQ(on_disk().text(user(12)), "Caller 13");
 }
 
 TEST_F(Poll_Record, VoteRaisesTheFlagAndBothCountsTogether) {
