@@ -182,11 +182,18 @@ long read_whole(FileSystem& files, int fd, const char* path, std::uint8_t* bytes
   return static_cast<long>(done);
 }
 
-// True when n bytes from p are all zero.
+// True when n bytes from p are all zero: eight at a time, which the
+// compiler turns into the processor's widest compare.
 bool all_zero(const std::uint8_t* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (p[i] != 0) return false;
-  return true;
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    any |= w;
+  }
+  for (; i < n; ++i) any |= p[i];
+  return any == 0;
 }
 
 // Writes bytes into the new, empty file fd, leaving each block of zeros out

@@ -73,12 +73,14 @@ struct Booth {
   bool sysop = false;
   SaveState save;
   DataFileState data_file;
-  // The file's bytes as this node last read or wrote them, bytes_length of
-  // them (0: not known): where the callers past the record's are found, and
-  // what a file removed meanwhile is made again from (poll/data_file.cpp,
-  // poll/record.cpp).
+  // The file's bytes as this node last read them, bytes_length of them (0:
+  // not known): where the callers past the record's are found, and what a
+  // file removed meanwhile is made again from when it held any
+  // (poll/data_file.cpp, poll/record.cpp).
   std::array<std::uint8_t, data_file::kMost> bytes{};
   std::size_t bytes_length = 0;
+  int bytes_section = 0;  // the callers its section holds
+
   // The callers in the order of their boards, for the results' list of them
   // (poll/results_export.cpp).
   std::array<int, kMostCallers> order{};

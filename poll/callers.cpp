@@ -11,20 +11,42 @@ const char* CallerTable::name(int u) const {
   return reinterpret_cast<const char*>(entry(u - record_.num_users));
 }
 
-std::uint8_t* CallerTable::flags(int u) {
-  if (u < record_.num_users) return record_.voted[u];
-  return entry(u - record_.num_users) + kNameSize;
+std::uint32_t CallerTable::bits(int s) const {
+  const std::uint8_t* b = entry(s) + kNameSize;
+  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+         std::uint32_t{b[3]} << 24;
 }
 
-const std::uint8_t* CallerTable::flags(int u) const {
-  return const_cast<CallerTable*>(this)->flags(u);
+void CallerTable::set_bits(int s, std::uint32_t bits) {
+  std::uint8_t* b = entry(s) + kNameSize;
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+bool CallerTable::voted(int u, int q) const {
+  if (u < record_.num_users) return record_.voted[u][q] != 0;
+  return (bits(u - record_.num_users) >> q & 1) != 0;
+}
+
+void CallerTable::set_voted(int u, int q) {
+  if (u < record_.num_users) record_.voted[u][q] = 1;
+  else set_bits(u - record_.num_users, bits(u - record_.num_users) | std::uint32_t{1} << q);
+}
+
+void CallerTable::flags_of(int u, std::uint8_t* flags) const {
+  for (int q = 0; q < maxquest; ++q) flags[q] = voted(u, q) ? 1 : 0;
 }
 
 int CallerTable::find(const char* name, int hint) const {
   const int n = count();
   if (hint >= 0 && hint < n && same_name(this->name(hint), kNameSize, name, kNameSize)) return hint;
-  for (int u = 0; u < n; ++u)
-    if (same_name(this->name(u), kNameSize, name, kNameSize)) return u;
+  // As same_name compares, with the wanted name's length found once: a
+  // name matches when it begins with the same bytes and ends there.
+  const std::size_t length = field_length(name, kNameSize);
+  for (int u = 0; u < n; ++u) {
+    const char* other = this->name(u);
+    if (std::memcmp(other, name, length) == 0 && (length == kNameSize || other[length] == '\0'))
+      return u;
+  }
   return -1;
 }
 
@@ -60,7 +82,7 @@ void CallerTable::remove(int u) {
     }
     // The record stays full: the section's first caller takes its last place.
     std::memcpy(record_.user[last], entry(0), kNameSize);
-    std::memcpy(record_.voted[last], entry(0) + kNameSize, maxquest);
+    for (int q = 0; q < maxquest; ++q) record_.voted[last][q] = bits(0) >> q & 1;
   } else {
     s = u - record_.num_users;
   }
@@ -71,25 +93,30 @@ void CallerTable::remove(int u) {
 int CallerTable::oldest_without_votes(int questions) const {
   const int n = count();
   for (int u = 0; u < n; ++u) {
-    const std::uint8_t* f = flags(u);
     bool votes = false;
-    for (int q = 0; q < questions && !votes; ++q) votes = f[q] != 0;
+    for (int q = 0; q < questions && !votes; ++q) votes = voted(u, q);
     if (!votes) return u;
   }
   return -1;
 }
 
 void CallerTable::clear_slot(int q) {
-  const int n = count();
-  for (int u = 0; u < n; ++u) flags(u)[q] = 0;
+  for (int u = 0; u < record_.num_users; ++u) record_.voted[u][q] = 0;
+  for (int s = 0; s < section_count_; ++s) set_bits(s, bits(s) & ~(std::uint32_t{1} << q));
 }
 
 void CallerTable::remove_slot(int q) {
-  const int n = count();
-  for (int u = 0; u < n; ++u) {
-    std::uint8_t* f = flags(u);
+  for (int u = 0; u < record_.num_users; ++u) {
+    std::uint8_t* f = record_.voted[u];
     std::memmove(f + q, f + q + 1, static_cast<std::size_t>(maxquest - 1 - q));
     f[maxquest - 1] = 0;
+  }
+  // The bits above q move down one, those below stay, the last is cleared.
+  const std::uint32_t below = (std::uint32_t{1} << q) - 1;
+  const std::uint32_t slots = (std::uint32_t{1} << maxquest) - 1;
+  for (int s = 0; s < section_count_; ++s) {
+    std::uint32_t b = bits(s);
+    set_bits(s, ((b & below) | (b >> 1 & ~below)) & slots >> 1);
   }
 }
 

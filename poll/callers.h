@@ -15,9 +15,11 @@
 
 namespace ballotry {
 
-// One caller past the record's 200: the name and the flags, as the record
-// lays them out.
-inline constexpr std::size_t kEntrySize = kNameSize + maxquest;
+// One caller past the record's 200: the name as the record lays it out, then
+// the flags as the bits of a 32-bit little-endian word, bit q for question
+// slot q.
+inline constexpr std::size_t kEntrySize = kNameSize + 4;
+static_assert(maxquest <= 32);
 // The callers a poll file holds, the record's 200 included.
 inline constexpr int kMostCallers = 10000;
 inline constexpr int kSectionMost = kMostCallers - kMaxUsers;
@@ -32,11 +34,13 @@ class CallerTable {
 
   [[nodiscard]] int count() const { return record_.num_users + section_count_; }
   [[nodiscard]] int section_count() const { return section_count_; }
-  // Caller u's name (kNameSize bytes, perhaps without a NUL) and flags
-  // (maxquest bytes).
+  // Caller u's name (kNameSize bytes, perhaps without a NUL).
   [[nodiscard]] const char* name(int u) const;
-  [[nodiscard]] std::uint8_t* flags(int u);
-  [[nodiscard]] const std::uint8_t* flags(int u) const;
+  // Whether caller u has voted on question slot q; marks that they have.
+  [[nodiscard]] bool voted(int u, int q) const;
+  void set_voted(int u, int q);
+  // Caller u's flags, one byte each, into flags (maxquest bytes).
+  void flags_of(int u, std::uint8_t* flags) const;
 
   // The caller named name, looked at first at hint (where they were when
   // last seen), else searched in order; -1 when not there.
@@ -59,6 +63,8 @@ class CallerTable {
 
  private:
   [[nodiscard]] std::uint8_t* entry(int s) const { return section_ + s * kEntrySize; }
+  [[nodiscard]] std::uint32_t bits(int s) const;
+  void set_bits(int s, std::uint32_t bits);
 
   poll_record& record_;
   std::uint8_t* section_;

@@ -42,9 +42,11 @@ constexpr std::size_t kVersionAt = 8, kEntrySizeAt = 10, kCountAt = 12, kChecksu
 // The checksum covers the header up to it, then the entries.
 constexpr std::size_t kChecked = kChecksumAt;
 
+// A little-endian 64-bit word, as the processor loads it (the record's
+// layout holds only on such a processor).
 std::uint64_t word(const std::uint8_t* p) {
-  std::uint64_t w = 0;
-  for (int i = 7; i >= 0; --i) w = w << 8 | p[i];
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
   return w;
 }
 
@@ -61,27 +63,28 @@ void put_le(std::uint8_t* p, std::uint32_t v, int bytes) {
 std::uint64_t rotate(std::uint64_t x, int by) { return x << by | x >> (64 - by); }
 
 // A checksum of the section's header and entries: each 64-bit word is mixed
-// into one of four running values in turn, so that a change of any bit, a
-// block of zeros where there were entries, or entries cut short, tell.
-// Four at a time keep the processor busy: 10,000 callers take a few
-// microseconds.
+// into one of eight running values in turn, so that a change of any bit, a
+// block of zeros where there were entries, or entries cut short or moved,
+// tell; the eight are mixed together at the end. Eight at a time keep the
+// processor's multipliers busy: 10,000 callers take some ten microseconds.
 std::uint32_t checksum(const std::uint8_t* header, const std::uint8_t* entries, int count) {
   constexpr std::uint64_t kMul = 0x9FB21C651E98DF25ULL;
-  std::uint64_t h[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
-                        0x27D4EB2F165667C5ULL};
-  auto mix = [&](std::uint64_t& lane, std::uint64_t w) {
-    lane = (lane ^ w) * kMul;
-    lane ^= lane >> 29;
-  };
+  constexpr int kLanes = 8;
+  std::uint64_t h[kLanes];
+  for (int lane = 0; lane < kLanes; ++lane) h[lane] = 0x9E3779B97F4A7C15ULL * (lane + 1);
   static_assert(kChecked % 8 == 0 && kEntrySize % 8 == 0);
-  for (std::size_t i = 0; i < kChecked / 8; ++i) mix(h[i % 4], word(header + 8 * i));
+  for (std::size_t i = 0; i < kChecked / 8; ++i) h[i] = (h[i] ^ word(header + 8 * i)) * kMul;
   const std::size_t words = static_cast<std::size_t>(count) * kEntrySize / 8;
   std::size_t i = 0;
-  for (; i + 4 <= words; i += 4)
-    for (int lane = 0; lane < 4; ++lane) mix(h[lane], word(entries + 8 * (i + lane)));
-  for (; i < words; ++i) mix(h[i % 4], word(entries + 8 * i));
-  std::uint64_t x = h[0] ^ rotate(h[1], 17) ^ rotate(h[2], 31) ^ rotate(h[3], 47) ^ words;
-  x *= kMul;
+  for (; i + kLanes <= words; i += kLanes)
+    for (int lane = 0; lane < kLanes; ++lane)
+      h[lane] = (h[lane] ^ word(entries + 8 * (i + static_cast<std::size_t>(lane)))) * kMul;
+  for (; i < words; ++i) h[i % kLanes] = (h[i % kLanes] ^ word(entries + 8 * i)) * kMul;
+  std::uint64_t x = words;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    x = (x ^ rotate(h[lane], 8 * lane + 5)) * kMul;
+    x ^= x >> 29;
+  }
   return static_cast<std::uint32_t>(x ^ x >> 32);
 }
 

@@ -107,7 +107,7 @@ bool set_line(poll_record& r, int slot, int line, const char* text) {
 }
 
 void count_vote(poll_record& r, CallerTable& callers, int u, int q, int a) {
-  callers.flags(u)[q] = 1;
+  callers.set_voted(u, q);
   r.total_votes[q] = static_cast<std::int16_t>(r.total_votes[q] + 1);
   r.votes[q][a] = static_cast<std::int16_t>(r.votes[q][a] + 1);
 }
@@ -156,13 +156,13 @@ Outcome apply(poll_record& r, CallerTable& callers, const Change& c) {
       out.slot = u;
       break;
     case ChangeKind::vote:
-      if (q < 0 || u < 0 || callers.flags(u)[q] != 0) break;
+      if (q < 0 || u < 0 || callers.voted(u, q)) break;
       if (c.number < 0 || c.number >= r.quest_num_ans[q]) break;
       count_vote(r, callers, u, q, c.number);
       out.slot = q, out.changed = true;
       break;
     case ChangeKind::other_vote:
-      if (q < 0 || u < 0 || callers.flags(u)[q] != 0) break;
+      if (q < 0 || u < 0 || callers.voted(u, q)) break;
       if (!append_answer(r, q, c.text)) break;
       count_vote(r, callers, u, q, r.quest_num_ans[q] - 1);
       out.slot = q, out.changed = true;
@@ -192,7 +192,7 @@ Shown shown_of(const CallerTable& callers) {
   Shown seen;
   seen.visitors = callers.count();
   seen.index = booth.caller.set ? callers.find(booth.caller.name, booth.caller.index) : -1;
-  if (seen.index >= 0) std::memcpy(seen.flags, callers.flags(seen.index), maxquest);
+  if (seen.index >= 0) callers.flags_of(seen.index, seen.flags);
   return seen;
 }
 
@@ -208,11 +208,11 @@ void take(const poll_record& r, const Shown& seen) {
 // Keeps the record in memory, its draft ended.
 void keep() { take(booth.file, booth.shown); }
 
-// The callers of the file as this node last knew it.
+// The callers of the file as this node last read it: the record's, and
+// the section's when the read brought one.
 CallerTable known_callers() {
-  const int section = booth.shown.visitors - booth.file.num_users;
-  if (booth.bytes_length == 0 || section <= 0) return CallerTable(booth.file, nullptr, 0);
-  return CallerTable(booth.file, data_file::section_entries(booth.bytes.data()), section);
+  if (booth.bytes_length == 0 || booth.bytes_section == 0) return CallerTable(booth.file, nullptr, 0);
+  return CallerTable(booth.file, data_file::section_entries(booth.bytes.data()), booth.bytes_section);
 }
 
 // Reads the file and takes it; false, with the record in memory kept, when
@@ -224,6 +224,7 @@ bool read_and_take(const char* consequence) {
     keep();
     return false;
   }
+  booth.bytes_section = section;
   CallerTable callers(booth.work, data_file::section_entries(booth.bytes.data()), section);
   take(booth.work, shown_of(callers));
   return true;
@@ -243,8 +244,8 @@ struct Commit {
 };
 
 // Makes the commit's change on the file's bytes, under the lock. The
-// record it leaves goes to booth.work and the file to booth.bytes, for the
-// caller to be shown once it is saved.
+// record it leaves goes to booth.work, for the caller to be shown once it is
+// saved.
 int make_change(void* data, std::size_t* length, void* context) {
   Commit& k = *static_cast<Commit*>(context);
   auto* bytes = static_cast<std::uint8_t*>(data);
@@ -252,8 +253,9 @@ int make_change(void* data, std::size_t* length, void* context) {
   bool changed = false;
   if (*length == 0) {
     // No file (one removed during the session, or the first of all): made
-    // from the file as this node last knew it, or the record in memory.
-    if (booth.bytes_length > 0) {
+    // from the record in memory, or, when the file held callers past the
+    // record's, from the file as this node last read it, which is whole.
+    if (booth.bytes_section > 0 && booth.bytes_length > 0) {
       std::memcpy(bytes, booth.bytes.data(), booth.bytes_length);
       *length = booth.bytes_length;
     } else {
@@ -276,9 +278,6 @@ int make_change(void* data, std::size_t* length, void* context) {
     *length = data_file::length_with(*length, count);
     if (*length > data_file::kRecordSize + data_file::kTailKept) data_file::seal_section(bytes, count);
   }
-  // The file as this node now knows it, to make it again should it go.
-  std::memcpy(booth.bytes.data(), bytes, *length);
-  booth.bytes_length = *length;
   return k.out.changed || changed ? 0 : kNothingToWrite;
 }
 
@@ -350,6 +349,7 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 void load_file() {
   std::memset(&booth.file, 0, sizeof booth.file);
   booth.bytes_length = 0;
+  booth.bytes_section = 0;
   booth.caller.set = false;
   booth.caller.index = -1;
   booth.save.can_save = false;
@@ -366,7 +366,6 @@ void load_file() {
     booth.save.can_save = true;
     return;
   }
-  booth.bytes_length = 0;
   if (err == kNotAPollFile) {
     // Its questions cannot be shown, and a file written from an empty
     // record would lose them.

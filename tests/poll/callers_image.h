@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ using poll_image::Image;
 
 inline constexpr std::size_t kSectionAt = 96 * 1024;
 inline constexpr std::size_t kHeader = 32;
-inline constexpr std::size_t kEntry = 36 + 20;
+inline constexpr std::size_t kEntry = 36 + 4;  // the name, then the flags' bits
 static_assert(kSectionAt == ballotry::data_file::kSectionAt);
 
 // How many callers the image's section holds.
@@ -26,9 +27,23 @@ inline int section_count(const Image& im) {
                                       : 0;
 }
 
-// The offsets of section caller s's name and flag of question q.
+// The offset of section caller s's name, and of the byte and bit of their
+// flag of question q.
 inline std::size_t name_at(int s) { return kSectionAt + kHeader + kEntry * static_cast<std::size_t>(s); }
-inline std::size_t flag_at(int s, int q) { return name_at(s) + 36 + static_cast<std::size_t>(q); }
+inline std::size_t flag_at(int s, int q) { return name_at(s) + 36 + static_cast<std::size_t>(q / 8); }
+inline int flag_bit(int q) { return 1 << (q % 8); }
+
+// How many callers the image holds in all, caller u's name and their flag
+// of question q, wherever they lie.
+inline int callers(const Image& im) { return im.i16(poll_image::num_users()) + section_count(im); }
+inline std::string name_of(const Image& im, int u) {
+  if (u < 200) return im.text(poll_image::user(u));
+  std::size_t at = name_at(u - 200);
+  return std::string(im.bytes.c_str() + at, ::strnlen(im.bytes.c_str() + at, 36));
+}
+inline int flag_of(const Image& im, int u, int q) {
+  return u < 200 ? im.byte(poll_image::voted(u, q)) : (im.byte(flag_at(u - 200, q)) & flag_bit(q)) != 0;
+}
 
 // Seals the section's header over its entries, as the booth writes it.
 inline void seal(Image& im) {
@@ -55,7 +70,7 @@ inline void add_vote(Image& im, int u, int q, int a, bool sealed = true) {
     im.add_vote(u, q, a);
     return;
   }
-  im.byte(flag_at(u - 200, q), 1);
+  im.byte(flag_at(u - 200, q), im.byte(flag_at(u - 200, q)) | flag_bit(q));
   im.i16(poll_image::total_votes(q), im.i16(poll_image::total_votes(q)) + 1);
   im.i16(poll_image::votes(q, a), im.i16(poll_image::votes(q, a)) + 1);
   if (sealed) seal(im);
