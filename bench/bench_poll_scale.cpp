@@ -7,7 +7,6 @@
 // how much of the difference is the disk's.
 //
 // Usage: bench_poll_scale [directory]   (default: a new directory under /tmp)
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/commit_floor.h"
 #include "poll/booth.h"
 #include "poll/data_file.h"
 #include "poll/record.h"
@@ -28,17 +28,13 @@ using namespace ballotry;
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::floor_commit;
+using bench::median;
+using bench::micros;
 constexpr int kRounds = 11;
 
-double micros(clock_type::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,21 +70,6 @@ std::string make_node(const std::string& dir, int callers) {
   return dir;
 }
 
-// The floor of a commit of bytes: written to a new file, synced, renamed
-// over the old one, the directory synced; microseconds.
-double floor_commit(const std::string& dir, const std::string& bytes) {
-  const std::string temp = dir + "/FLOOR.TMP", done = dir + "/FLOOR.DAT";
-  auto t0 = clock_type::now();
-  ::unlink(temp.c_str());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-      ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), done.c_str()) != 0)
-    std::_Exit(1);
-  int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ::fsync(d);
-  ::close(d);
-  return micros(clock_type::now() - t0);
-}
 
 // One voter of the node's file, who has not voted yet, votes on every
 // question; the median commit in microseconds.
@@ -123,14 +104,7 @@ double startup_ms(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
-  if (argc > 1) {
-    dir = argv[1];
-  } else {
-    char tmpl[] = "/tmp/ballotry-bench-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) return 1;
-    dir = tmpl;
-  }
+  const auto [dir, made] = bench::work_directory(argc, argv);
   std::printf("in %s\n", dir.c_str());
   const std::string small = make_node(dir + "/200", 200);
   const std::string large = make_node(dir + "/10000", kMostCallers);
@@ -168,7 +142,7 @@ int main(int argc, char** argv) {
               median(small_floor), median(large_floor), median(floor_ratios));
   std::printf("  start-up to menu   200 callers %8.2f ms   10,000 callers %8.2f ms   %.2fx\n",
               median(small_start), median(large_start), median(start_ratios));
-  if (argc <= 1) {
+  if (made) {
     std::error_code gone;
     std::filesystem::remove_all(dir, gone);
   }
