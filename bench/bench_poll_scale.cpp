@@ -41,7 +41,9 @@ std::string read_file(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string caller_name(int u) { return "[B" + std::to_string(u % 50) + "]Caller " + std::to_string(u); }
+std::string caller_name(int u) {
+  return "[B" + std::to_string(u % 50) + "]Caller " + std::to_string(u);
+}
 
 // A node directory whose BALLOTRY.DAT holds twenty questions of fifteen
 // answers and callers callers, made by the booth's own code, and whose

@@ -86,7 +86,8 @@ void CallerTable::remove(int u) {
   } else {
     s = u - record_.num_users;
   }
-  std::memmove(entry(s), entry(s + 1), static_cast<std::size_t>(section_count_ - 1 - s) * kEntrySize);
+  const auto after = static_cast<std::size_t>(section_count_ - 1 - s);
+  std::memmove(entry(s), entry(s + 1), after * kEntrySize);
   --section_count_;
 }
 

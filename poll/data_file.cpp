@@ -100,7 +100,8 @@ Examined examine(std::span<const std::uint8_t> file) {
     return {Shape::section_version};
   const std::uint32_t count = le(header + kCountAt, 4);
   // The section follows a full table of the record's.
-  const int record_callers = static_cast<std::int16_t>(le(file.data() + offsetof(poll_record, num_users), 2));
+  const int record_callers =
+      static_cast<std::int16_t>(le(file.data() + offsetof(poll_record, num_users), 2));
   if (count > static_cast<std::uint32_t>(kSectionMost) ||
       file.size() != kSectionAt + kSectionHeader + count * kEntrySize ||
       (count > 0 && record_callers != kMaxUsers))

@@ -79,8 +79,9 @@ enum class ReadResult {
 
 // Reads the file into booth.bytes (and its length into booth.bytes_length)
 // and its record into r, and how many callers its section holds into
-// section_count (the section's entries stay in booth.bytes). consequence says in the sysop's log what a file that is not
-// a poll file means; the kit says why a file that cannot be read is not.
+// section_count (the section's entries stay in booth.bytes). consequence
+// says in the sysop's log what a file that is not a poll file means; the kit
+// says why a file that cannot be read is not.
 [[nodiscard]] ReadResult read(poll_record& r, int& section_count, const char* consequence);
 
 // Writes "<the file's full path>: <what>; <consequence>" to the sysop's log

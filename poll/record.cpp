@@ -211,8 +211,10 @@ void keep() { take(booth.file, booth.shown); }
 // The callers of the file as this node last read it: the record's, and
 // the section's when the read brought one.
 CallerTable known_callers() {
-  if (booth.bytes_length == 0 || booth.bytes_section == 0) return CallerTable(booth.file, nullptr, 0);
-  return CallerTable(booth.file, data_file::section_entries(booth.bytes.data()), booth.bytes_section);
+  if (booth.bytes_length == 0 || booth.bytes_section == 0)
+    return CallerTable(booth.file, nullptr, 0);
+  return CallerTable(booth.file, data_file::section_entries(booth.bytes.data()),
+                     booth.bytes_section);
 }
 
 // Reads the file and takes it; false, with the record in memory kept, when
@@ -276,7 +278,8 @@ int make_change(void* data, std::size_t* length, void* context) {
     std::memcpy(bytes, &booth.work, sizeof booth.work);
     const int count = callers.section_count();
     *length = data_file::length_with(*length, count);
-    if (*length > data_file::kRecordSize + data_file::kTailKept) data_file::seal_section(bytes, count);
+    if (*length > data_file::kRecordSize + data_file::kTailKept)
+      data_file::seal_section(bytes, count);
   }
   return k.out.changed || changed ? 0 : kNothingToWrite;
 }

@@ -116,7 +116,8 @@ void write_table(const Polls& polls, TableWriter& out) {
 // A JSON string: quote and backslash escaped, control bytes as \u00XX,
 // code page 437 as UTF-8, whatever the record holds; at most size bytes of
 // text, up to its NUL.
-void json_string(std::FILE* out, const char* text, std::size_t size = static_cast<std::size_t>(-1)) {
+void json_string(std::FILE* out, const char* text,
+                 std::size_t size = static_cast<std::size_t>(-1)) {
   ByteOut bytes(out, true);
   std::fputc('"', out);
   for (const char* p = text; static_cast<std::size_t>(p - text) < size && *p; ++p) {

@@ -2,9 +2,10 @@
 // default and that someone sends from outside — a hang-up (SIGHUP), a
 // request to stop (SIGTERM, SIGINT, SIGQUIT), the user signals, the alarms
 // and timers, the CPU limit's warning (SIGXCPU), a power failure, the
-// real-time signals but the one of the platform's own waits — sets a flag that the kernel reads, so the session ends
-// in order through od_exit: the terminal line's modes back, the polls saved,
-// the drop file written. A signal the board handed over ignored stays
+// real-time signals but the one of the platform's own waits — sets a flag
+// that the kernel reads, so the session ends in order through od_exit: the
+// terminal line's modes back, the polls saved, the drop file written. A
+// signal the board handed over ignored stays
 // ignored, except the first three, which are the board's own way to stop a
 // door.
 //
