@@ -274,6 +274,7 @@ int make_change(void* data, std::size_t* length, void* context) {
   CallerTable callers(booth.work, data_file::section_entries(bytes), seen.section_count);
   k.out = apply(booth.work, callers, k.change);
   k.seen = shown_of(callers);
+
   if (k.out.changed || changed) {
     std::memcpy(bytes, &booth.work, sizeof booth.work);
     const int count = callers.section_count();
@@ -349,11 +350,14 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
   return na == nb && std::memcmp(a, b, na) == 0;
 }
 
-void load_file() {
+void load_file(const char* caller) {
   std::memset(&booth.file, 0, sizeof booth.file);
   booth.bytes_length = 0;
   booth.bytes_section = 0;
-  booth.caller.set = false;
+  // The caller is looked for as the file is read: among 10,000 callers the
+  // search is made once.
+  booth.caller.set = caller != nullptr;
+  if (caller != nullptr) odt::copy_text(booth.caller.name, kNameSize, caller);
   booth.caller.index = -1;
   booth.save.can_save = false;
   booth.save.last_unsaved = false;
@@ -403,13 +407,17 @@ void save_file() {
 }
 
 int enter_caller(const char* name) {
+  const bool looked_for = booth.caller.set && same_name(booth.caller.name, kNameSize, name, kNameSize);
   booth.caller.set = true;
   odt::copy_text(booth.caller.name, kNameSize, name);
   booth.save.last_unsaved = false;
-  // A caller already in the file just read needs no commit; a booth that
-  // found it cannot save does not wait for the lock once more.
-  booth.caller.index = -1;
-  take(booth.file, shown_of(known_callers()));
+  // A caller already in the file just read needs no commit (nor a second
+  // search when the load looked for them); a booth that found it cannot
+  // save does not wait for the lock once more.
+  if (!looked_for || booth.caller.index < 0) {
+    booth.caller.index = -1;
+    take(booth.file, shown_of(known_callers()));
+  }
   if (booth.caller.index >= 0) return booth.caller.index;
   if (!booth.save.can_save) {
     booth.save.last_unsaved = true;

@@ -88,7 +88,8 @@ static_assert(offsetof(poll_record, reserved_tail) == 31848);
 // save: whether it can lock the file and make a new one beside it. A file
 // that is there but cannot be read is left alone, and the session runs on
 // an empty record. What keeps the booth from saving goes to the sysop's log.
-void load_file();
+// With caller, looks for them as it reads, for enter_caller of that name.
+void load_file(const char* caller = nullptr);
 
 // False when load_file found that no change of this session can be saved.
 [[nodiscard]] bool booth_can_save();
