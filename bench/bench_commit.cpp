@@ -12,7 +12,6 @@
 // within each round, and their median given.
 //
 // Usage: bench_commit [directory]   (default: a new directory under /tmp)
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "doorkit/shared_file.h"
+#include "bench/support/commit_floor.h"
 #include "poll/booth.h"
 #include "poll/record.h"
 
@@ -33,20 +33,16 @@ using namespace ballotry;
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::floor_commit;
+using bench::median;
+using bench::micros;
 
 constexpr int kRounds = 11;
 
 std::string caller_name(int u) { return "Bench Caller " + std::to_string(u); }
 
-double micros(clock_type::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 double at_share(const std::vector<double>& sorted, double p) {
   return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
@@ -71,22 +67,6 @@ void fresh_file() {
   post_questions();
 }
 
-// The floor: bytes written to a new file, synced, renamed over the old one,
-// and the directory synced. Its time in microseconds.
-double floor_commit(const std::string& bytes) {
-  auto t0 = clock_type::now();
-  ::unlink("FLOOR.TMP");
-  int fd = ::open("FLOOR.TMP", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-      ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename("FLOOR.TMP", "FLOOR.DAT") != 0) {
-    std::fprintf(stderr, "the floor's file cannot be written\n");
-    std::_Exit(1);
-  }
-  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ::fsync(dir);
-  ::close(dir);
-  return micros(clock_type::now() - t0);
-}
 
 std::string file_bytes(const char* name) {
   std::string bytes;
@@ -118,7 +98,7 @@ void one_node() {
           std::_Exit(1);
         }
         votes.push_back(micros(clock_type::now() - t0));
-        floors.push_back(floor_commit(bytes));
+        floors.push_back(floor_commit(".", bytes));
       }
     }
     for (int i = 0; i < 100; ++i) {
@@ -259,14 +239,7 @@ Contention contention(int nodes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
-  if (argc > 1) {
-    dir = argv[1];
-  } else {
-    char tmpl[] = "/tmp/ballotry-bench-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) return 1;
-    dir = tmpl;
-  }
+  const auto [dir, made] = bench::work_directory(argc, argv);
   if (::chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "cannot work in %s\n", dir.c_str());
     return 1;
@@ -291,7 +264,7 @@ int main(int argc, char** argv) {
   }
   if (!ok) std::printf("a change was refused or a vote is missing\n");
 
-  if (argc <= 1) {
+  if (made) {
     std::error_code gone;
     std::filesystem::remove_all(dir, gone);
   }

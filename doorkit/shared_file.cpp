@@ -60,7 +60,8 @@ bool split(const char* path, char* dir, const char** base) {
 // BALLOTRY.LCK, wall.txt gives wall.lck.
 bool beside(const char* path, const char* base, const char* ext, char* out) {
   const char* dot = std::strrchr(base, '.');
-  std::size_t keep = static_cast<std::size_t>((dot != nullptr ? dot : base + std::strlen(base)) - path);
+  const char* end = dot != nullptr ? dot : base + std::strlen(base);
+  std::size_t keep = static_cast<std::size_t>(end - path);
   const char* sample = dot != nullptr ? dot + 1 : base;
   bool lower = sample[0] >= 'a' && sample[0] <= 'z';
   if (keep + 5 >= kPathCap) return false;
@@ -123,7 +124,10 @@ void report(const SharedFault& fault, const char* consequence) {
     if (std::strcmp(path, ".") == 0) path = "";
     if (std::strncmp(path, "./", 2) == 0) path += 2;
     std::size_t n = std::strlen(where);
-    if (path[0] != '\0' && n + 1 < sizeof where && where[n - 1] != '/') where[n++] = '/', where[n] = '\0';
+    if (path[0] != '\0' && n + 1 < sizeof where && where[n - 1] != '/') {
+      where[n] = '/';
+      where[n + 1] = '\0';
+    }
   }
   // A longer line is cut, as the log cuts its lines.
   char line[odp::kLogLineCap];
@@ -174,11 +178,18 @@ long read_whole(FileSystem& files, int fd, const char* path, std::uint8_t* bytes
   return static_cast<long>(done);
 }
 
-// True when n bytes from p are all zero.
+// True when n bytes from p are all zero: eight at a time, which the
+// compiler turns into the processor's widest compare.
 bool all_zero(const std::uint8_t* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (p[i] != 0) return false;
-  return true;
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    any |= w;
+  }
+  for (; i < n; ++i) any |= p[i];
+  return any == 0;
 }
 
 // Writes bytes into the new, empty file fd, leaving each block of zeros out
@@ -260,8 +271,9 @@ int change_under_lock(Names& n, std::size_t capacity, int (*change)(void*, std::
   if (length > g_bytes_used) g_bytes_used = length < capacity ? length : capacity;
   bool ok = refused == 0;
   if (ok && length > capacity) {
-    std::snprintf(what, sizeof what, "was made %zu bytes long by the door's change, more than its %zu",
-                  length, capacity);
+    std::snprintf(what, sizeof what,
+                  "was made %zu bytes long by the door's change, more than its %zu", length,
+                  capacity);
     fault = {n.data, what, 0};
     refused = EINVAL;
     ok = false;
@@ -330,8 +342,10 @@ int od_read_shared(const char* path, void* data, size_t capacity, size_t* length
   if (lock.take(LockKind::shared, kReadWaitMs, false, ignored) == 0) {
     // Replaced between the look and the lock: the file as it is now.
     odp::FileInfo opened, named;
-    if (files.info(fd, opened, err) && (!files.info_of(n.data, named, err) ||
-                                        opened.device != named.device || opened.inode != named.inode)) {
+    const bool replaced = files.info(fd, opened, err) &&
+                          (!files.info_of(n.data, named, err) || opened.device != named.device ||
+                           opened.inode != named.inode);
+    if (replaced) {
       (void)files.close(fd, err);
       fd = open_data(files, n, fault, err);
       if (fd < 0) {
@@ -360,8 +374,9 @@ int od_update_shared(const char* path, size_t capacity,
   if (change == nullptr) fault = {path != nullptr ? path : "(none)", "was given no change", EINVAL};
   char what[96];
   if (fault.what == nullptr && capacity > kSharedFileMost) {
-    std::snprintf(what, sizeof what, "is given room for %zu bytes, more than the %zu a shared file may hold",
-                  capacity, kSharedFileMost);
+    std::snprintf(what, sizeof what,
+                  "is given room for %zu bytes, more than the %zu a shared file may hold", capacity,
+                  kSharedFileMost);
     fault = {path, what, EINVAL};
   }
   if (fault.what != nullptr || !name(path, n, fault)) {

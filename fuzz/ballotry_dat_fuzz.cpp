@@ -2,10 +2,12 @@
 // that lists, votes, adds an answer of their own, looks at results, posts,
 // deletes, kills and edits; the file saved must hold a sound record, and a
 // second session on it must run to the caller's own end.
+#include <algorithm>
 #include <string>
 
 #include "fuzz/support/booth.h"
 #include "fuzz/support/session.h"
+#include "poll/data_file.h"
 #include "poll/record.h"
 
 namespace {
@@ -53,13 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A file the door wrote holds a sound record; one it left alone (a caller
   // turned away changes nothing) stays as it came.
   const std::string given(reinterpret_cast<const char*>(data), size);
-  // Whatever the file held past the record is still there after it.
-  const std::string tail =
-      size > sizeof(ballotry::poll_record) ? given.substr(sizeof(ballotry::poll_record)) : "";
+  // Whatever the board kept past the record is still there after it; past
+  // that the booth may have begun, or changed, its section of callers.
+  constexpr std::size_t kRecord = sizeof(ballotry::poll_record);
+  const std::size_t board_end = std::min(size, ballotry::data_file::kSectionAt);
+  const std::string tail = size > kRecord ? given.substr(kRecord, board_end - kRecord) : "";
   auto check = [&] {
     if (saved == given) return;
     if (const char* fault = fuzz_support::poll_file_fault(saved)) fail(fault);
-    if (saved.substr(sizeof(ballotry::poll_record)) != tail) fail("the bytes past the record changed");
+    if (saved.compare(kRecord, tail.size(), tail) != 0)
+      fail("the board's bytes past the record changed");
   };
   check();
   if (code == 12) return 0;

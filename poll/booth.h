@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 
+#include "poll/callers.h"
 #include "poll/data_file.h"
 #include "poll/record.h"
 
@@ -47,6 +48,14 @@ struct DataFileState {
   bool told_cannot_save = false;
 };
 
+// What the booth shows of the file's callers (poll/record.cpp): how many
+// there are, and its own caller's place and flags.
+struct Shown {
+  int visitors = 0;
+  int index = -1;
+  std::uint8_t flags[maxquest] = {};
+};
+
 struct Booth {
   // The record as this node last read it from BALLOTRY.DAT or wrote it
   // there, which is what the caller is shown (poll/record.cpp), and the
@@ -59,12 +68,22 @@ struct Booth {
   // is saved (poll/record.cpp).
   poll_record work{};
   CallerState caller;
+  Shown shown;
   // True when the caller is the sysop: set once at start-up (poll/door.cpp).
   bool sysop = false;
   SaveState save;
   DataFileState data_file;
-  // The file's bytes as last read (poll/data_file.cpp).
+  // The file's bytes as this node last read them, bytes_length of them (0:
+  // not known): where the callers past the record's are found, and what a
+  // file removed meanwhile is made again from when it held any
+  // (poll/data_file.cpp, poll/record.cpp).
   std::array<std::uint8_t, data_file::kMost> bytes{};
+  std::size_t bytes_length = 0;
+  int bytes_section = 0;  // the callers its section holds
+
+  // The callers in the order of their boards, for the results' list of them
+  // (poll/results_export.cpp).
+  std::array<int, kMostCallers> order{};
 };
 
 extern Booth booth;

@@ -27,8 +27,10 @@ bool has_name(const char* name, std::size_t size) {
 [[noreturn]] void command_loop() {
   // A booth that cannot save says so once, above the first menu.
   bool cannot_save = !booth_can_save();
-  for (;;) {
-    reload_record();
+  for (bool first = true;; first = false) {
+    // The first menu shows the file as the session's start read it a
+    // moment ago; each later one, as the file is then.
+    if (!first) reload_record();
     main_menu(user_stats(), cannot_save);
     cannot_save = false;
     od_int key = od_get_key(TRUE);
@@ -74,7 +76,7 @@ bool has_name(const char* name, std::size_t size) {
 
 // The booth's own option, listed by --help after the kit's.
 constexpr const char* kBoothOptions =
-    "  --results[=text|ans|json|html] [--charset=utf8]\n"
+    "  --results[=text|ans|json|html] [--charset=utf8] [--callers]\n"
     "                      writes the polls of BALLOTRY.DAT in this directory to\n"
     "                      standard output and ends: no session, no drop file\n";
 
@@ -99,7 +101,7 @@ int booth_main(int argc, char** argv, bool booth_fresh) {
   // No kit call lies between installing the hook and loading the record, so
   // the hook never writes a record that has not been read.
   od_control.od_before_exit = save_file;
-  load_file();
+  load_file(od_control.user_name);
   if (enter_caller(od_control.user_name) < 0 && !last_change_unsaved()) od_exit(12, FALSE);
   booth.sysop = has_name(od_control.user_name, sizeof od_control.user_name) &&
                 same_name(od_control.user_name, sizeof od_control.user_name, od_control.sysop_name,

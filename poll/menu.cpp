@@ -132,9 +132,9 @@ void main_menu(const CallerStats& stats, bool cannot_save) {
     ascii_frame();
 
   od_set_attrib(10);
-  od_printf("\n\r                     %d ", booth.file.num_users);
-  put(15, booth.file.num_users == 1 ? "User has visited the Voting Booths.\n\r"
-                                    : "Users have visited the Voting Booths.\n\r");
+  od_printf("\n\r                     %d ", visitors());
+  put(15, visitors() == 1 ? "User has visited the Voting Booths.\n\r"
+                          : "Users have visited the Voting Booths.\n\r");
   display_stats(stats);
 
   put(9, "     [V] Vote on a Question");

@@ -1,11 +1,13 @@
 #include "poll/record.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "doorkit/od.h"
 #include "doorkit/text/copy.h"
 #include "poll/booth.h"
+#include "poll/callers.h"
 #include "poll/data_file.h"
 
 namespace ballotry {
@@ -44,30 +46,32 @@ struct Change {
 };
 
 // What a change did to a record: the slot it was made on (the caller's
-// index for entering), or -1; and whether any byte changed.
+// index for entering), or -1; whether any byte changed; and the caller who
+// gave up their place in a full table to the one entered, if any.
 struct Outcome {
   int slot = -1;
   bool changed = false;
+  char gave_up[kNameSize] = {};
 };
 
 bool live(const poll_record& r, int topic) { return topic >= 0 && topic < r.num_questions; }
 
-int find_caller(const poll_record& r, const char* name) {
-  for (int u = 0; u < r.num_users; ++u)
-    if (same_name(r.user[u], kNameSize, name, kNameSize)) return u;
-  return -1;
-}
-
-// The caller's index in r, appending them when they are new; -1 when the
-// table is full.
-int enter(poll_record& r, const char* name, bool& changed) {
-  int u = find_caller(r, name);
-  if (u >= 0 || r.num_users >= kMaxUsers) return u;
-  u = r.num_users;
-  odt::copy_text(r.user[u], kNameSize, name);
-  std::memset(r.voted[u], 0, sizeof r.voted[u]);
-  r.num_users = static_cast<std::int16_t>(u + 1);
-  changed = true;
+// The caller's index in callers, appending them when they are new. When
+// every place is taken, the oldest caller who holds no vote on a question
+// in r gives up theirs (named in gave_up); -1 when every caller holds one.
+int enter(const poll_record& r, CallerTable& callers, const char* name, bool& changed,
+          char (&gave_up)[kNameSize]) {
+  int u = callers.find(name, booth.caller.index);
+  if (u >= 0) return u;
+  u = callers.append(name);
+  if (u < 0) {
+    int free = callers.oldest_without_votes(r.num_questions);
+    if (free < 0) return -1;
+    std::memcpy(gave_up, callers.name(free), kNameSize);
+    callers.remove(free);
+    u = callers.append(name);
+  }
+  changed = u >= 0;
   return u;
 }
 
@@ -102,15 +106,15 @@ bool set_line(poll_record& r, int slot, int line, const char* text) {
   return true;
 }
 
-void count_vote(poll_record& r, int u, int q, int a) {
-  r.voted[u][q] = 1;
+void count_vote(poll_record& r, CallerTable& callers, int u, int q, int a) {
+  callers.set_voted(u, q);
   r.total_votes[q] = static_cast<std::int16_t>(r.total_votes[q] + 1);
   r.votes[q][a] = static_cast<std::int16_t>(r.votes[q][a] + 1);
 }
 
-// Takes live question q out of the slot arrays; the callers' flags of that
-// slot must already be clear.
-void delete_question(poll_record& r, int q) {
+// Takes live question q out of the slot arrays and the callers' flags; the
+// flags of that slot must already be clear.
+void delete_question(poll_record& r, CallerTable& callers, int q) {
   r.num_questions = static_cast<std::int16_t>(r.num_questions - 1);
   if (q == r.num_questions) return;
   // Every slot behind q moves down, leftovers included; slot 19 keeps its
@@ -124,13 +128,10 @@ void delete_question(poll_record& r, int q) {
     r.total_votes[s] = r.total_votes[s + 1];
     for (int a = 0; a < maxvotes; ++a) r.votes[s][a] = r.votes[s + 1][a];
   }
-  for (int u = 0; u < r.num_users; ++u) {
-    std::memmove(&r.voted[u][q], &r.voted[u][q + 1], moved);
-    r.voted[u][maxquest - 1] = 0;
-  }
+  callers.remove_slot(q);
 }
 
-void post(poll_record& r, int n, const QuestionSlot& draft) {
+void post(poll_record& r, CallerTable& callers, int n, const QuestionSlot& draft) {
   std::memcpy(r.quest_by[n], draft.by, sizeof draft.by);
   std::memcpy(r.quest_text[n], draft.text, sizeof draft.text);
   r.quest_num_ans[n] = draft.num_ans;
@@ -139,14 +140,14 @@ void post(poll_record& r, int n, const QuestionSlot& draft) {
   std::memcpy(r.votes[n], draft.votes, sizeof draft.votes);
   // Nobody has voted on a question that was not live; a damaged file's
   // stray flags must not count for the new one.
-  for (int u = 0; u < r.num_users; ++u) r.voted[u][n] = 0;
+  callers.clear_slot(n);
   r.num_questions = static_cast<std::int16_t>(n + 1);
 }
 
-// Makes change c on record r, as far as r still allows it.
-Outcome apply(poll_record& r, const Change& c) {
+// Makes change c on record r and its callers, as far as they still allow it.
+Outcome apply(poll_record& r, CallerTable& callers, const Change& c) {
   Outcome out;
-  int u = c.has_caller ? enter(r, c.caller, out.changed) : -1;
+  int u = c.has_caller ? enter(r, callers, c.caller, out.changed, out.gave_up) : -1;
   int q = c.question.slot >= 0 ? find_question(r, c.question) : -1;
   switch (c.kind) {
     case ChangeKind::none:
@@ -155,41 +156,80 @@ Outcome apply(poll_record& r, const Change& c) {
       out.slot = u;
       break;
     case ChangeKind::vote:
-      if (q < 0 || u < 0 || r.voted[u][q] != 0) break;
+      if (q < 0 || u < 0 || callers.voted(u, q)) break;
       if (c.number < 0 || c.number >= r.quest_num_ans[q]) break;
-      count_vote(r, u, q, c.number);
-      out = {q, true};
+      count_vote(r, callers, u, q, c.number);
+      out.slot = q, out.changed = true;
       break;
     case ChangeKind::other_vote:
-      if (q < 0 || u < 0 || r.voted[u][q] != 0) break;
+      if (q < 0 || u < 0 || callers.voted(u, q)) break;
       if (!append_answer(r, q, c.text)) break;
-      count_vote(r, u, q, r.quest_num_ans[q] - 1);
-      out = {q, true};
+      count_vote(r, callers, u, q, r.quest_num_ans[q] - 1);
+      out.slot = q, out.changed = true;
       break;
     case ChangeKind::post:
       if (r.num_questions >= maxquest) break;
-      post(r, r.num_questions, c.draft);
-      out = {r.num_questions - 1, true};
+      post(r, callers, r.num_questions, c.draft);
+      out.slot = r.num_questions - 1, out.changed = true;
       break;
     case ChangeKind::replace:
       if (q < 0 || !set_line(r, q, c.number, c.text)) break;
-      out = {q, true};
+      out.slot = q, out.changed = true;
       break;
     case ChangeKind::remove:
       if (q < 0) break;
-      for (int v = 0; v < r.num_users; ++v) r.voted[v][q] = 0;
-      delete_question(r, q);
-      out = {q, true};
+      callers.clear_slot(q);
+      delete_question(r, callers, q);
+      out.slot = q, out.changed = true;
       break;
   }
   return out;
 }
 
-// Takes r as the record in memory. Any draft in the old one is gone.
-void take(const poll_record& r) {
+// What the booth shows of a file's callers: how many there are, and its own
+// caller's place and flags.
+Shown shown_of(const CallerTable& callers) {
+  Shown seen;
+  seen.visitors = callers.count();
+  seen.index = booth.caller.set ? callers.find(booth.caller.name, booth.caller.index) : -1;
+  if (seen.index >= 0) callers.flags_of(seen.index, seen.flags);
+  return seen;
+}
+
+// Takes r as the record in memory, and seen of its callers. Any draft in
+// the old one is gone.
+void take(const poll_record& r, const Shown& seen) {
   if (&r != &booth.file) booth.file = r;
   booth.draft_slot = -1;
-  booth.caller.index = booth.caller.set ? find_caller(booth.file, booth.caller.name) : -1;
+  booth.shown = seen;
+  booth.caller.index = seen.index;
+}
+
+// Keeps the record in memory, its draft ended.
+void keep() { take(booth.file, booth.shown); }
+
+// The callers of the file as this node last read it: the record's, and
+// the section's when the read brought one.
+CallerTable known_callers() {
+  if (booth.bytes_length == 0 || booth.bytes_section == 0)
+    return CallerTable(booth.file, nullptr, 0);
+  return CallerTable(booth.file, data_file::section_entries(booth.bytes.data()),
+                     booth.bytes_section);
+}
+
+// Reads the file and takes it; false, with the record in memory kept, when
+// it cannot be read.
+bool read_and_take(const char* consequence) {
+  int section = 0;
+  if (data_file::read(booth.work, section, consequence) != data_file::ReadResult::read) {
+    booth.bytes_length = 0;
+    keep();
+    return false;
+  }
+  booth.bytes_section = section;
+  CallerTable callers(booth.work, data_file::section_entries(booth.bytes.data()), section);
+  take(booth.work, shown_of(callers));
+  return true;
 }
 
 // A change's own refusals, which od_update_shared hands back as they are.
@@ -202,11 +242,12 @@ struct Commit {
   Outcome out;
   data_file::Shape shape = data_file::Shape::poll_file;
   std::size_t size = 0;  // the file's length as found
+  Shown seen;            // its callers as the change leaves them
 };
 
 // Makes the commit's change on the file's bytes, under the lock. The
-// record it leaves goes to booth.work, for the caller to be shown once it
-// is saved.
+// record it leaves goes to booth.work, for the caller to be shown once it is
+// saved.
 int make_change(void* data, std::size_t* length, void* context) {
   Commit& k = *static_cast<Commit*>(context);
   auto* bytes = static_cast<std::uint8_t*>(data);
@@ -214,20 +255,34 @@ int make_change(void* data, std::size_t* length, void* context) {
   bool changed = false;
   if (*length == 0) {
     // No file (one removed during the session, or the first of all): made
-    // from the record in memory.
-    booth.work = booth.file;
-    *length = data_file::kRecordSize;
+    // from the record in memory, or, when the file held callers past the
+    // record's, from the file as this node last read it, which is whole.
+    if (booth.bytes_section > 0 && booth.bytes_length > 0) {
+      std::memcpy(bytes, booth.bytes.data(), booth.bytes_length);
+      *length = booth.bytes_length;
+    } else {
+      std::memcpy(bytes, &booth.file, sizeof booth.file);
+      *length = data_file::kRecordSize;
+    }
     changed = true;
-  } else {
-    k.shape = data_file::examine(std::span<const std::uint8_t>(bytes, *length));
-    if (k.shape != data_file::Shape::poll_file) return kNotAPollFile;
-    std::memcpy(&booth.work, bytes, sizeof booth.work);
-    data_file::mend(booth.work);
   }
-  k.out = apply(booth.work, k.change);
-  if (!k.out.changed && !changed) return kNothingToWrite;
-  std::memcpy(bytes, &booth.work, sizeof booth.work);
-  return 0;
+  data_file::Examined seen = data_file::examine(std::span<const std::uint8_t>(bytes, *length));
+  k.shape = seen.shape;
+  if (seen.shape != data_file::Shape::poll_file) return kNotAPollFile;
+  std::memcpy(&booth.work, bytes, sizeof booth.work);
+  data_file::mend(booth.work);
+  CallerTable callers(booth.work, data_file::section_entries(bytes), seen.section_count);
+  k.out = apply(booth.work, callers, k.change);
+  k.seen = shown_of(callers);
+
+  if (k.out.changed || changed) {
+    std::memcpy(bytes, &booth.work, sizeof booth.work);
+    const int count = callers.section_count();
+    *length = data_file::length_with(*length, count);
+    if (*length > data_file::kRecordSize + data_file::kTailKept)
+      data_file::seal_section(bytes, count);
+  }
+  return k.out.changed || changed ? 0 : kNothingToWrite;
 }
 
 // The change the file did not take is not made, in memory either: the
@@ -236,14 +291,10 @@ int make_change(void* data, std::size_t* length, void* context) {
 Outcome refused(const Commit& k, int err, const char* consequence) {
   booth.save.last_unsaved = true;
   if (err == kNotAPollFile) data_file::report_shape(k.shape, k.size, consequence);
-  poll_record& now = booth.work;
   // A file the kit could not replace is shown as it is; while another node
   // keeps the lock it stays as last read, without a second wait.
-  if (err != EAGAIN && err != kNotAPollFile &&
-      data_file::read(now, consequence) == data_file::ReadResult::read)
-    take(now);
-  else
-    take(booth.file);
+  if (err != EAGAIN && err != kNotAPollFile) (void)read_and_take(consequence);
+  else keep();
   return {};
 }
 
@@ -256,7 +307,15 @@ Outcome commit(const Change& c) {
   Commit k{c};
   int err = od_update_shared(data_file::kName, data_file::kMost, make_change, &k);
   if (err != 0 && err != kNothingToWrite) return refused(k, err, "the change was not saved");
-  take(booth.work);
+  take(booth.work, k.seen);
+  if (k.out.gave_up[0] != '\0') {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "every place of the caller table was taken: \"%.35s\", who holds no vote on a "
+                  "question in it, gave theirs up to \"%.35s\"",
+                  k.out.gave_up, c.caller);
+    data_file::report(line);
+  }
   return k.out;
 }
 
@@ -280,15 +339,10 @@ Change on_question(ChangeKind kind, int topic) {
 
 }  // namespace
 
-namespace {
-
-// The length of text, a field of size bytes that may lack its NUL.
 std::size_t field_length(const char* text, std::size_t size) {
   const void* nul = std::memchr(text, '\0', size);
   return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
 }
-
-}  // namespace
 
 bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_size) {
   std::size_t na = field_length(a, a_size);
@@ -296,9 +350,15 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
   return na == nb && std::memcmp(a, b, na) == 0;
 }
 
-void load_file() {
+void load_file(const char* caller) {
   std::memset(&booth.file, 0, sizeof booth.file);
-  booth.caller.set = false;
+  booth.bytes_length = 0;
+  booth.bytes_section = 0;
+  // The caller is looked for as the file is read: among 10,000 callers the
+  // search is made once.
+  booth.caller.set = caller != nullptr;
+  if (caller != nullptr) odt::copy_text(booth.caller.name, kNameSize, caller);
+  booth.caller.index = -1;
   booth.save.can_save = false;
   booth.save.last_unsaved = false;
   constexpr const char* kCannotSave = "the booth cannot save this session";
@@ -309,7 +369,7 @@ void load_file() {
   Commit k{none};
   int err = od_update_shared(data_file::kName, data_file::kMost, make_change, &k);
   if (err == 0 || err == kNothingToWrite) {
-    take(booth.work);
+    take(booth.work, k.seen);
     booth.save.can_save = true;
     return;
   }
@@ -317,12 +377,11 @@ void load_file() {
     // Its questions cannot be shown, and a file written from an empty
     // record would lose them.
     data_file::report_shape(k.shape, k.size, kCannotSave);
-    take(booth.file);
+    take(booth.file, Shown{});
     return;
   }
   // The file may still be read: the session shows it and keeps nothing.
-  if (data_file::read(booth.work, kCannotSave) == data_file::ReadResult::read) take(booth.work);
-  else take(booth.file);
+  if (!read_and_take(kCannotSave)) take(booth.file, Shown{});
   if (!booth.data_file.told_cannot_save) data_file::report(kCannotSave);
   booth.data_file.told_cannot_save = true;
 }
@@ -332,13 +391,8 @@ bool booth_can_save() { return booth.save.can_save; }
 bool last_change_unsaved() { return booth.save.last_unsaved; }
 
 void reload_record() {
-  if (data_file::read(booth.work, "the questions shown are as last read") !=
-      data_file::ReadResult::read) {
-    // A file removed meanwhile is made again by the next commit.
-    take(booth.file);
-    return;
-  }
-  take(booth.work);
+  // A file removed meanwhile is made again by the next commit.
+  if (!read_and_take("the questions shown are as last read")) return;
   // Only a file replaced from elsewhere, or one that could not take the
   // caller's entry, lacks a caller who was entered. The entry is tried
   // again while changes are saved; after one that was not, the caller's
@@ -353,12 +407,17 @@ void save_file() {
 }
 
 int enter_caller(const char* name) {
+  const bool looked_for = booth.caller.set && same_name(booth.caller.name, kNameSize, name, kNameSize);
   booth.caller.set = true;
   odt::copy_text(booth.caller.name, kNameSize, name);
   booth.save.last_unsaved = false;
-  // A caller already in the record just read needs no commit; a booth that
-  // found it cannot save does not wait for the lock once more.
-  booth.caller.index = find_caller(booth.file, booth.caller.name);
+  // A caller already in the file just read needs no commit (nor a second
+  // search when the load looked for them); a booth that found it cannot
+  // save does not wait for the lock once more.
+  if (!looked_for || booth.caller.index < 0) {
+    booth.caller.index = -1;
+    take(booth.file, shown_of(known_callers()));
+  }
   if (booth.caller.index >= 0) return booth.caller.index;
   if (!booth.save.can_save) {
     booth.save.last_unsaved = true;
@@ -369,9 +428,10 @@ int enter_caller(const char* name) {
 }
 
 bool caller_voted(int q) {
-  return booth.caller.index >= 0 && q >= 0 && q < maxquest &&
-         booth.file.voted[booth.caller.index][q] != 0;
+  return booth.caller.index >= 0 && q >= 0 && q < maxquest && booth.shown.flags[q] != 0;
 }
+
+int visitors() { return booth.shown.visitors; }
 
 int cast_vote(int topic, int choice) {
   booth.save.last_unsaved = false;

@@ -55,6 +55,9 @@ static_assert(offsetof(poll_record, reserved_tail) == 31848);
 
 // The record in memory is booth.file (poll/booth.h).
 
+// The length of text, a field of size bytes that may lack its NUL.
+[[nodiscard]] std::size_t field_length(const char* text, std::size_t size);
+
 // True when two texts of the given capacities hold the same characters up to
 // their NULs (or the end of the field, whichever comes first).
 [[nodiscard]] bool same_name(const char* a, std::size_t a_size, const char* b,
@@ -85,7 +88,8 @@ static_assert(offsetof(poll_record, reserved_tail) == 31848);
 // save: whether it can lock the file and make a new one beside it. A file
 // that is there but cannot be read is left alone, and the session runs on
 // an empty record. What keeps the booth from saving goes to the sysop's log.
-void load_file();
+// With caller, looks for them as it reads, for enter_caller of that name.
+void load_file(const char* caller = nullptr);
 
 // False when load_file found that no change of this session can be saved.
 [[nodiscard]] bool booth_can_save();
@@ -110,6 +114,10 @@ void save_file();
 
 // True when the booth's caller has voted on question slot q.
 [[nodiscard]] bool caller_voted(int q);
+
+// How many callers the file held when last read or written: the record's
+// and those after them.
+[[nodiscard]] int visitors();
 
 // The booth's caller votes once on live question topic for its answer
 // choice. The question's slot in the record afterwards, or -1 when the vote

@@ -1,7 +1,9 @@
 #include "poll/results_export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "doorkit/od.h"
 #include "doorkit/text/cp437.h"
@@ -88,14 +90,15 @@ class AnsWriter final : public TextWriter {
   int current_ = -1;
 };
 
-void write_table(const poll_record& r, TableWriter& out) {
+void write_table(const Polls& polls, TableWriter& out) {
+  const poll_record& r = polls.record;
   out.colour(10);
   char line[80];
-  std::snprintf(line, sizeof line, "%d ", r.num_users);
+  std::snprintf(line, sizeof line, "%d ", polls.visitors);
   out.text(line);
   out.colour(15);
-  out.text(r.num_users == 1 ? "User has visited the Voting Booths."
-                            : "Users have visited the Voting Booths.");
+  out.text(polls.visitors == 1 ? "User has visited the Voting Booths."
+                               : "Users have visited the Voting Booths.");
   out.line_end();
   if (r.num_questions == 0) {
     out.line_end();
@@ -111,11 +114,13 @@ void write_table(const poll_record& r, TableWriter& out) {
 }
 
 // A JSON string: quote and backslash escaped, control bytes as \u00XX,
-// code page 437 as UTF-8, whatever the record holds.
-void json_string(std::FILE* out, const char* text) {
+// code page 437 as UTF-8, whatever the record holds; at most size bytes of
+// text, up to its NUL.
+void json_string(std::FILE* out, const char* text,
+                 std::size_t size = static_cast<std::size_t>(-1)) {
   ByteOut bytes(out, true);
   std::fputc('"', out);
-  for (const char* p = text; *p; ++p) {
+  for (const char* p = text; static_cast<std::size_t>(p - text) < size && *p; ++p) {
     auto b = static_cast<unsigned char>(*p);
     if (b == '"' || b == '\\') std::fprintf(out, "\\%c", b);
     else if (odt::is_control_byte(b)) std::fprintf(out, "\\u%04x", b);
@@ -125,8 +130,52 @@ void json_string(std::FILE* out, const char* text) {
   std::fputc('"', out);
 }
 
-void write_json(const poll_record& r, std::FILE* out) {
-  std::fprintf(out, "{\n  \"visitors\": %d,\n  \"questions\": [", r.num_users);
+// The board that sent a caller: the text in brackets before the name
+// ("[NOB]bob" came from NOB); empty for the board's own callers.
+std::string_view board_of(const char* name) {
+  std::string_view whole(name, field_length(name, kNameSize));
+  if (whole.empty() || whole.front() != '[') return {};
+  std::size_t close = whole.find(']');
+  return close == std::string_view::npos ? std::string_view{} : whole.substr(1, close - 1);
+}
+
+// Each caller's name and board, then how many callers each board sent, the
+// boards in the order of their names.
+void write_callers(const CallerTable& callers, std::FILE* out) {
+  const int n = callers.count();
+  std::fputs(",\n  \"callers\": [", out);
+  for (int u = 0; u < n; ++u) {
+    std::fputs(u ? ",\n    {\"name\": " : "\n    {\"name\": ", out);
+    json_string(out, callers.name(u), kNameSize);
+    std::string_view board = board_of(callers.name(u));
+    std::fputs(", \"board\": ", out);
+    json_string(out, board.data(), board.size());
+    std::fputc('}', out);
+  }
+  std::fputs(n ? "\n  ]" : "]", out);
+  // The callers in the order of their boards: each board's callers in a row.
+  auto& order = booth.order;
+  for (int u = 0; u < n; ++u) order[static_cast<std::size_t>(u)] = u;
+  std::stable_sort(order.begin(), order.begin() + n, [&](int a, int b) {
+    return board_of(callers.name(a)) < board_of(callers.name(b));
+  });
+  std::fputs(",\n  \"boards\": [", out);
+  int boards = 0;
+  for (int i = 0; i < n;) {
+    std::string_view board = board_of(callers.name(order[static_cast<std::size_t>(i)]));
+    int j = i;
+    while (j < n && board_of(callers.name(order[static_cast<std::size_t>(j)])) == board) ++j;
+    std::fputs(boards++ ? ",\n    {\"board\": " : "\n    {\"board\": ", out);
+    json_string(out, board.data(), board.size());
+    std::fprintf(out, ", \"callers\": %d}", j - i);
+    i = j;
+  }
+  std::fputs(boards ? "\n  ]" : "]", out);
+}
+
+void write_json(const Polls& polls, std::FILE* out) {
+  const poll_record& r = polls.record;
+  std::fprintf(out, "{\n  \"visitors\": %d,\n  \"questions\": [", polls.visitors);
   for (int q = 0; q < r.num_questions; ++q) {
     std::fprintf(out, "%s\n    {\n      \"number\": %d,\n      \"question\": ", q ? "," : "", q + 1);
     json_string(out, r.quest_text[q]);
@@ -140,7 +189,9 @@ void write_json(const poll_record& r, std::FILE* out) {
     }
     std::fputs(r.quest_num_ans[q] ? "\n      ]\n    }" : "]\n    }", out);
   }
-  std::fputs(r.num_questions ? "\n  ]\n}\n" : "]\n}\n", out);
+  std::fputs(r.num_questions ? "\n  ]" : "]", out);
+  if (polls.callers != nullptr) write_callers(*polls.callers, out);
+  std::fputs("\n}\n", out);
 }
 
 const char* value_of(const char* arg, const char* name) {
@@ -160,24 +211,24 @@ int refuse(const char* what, const char* arg) {
 
 }  // namespace
 
-void write_export(const poll_record& r, ExportForm form, bool utf8, std::FILE* out) {
+void write_export(const Polls& polls, ExportForm form, bool utf8, std::FILE* out) {
   switch (form) {
     case ExportForm::text: {
       TextWriter writer(out, utf8);
-      write_table(r, writer);
+      write_table(polls, writer);
       break;
     }
     case ExportForm::ans: {
       AnsWriter writer(out, utf8);
-      write_table(r, writer);
+      write_table(polls, writer);
       writer.finish();
       break;
     }
     case ExportForm::json:
-      write_json(r, out);
+      write_json(polls, out);
       break;
     case ExportForm::html:
-      write_html(r, out);
+      write_html(polls.record, polls.visitors, out);
       break;
   }
 }
@@ -193,6 +244,7 @@ bool results_wanted(int argc, char** argv) {
 int results_main(int argc, char** argv) {
   ExportForm form = ExportForm::text;
   bool utf8 = false;
+  bool callers = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* v = nullptr;
@@ -208,12 +260,19 @@ int results_main(int argc, char** argv) {
       if (std::strcmp(v, "cp437") == 0) utf8 = false;
       else if (std::strcmp(v, "utf8") == 0) utf8 = true;
       else return refuse("bad charset for the results", arg);
+    } else if (std::strcmp(arg, "--callers") == 0) {
+      callers = true;
     } else {
       return refuse("not an option of --results", arg);
     }
   }
+  if (callers && form != ExportForm::json) {
+    od_log("--callers goes with --results=json (try --help)");
+    return 2;
+  }
 
-  switch (data_file::read(booth.file, "no results were written")) {
+  int section = 0;
+  switch (data_file::read(booth.file, section, "no results were written")) {
     case data_file::ReadResult::read:
       break;
     case data_file::ReadResult::missing:
@@ -222,7 +281,8 @@ int results_main(int argc, char** argv) {
     case data_file::ReadResult::failed:
       return kExportNoData;
   }
-  write_export(booth.file, form, utf8, stdout);
+  const CallerTable table(booth.file, data_file::section_entries(booth.bytes.data()), section);
+  write_export({booth.file, table.count(), callers ? &table : nullptr}, form, utf8, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     od_log("cannot write the results: %s", std::strerror(errno));
     return kExportNotWritten;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "poll/callers.h"
 #include "poll/record.h"
 
 namespace ballotry {
@@ -21,16 +22,26 @@ enum class ExportForm {
 constexpr int kExportNoData = 20;      // BALLOTRY.DAT missing or unreadable
 constexpr int kExportNotWritten = 21;  // the results could not be written out
 
-// Writes the results of record r in form to out; text and ans in code page
+// What the results are written from: the record, how many callers the file
+// holds, and for a list of them (JSON only) the callers themselves.
+struct Polls {
+  const poll_record& record;
+  int visitors = 0;
+  const CallerTable* callers = nullptr;
+};
+
+// Writes the results of polls in form to out; text and ans in code page
 // 437, or UTF-8 when utf8 is set (JSON and HTML are always UTF-8).
-void write_export(const poll_record& r, ExportForm form, bool utf8, std::FILE* out);
+void write_export(const Polls& polls, ExportForm form, bool utf8, std::FILE* out);
 
 // True when the command line asks for the results ("--results" or
 // "--results=FORM" among the options) rather than a session.
 [[nodiscard]] bool results_wanted(int argc, char** argv);
 
-// Reads the options "--results[=text|ans|json|html]" and "--charset=cp437|utf8",
-// then BALLOTRY.DAT, and writes the results to standard output. Returns the
+// Reads the options "--results[=text|ans|json|html]", "--charset=cp437|utf8"
+// and, with JSON, "--callers" (each caller's name and board, and the count
+// of callers of each board), then BALLOTRY.DAT, and writes the results to
+// standard output. Returns the
 // exit code: 0, kExportNoData or kExportNotWritten after one line on
 // standard error, or 2 for an option it does not know.
 [[nodiscard]] int results_main(int argc, char** argv);

@@ -112,11 +112,11 @@ void question(std::FILE* out, const poll_record& r, int q) {
 
 }  // namespace
 
-void write_html(const poll_record& r, std::FILE* out) {
+void write_html(const poll_record& r, int visitors, std::FILE* out) {
   std::fputs(kHead, out);
-  std::fprintf(out, "<p class=\"visitors\">%d %s</p>\n", r.num_users,
-               r.num_users == 1 ? "User has visited the Voting Booths."
-                                : "Users have visited the Voting Booths.");
+  std::fprintf(out, "<p class=\"visitors\">%d %s</p>\n", visitors,
+               visitors == 1 ? "User has visited the Voting Booths."
+                             : "Users have visited the Voting Booths.");
   if (r.num_questions == 0) std::fputs("<p>No Questions to choose from.</p>\n", out);
   for (int q = 0; q < r.num_questions; ++q) question(out, r, q);
   std::fputs(kTail, out);

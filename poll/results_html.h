@@ -15,6 +15,6 @@ namespace ballotry {
 // Writes the page for record r to out. Every text of the record is written
 // as text alone, whatever bytes it holds: code page 437 as UTF-8, markup
 // characters as references, control bytes as '?'.
-void write_html(const poll_record& r, std::FILE* out);
+void write_html(const poll_record& r, int visitors, std::FILE* out);
 
 }  // namespace ballotry

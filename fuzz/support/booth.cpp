@@ -1,8 +1,11 @@
 #include "fuzz/support/booth.h"
 
+#include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "fuzz/support/session.h"
+#include "poll/data_file.h"
 #include "poll/record.h"
 #include "poll/session.h"
 
@@ -62,6 +65,9 @@ std::string sample_poll() {
 
 const char* poll_file_fault(const std::string& bytes) {
   if (bytes.size() < sizeof(poll_record)) return "the file is shorter than one record";
+  const auto file = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (data_file::examine(file).shape != data_file::Shape::poll_file)
+    return "the file is not one the booth takes (its length or its callers' section)";
   poll_record r;
   std::memcpy(&r, bytes.data(), sizeof r);
   if (r.num_questions < 0 || r.num_questions > maxquest) return "question count out of range";

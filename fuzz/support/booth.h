@@ -17,8 +17,9 @@ int run_booth(odp::fake::World& world);
 std::string sample_poll();
 
 // Null when BALLOTRY.DAT holds a record that every operation of the booth
-// may rely on (counts within their limits, every live text terminated), else
-// what is wrong with it. Bytes past the record are the board's own.
+// may rely on (counts within their limits, every live text terminated, and
+// a length and a callers' section it takes), else what is wrong with it.
+// Bytes past the record, up to the section, are the board's own.
 const char* poll_file_fault(const std::string& bytes);
 
 // Null when the tallies of a sound record agree, else what disagrees: every

@@ -289,7 +289,7 @@ TEST(Ballotry_CommandLine, HelpVersionAndRefusalAreTheBooths) {
                   "\n"
                   "Options (before the directory):\n") +
       kKitOptions +
-      "  --results[=text|ans|json|html] [--charset=utf8]\n"
+      "  --results[=text|ans|json|html] [--charset=utf8] [--callers]\n"
       "                      writes the polls of BALLOTRY.DAT in this directory to\n"
       "                      standard output and ends: no session, no drop file\n" +
       kHelpAndVersion;

@@ -174,3 +174,23 @@ TEST(LineE2E_Rlogin, ABadAllowListEndsTheDoorBeforeItTouchesTheLine) {
             "ballotry: bad allow list '--allow=10.0.0.0/33': give addresses with an optional "
             "/BITS, separated by commas\n");
 }
+
+// Anyone an allowed board lets through can make up names: 200 of them, who
+// never vote, once took every place of the caller table and closed the
+// booth to everyone after them. A real caller is served.
+TEST(LineE2E_Rlogin, MadeUpNamesDoNotCloseTheBooth) {
+  TempDir dir;
+  for (int n = 0; n < 200; ++n) {
+    RloginCall call(dir, {});
+    ASSERT_TRUE(call.door);
+    call.board.send(rlogin_handshake("", "[FAKE]Name " + std::to_string(n), "dumb"));
+    ASSERT_EQ(call.visit(), 10) << n << ": " << visible(call.board.got());
+  }
+  RloginCall call(dir, {});
+  ASSERT_TRUE(call.door);
+  call.board.send(rlogin_handshake("", "[BBS1]Jane Doe", "dumb"));
+  ASSERT_TRUE(call.board.read_until("201 Users have visited")) << visible(call.board.got());
+  call.board.send("Q");
+  EXPECT_EQ(call.door->wait_exit(), 10);
+  EXPECT_EQ(dir.read("stderr.txt"), "");
+}

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/poll/callers_image.h"
 #include "tests/poll/door_steps.h"
 #include "tests/poll/poll_image.h"
 #include "tests/poll/poll_rules.h"
@@ -119,11 +120,16 @@ void run_caller(const std::filesystem::path& dir, int node, Session& s) {
   s.output = door.output();
 }
 
-TEST(MultiNode_Booth, EightDoorsAtOnceLoseNoVoteAnswerQuestionOrCaller) {
+// Eight doors on a poll file that holds prefill callers before them, who
+// never voted; with more than the record's 200, the eight are in its section.
+void eight_doors_at_once(int prefill) {
   TempDir dir;
   Image seed;
   seed.add_question("Seed Poster", "Seed one?", {"a", "b"});
   seed.add_question("Seed Poster", "Seed two?", {"c"});
+  for (int u = 0; u < prefill; ++u)
+    callers_image::add_caller(seed, "Earlier Caller " + std::to_string(u), false);
+  if (callers_image::section_count(seed) > 0) callers_image::seal(seed);
   dir.write("BALLOTRY.DAT", seed.bytes);
   for (int node = 1; node <= kNodes; ++node) {
     std::filesystem::create_directory(dir.path() / ("node" + std::to_string(node)));
@@ -145,11 +151,12 @@ TEST(MultiNode_Booth, EightDoorsAtOnceLoseNoVoteAnswerQuestionOrCaller) {
   Image out(dir.read("BALLOTRY.DAT"));
   ASSERT_EQ(poll_rules::faults(out), "");
 
-  // Every caller once, in some order.
-  ASSERT_EQ(out.i16(num_users()), kNodes);
+  // Every caller once, in some order, after the ones before them.
+  ASSERT_EQ(callers_image::callers(out), prefill + kNodes);
   std::map<std::string, int> index;
-  for (int u = 0; u < kNodes; ++u) index[out.text(user(u))] = u;
+  for (int u = prefill; u < prefill + kNodes; ++u) index[callers_image::name_of(out, u)] = u;
   for (int node = 1; node <= kNodes; ++node) ASSERT_EQ(index.count(name_of(node)), 1u);
+  auto flag = [&](int node, int q) { return callers_image::flag_of(out, index[name_of(node)], q); };
 
   // The seed questions with every vote and every "Other" answer.
   ASSERT_EQ(out.i16(num_questions()), 2 + kNodes);
@@ -181,19 +188,23 @@ TEST(MultiNode_Booth, EightDoorsAtOnceLoseNoVoteAnswerQuestionOrCaller) {
     for (int node = 1; node <= kNodes; ++node) {
       bool did = sessions[node].voted_on.count(text) == 1;
       shown += did;
-      EXPECT_EQ(out.byte(voted(index[name_of(node)], q)), did ? 1 : 0)
-          << name_of(node) << " on " << text;
+      EXPECT_EQ(flag(node, q), did ? 1 : 0) << name_of(node) << " on " << text;
     }
     EXPECT_EQ(out.i16(total_votes(q)), shown) << text;
     EXPECT_EQ(out.i16(votes(q, 0)), shown) << text;
   }
   EXPECT_EQ(posted.size(), static_cast<std::size_t>(kNodes));
   for (int node = 1; node <= kNodes; ++node) {
-    for (int q = 0; q < 2; ++q)
-      EXPECT_EQ(out.byte(voted(index[name_of(node)], q)), 1) << name_of(node) << " on seed " << q;
+    for (int q = 0; q < 2; ++q) EXPECT_EQ(flag(node, q), 1) << name_of(node) << " on seed " << q;
     // A caller's own question was live when they began to vote on others.
     EXPECT_TRUE(sessions[node].voted_on.count("Question of " + name_of(node) + "?")) << node;
   }
+}
+
+TEST(MultiNode_Booth, EightDoorsAtOnceLoseNoVoteAnswerQuestionOrCaller) { eight_doors_at_once(0); }
+
+TEST(MultiNode_Booth, EightDoorsAtOnceLoseNothingOfCallersPastTheRecords200) {
+  eight_doors_at_once(9000);
 }
 
 }  // namespace

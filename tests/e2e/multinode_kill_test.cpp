@@ -4,17 +4,21 @@
 // and at most the one change in flight is missing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/poll/callers_image.h"
 #include "tests/poll/door_steps.h"
 #include "tests/poll/poll_image.h"
 #include "tests/poll/poll_rules.h"
@@ -219,3 +223,98 @@ TEST(MultiNode_Kill, DoorKilledAtAnyMomentLeavesAWholeRecordMissingAtMostTheChan
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kStrace = "/usr/bin/strace";
+
+// The door killed as it enters each write of its commits of a poll file
+// that holds 9,999 callers past which Kim comes as the 10,000th, then
+// votes: killed at the first call of syscall after skip of them, or not at
+// all when the session makes fewer. The door's exit code and what the caller
+// was shown.
+struct KilledAt {
+  int exit_code = 0;
+  std::string output;
+};
+
+KilledAt kill_at_call(const std::filesystem::path& dir, const std::string& syscall, int nth) {
+  SpawnedDoor door(kStrace, dir,
+                   {"-qq", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
+                    "inject=" + syscall + ":signal=KILL:when=" + std::to_string(nth), BALLOTRY_BIN},
+                   (dir / "stderr.txt").string());
+  Caller c(door);
+  c.stop_when([&] { return door.wait_exit(std::chrono::milliseconds(0)) != -1000; });
+  static constexpr std::pair<const char*, const char*> script[] = {
+      {"", " "}, {kMenu, "V"}, {kChooser, "1\r"}, {kAnswer, "2\r"}, {kContinue, " "},
+      {kChooser, "\r"}, {kMenu, "Q"},
+  };
+  for (const auto& [text, keys] : script) {
+    if (!c.sees(text, std::chrono::seconds(20))) break;
+    c.types(keys);
+  }
+  KilledAt run;
+  run.exit_code = door.wait_exit(std::chrono::seconds(20));
+  (void)door.read_until("\x01\x02 never sent", std::chrono::milliseconds(20));
+  run.output = door.output();
+  return run;
+}
+
+}  // namespace
+
+// A commit's every write, sync, cut and rename, each in turn the moment the
+// door is killed: the file is always the one before the commit or the one
+// after, with every caller's section whole, and the caller is never shown a
+// vote the file lacks.
+TEST(MultiNode_Kill, KilledAtEachWriteOfACommitAtTenThousandCallersTheFileIsOldOrNew) {
+  if (::access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  // The leak check of a sanitizer build traces the process itself, which it
+  // cannot under strace.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_before = asan != nullptr ? asan : "";
+  ::setenv("ASAN_OPTIONS", (asan_before + (asan_before.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  struct PutBack {
+    const char* was;
+    std::string value;
+    ~PutBack() {
+      if (was != nullptr) ::setenv("ASAN_OPTIONS", value.c_str(), 1);
+      else ::unsetenv("ASAN_OPTIONS");
+    }
+  } put_back{asan, asan_before};
+  std::vector<callers_image::Caller> callers = callers_image::voters(9999);
+  const Image before = callers_image::house(callers);
+  callers.push_back({"Kim Kill", -1});
+  const Image entered = callers_image::house(callers);
+  callers.back().vote = 1;
+  const Image voted = callers_image::house(callers);
+
+  int kills = 0;
+  for (const char* syscall : {"pwrite64", "ftruncate", "fsync", "rename"}) {
+    for (int nth = 1;; ++nth) {
+      TempDir dir;
+      dir.write("DORINFO1.DEF", testing_support::dorinfo("Kim", "Kill", 2400, false));
+      dir.write("BALLOTRY.DAT", before.bytes);
+      KilledAt run = kill_at_call(dir.path(), syscall, nth);
+      const std::string at = std::string(syscall) + " " + std::to_string(nth);
+      ASSERT_TRUE(run.exit_code == 10 || run.exit_code == -SIGKILL)
+          << at << ": " << run.exit_code << "\n" << testing_support::visible(run.output);
+      Image out(dir.read("BALLOTRY.DAT"));
+      ASSERT_EQ(poll_rules::faults(out), "") << at;
+      const bool shown = run.output.find("Voting Results:") != std::string::npos;
+      if (out.bytes == voted.bytes) {
+        // Renamed, and killed before the caller was told.
+      } else {
+        ASSERT_FALSE(shown) << at << ": the caller was shown a vote the file lacks";
+        ASSERT_TRUE(out.bytes == before.bytes || out.bytes == entered.bytes)
+            << at << ": the file is neither the one before a commit nor the one after";
+      }
+      if (run.exit_code == 10) {
+        EXPECT_TRUE(out.bytes == voted.bytes) << at;
+        break;
+      }
+      ++kills;
+    }
+  }
+  std::printf("[ killed    ] at %d writes, syncs, cuts and renames\n", kills);
+  EXPECT_GE(kills, 8);
+}

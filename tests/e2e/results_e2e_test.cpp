@@ -10,6 +10,8 @@
 #include <string>
 
 #include "tests/e2e/door_alone.h"
+#include "tests/poll/booth_session.h"
+#include "tests/poll/callers_image.h"
 #include "tests/poll/poll_image.h"
 #include "tests/support/door_run.h"
 
@@ -154,6 +156,50 @@ TEST(ResultsE2E_Json, EmptyAndFullFilesParseWithTheirCounts) {
     ASSERT_EQ(std::system(check.c_str()), 0) << c.what << dir.read("parsed.txt") << r.out;
     EXPECT_EQ(dir.read("parsed.txt"), c.parsed) << c.what;
   }
+}
+
+// Callers of many boards, past the record's 200: every form counts them
+// all, and --callers lists each with their board and counts each board's.
+TEST(ResultsE2E_Json, CallersOfEveryBoardAreCountedAndListed) {
+  Image im;
+  im.add_question("[NOB]bob", "Cats?", {"yes"});
+  for (int n = 0; n < 600; ++n) {
+    const char* board = n % 3 == 0 ? "[NOB]" : n % 3 == 1 ? "[OWL2]" : "";
+    callers_image::add_caller(im, board + std::string("Caller ") + std::to_string(n), false);
+  }
+  callers_image::seal(im);
+  TempDir dir;
+  dir.write("BALLOTRY.DAT", im.bytes);
+  for (const char* form : {"--results", "--results=ans", "--results=html"}) {
+    Ran r = run_alone(dir, {form});
+    ASSERT_EQ(r.code, 0) << form << r.err;
+    EXPECT_NE(r.out.find("600"), std::string::npos) << form;
+    EXPECT_NE(booth_session::text_of(r.out).find("Users have visited"), std::string::npos) << form;
+  }
+  Ran r = run_alone(dir, {"--results=json", "--callers"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string check = "cd '" + dir.path().string() +
+                      "' && python3 -c '\n"
+                      "import json\n"
+                      "d = json.load(open(\"stdout.txt\", encoding=\"utf-8\"))\n"
+                      "print(d[\"visitors\"], len(d[\"callers\"]), d[\"callers\"][599])\n"
+                      "print(d[\"boards\"])\n"
+                      "' > parsed.txt 2>&1";
+  ASSERT_EQ(std::system(check.c_str()), 0) << dir.read("parsed.txt") << r.out;
+  EXPECT_EQ(dir.read("parsed.txt"),
+            "600 600 {'name': 'Caller 599', 'board': ''}\n"
+            "[{'board': '', 'callers': 200}, {'board': 'NOB', 'callers': 200}, "
+            "{'board': 'OWL2', 'callers': 200}]\n");
+  // Without it, no list: the visitors alone.
+  r = run_alone(dir, {"--results=json"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("\"visitors\": 600,"), std::string::npos);
+  EXPECT_EQ(r.out.find("\"callers\""), std::string::npos);
+  // The list is JSON's alone.
+  r = run_alone(dir, {"--results", "--callers"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("--callers goes with --results=json"), std::string::npos) << r.err;
 }
 
 TEST(ResultsE2E_Text, FormsOnStandardOutput) {

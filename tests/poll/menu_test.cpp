@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "tests/poll/booth_session.h"
+#include "tests/poll/callers_image.h"
 
 namespace {
 
@@ -240,9 +241,10 @@ TEST(Poll_Menu, ClosingLineWithAnEmptySystemName) {
   EXPECT_EQ(r.caller.substr(r.caller.size() - tail.size()), tail);
 }
 
-TEST(Poll_Menu, FullUserTableEndsANewCallersSessionWithCode12) {
-  Image full;
-  for (int u = 0; u < 200; ++u) full.add_user("Caller " + std::to_string(u));
+TEST(Poll_Menu, FullFileEndsANewCallersSessionWithCode12) {
+  // Every place is taken and every caller holds a vote, so none gives up
+  // their place.
+  Image full = callers_image::house(callers_image::voters(10000));
   Booth newcomer;
   newcomer.store(full);
   DoorRun r = newcomer.run({"Q"});
@@ -250,7 +252,7 @@ TEST(Poll_Menu, FullUserTableEndsANewCallersSessionWithCode12) {
   EXPECT_EQ(r.caller.find("Enter Command"), std::string::npos);
   EXPECT_EQ(newcomer.stored().bytes, full.bytes);
 
-  Booth known("Caller", "199");
+  Booth known("Caller", "9999");
   known.store(full);
   EXPECT_EQ(known.run({"Q"}).exit_code, 10);
   EXPECT_EQ(known.stored().bytes, full.bytes);

@@ -1,8 +1,11 @@
 // The rules every BALLOTRY.DAT keeps, checked on a file's bytes.
 #pragma once
 
+#include <set>
 #include <string>
 
+#include "poll/data_file.h"
+#include "tests/poll/callers_image.h"
 #include "tests/poll/poll_image.h"
 
 namespace poll_rules {
@@ -12,14 +15,19 @@ inline std::string faults(const poll_image::Image& im) {
   using namespace poll_image;
   std::string out;
   auto fault = [&out](const std::string& what) { out += what + "\n"; };
-  if (im.bytes.size() != kSize) {
+  // The record alone, or the record and the booth's section of callers.
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(im.bytes.data()), im.bytes.size());
+  if (im.bytes.size() != kSize &&
+      (im.bytes.size() < callers_image::kSectionAt ||
+       ballotry::data_file::examine(bytes).shape != ballotry::data_file::Shape::poll_file)) {
     fault("the file has " + std::to_string(im.bytes.size()) + " bytes");
     return out;
   }
   int questions = im.i16(num_questions());
-  int users = im.i16(num_users());
+  const int record_users = im.i16(num_users());
+  const int users = callers_image::callers(im);
   if (questions < 0 || questions > 20) fault("num_questions " + std::to_string(questions));
-  if (users < 0 || users > 200) fault("num_users " + std::to_string(users));
+  if (record_users < 0 || record_users > 200) fault("num_users " + std::to_string(record_users));
   if (!out.empty()) return out;
   for (int q = 0; q < questions; ++q) {
     std::string which = "question " + std::to_string(q) + ": ";
@@ -35,20 +43,20 @@ inline std::string faults(const poll_image::Image& im) {
             std::to_string(sum));
     int marked = 0;
     for (int u = 0; u < users; ++u) {
-      int flag = im.byte(voted(u, q));
+      int flag = callers_image::flag_of(im, u, q);
       if (flag > 1) fault(which + "flag " + std::to_string(flag));
       marked += flag;
     }
     if (marked != sum)
       fault(which + std::to_string(marked) + " callers marked, " + std::to_string(sum) + " votes");
   }
+  std::set<std::string> names;
   for (int u = 0; u < users; ++u) {
     for (int q = questions; q < 20; ++q)
-      if (im.byte(voted(u, q)) != 0)
+      if (callers_image::flag_of(im, u, q) != 0)
         fault("caller " + std::to_string(u) + " marked on free slot " + std::to_string(q));
-    for (int v = 0; v < u; ++v)
-      if (im.text(user(u)) == im.text(user(v)))
-        fault("callers " + std::to_string(v) + " and " + std::to_string(u) + " share a name");
+    if (!names.insert(callers_image::name_of(im, u)).second)
+      fault("caller " + std::to_string(u) + " shares a name with one before");
   }
   return out;
 }

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "doorkit/session.h"
 #include "poll/booth.h"
+#include "tests/poll/callers_image.h"
 #include "tests/poll/record_fixture.h"
 
 namespace {
@@ -91,7 +93,8 @@ TEST_F(Poll_Record, FileOfTheWrongSizeIsNeverRewritten) {
       {"one byte short", im.bytes.substr(0, kSize - 1),
        "/BALLOTRY.DAT: holds 31877 bytes, less than the poll record's 31878;"},
       {"more past the record than is kept", im.bytes + std::string(64 * 1024 + 1, 'x'),
-       "/BALLOTRY.DAT: holds 97415 bytes, more than the 97414 the door takes;"},
+       "/BALLOTRY.DAT: holds 97415 bytes, more than the poll record's 31878 and the 65536 kept "
+       "past it, and no callers' section; it is left as it is"},
   };
   for (const Case& c : cases) {
     fresh_booth();
@@ -254,15 +257,71 @@ TEST_F(Poll_Record, NewCallerStartsWithNoFlagsEvenOverLeftovers) {
   for (int q = 0; q < 20; ++q) EXPECT_EQ(booth.file.voted[1][q], 0) << q;
 }
 
-TEST_F(Poll_Record, FullUserTableTakesKnownCallersOnly) {
-  Image im;
-  for (int u = 0; u < 200; ++u) im.add_user("Caller " + std::to_string(u));
+// Every place of the file taken: 10,000 callers, each with a vote on the one
+// question, but those that cases take back.
+using callers_image::Caller;
+using callers_image::house;
+using callers_image::voters;
+
+TEST_F(Poll_Record, FileOfCallersWhoAllHoldVotesTakesKnownCallersOnly) {
+  Image im = house(voters(10000));
   put_file(im);
   load_file();
-  EXPECT_EQ(enter_caller("Caller 199"), 199);
-  EXPECT_EQ(enter_caller("Caller 200"), -1);
-  EXPECT_EQ(booth.file.num_users, 200);
+  EXPECT_EQ(enter_caller("Caller 9999"), 9999);
+  EXPECT_EQ(enter_caller("Caller 10000"), -1);
+  EXPECT_FALSE(last_change_unsaved()) << "a full file is no fault of the file";
+  EXPECT_EQ(visitors(), 10000);
   EXPECT_EQ(saved().bytes, im.bytes);
+}
+
+// The oldest caller without a vote on a question still in the file gives
+// up their place; the callers after them move up, so the callers stay in
+// the order they came, and the newcomer comes last.
+TEST_F(Poll_Record, FullFileGivesAPlaceOfACallerWithoutVotesToANewcomer) {
+  struct Case {
+    const char* what;
+    std::vector<int> without;  // callers who never voted
+    int gives_up;              // the caller whose place goes
+  } const cases[] = {
+      {"one in the record's table", {7}, 7},
+      {"one in the section", {5000}, 5000},
+      {"the oldest of two", {9000, 150}, 150},
+      {"the record's last, the section's first moving up", {199}, 199},
+  };
+  for (const Case& c : cases) {
+    fresh_booth();
+    std::vector<Caller> callers = voters(10000);
+    for (int u : c.without) callers[static_cast<std::size_t>(u)].vote = -1;
+    put_file(house(callers));
+    load_file();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(enter_caller("Newcomer"), 9999) << c.what;
+    std::string log = testing::internal::GetCapturedStderr();
+    callers.erase(callers.begin() + c.gives_up);
+    callers.push_back({"Newcomer", -1});
+    EXPECT_TRUE(on_disk().bytes == house(callers).bytes) << c.what;
+    EXPECT_EQ(visitors(), 10000) << c.what;
+    EXPECT_NE(log.find("/BALLOTRY.DAT: every place of the caller table was taken: \"Caller " +
+                       std::to_string(c.gives_up) +
+                       "\", who holds no vote on a question in it, gave theirs up to "
+                       "\"Newcomer\""),
+              std::string::npos)
+        << c.what << ": " << log;
+  }
+
+  // Only the questions still in the file count: a vote on one since removed
+  // is no vote.
+  fresh_booth();
+  Image im = house(voters(10000));
+  im.add_question("Caller 1", "Dogs?", {"yes"});
+  im.byte(voted(12, 0), 0);
+  im.byte(voted(12, 1), 1);
+  im.i16(total_votes(1), 1);
+  im.i16(num_questions(), 1);
+  put_file(im);
+  load_file();
+  EXPECT_EQ(enter_caller("Newcomer"), 9999);
+  EXPECT_EQ(on_disk().text(user(12)), "Caller 13");
 }
 
 TEST_F(Poll_Record, VoteRaisesTheFlagAndBothCountsTogether) {

@@ -103,12 +103,13 @@ std::string exported(const std::filesystem::path& dir, ExportForm form, bool utf
   auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   static poll_record r;
-  EXPECT_EQ(data_file::read(r, "no results were written"), data_file::ReadResult::read);
+  int section = 0;
+  EXPECT_EQ(data_file::read(r, section, "no results were written"), data_file::ReadResult::read);
   std::filesystem::current_path(old);
   char* buf = nullptr;
   std::size_t size = 0;
   std::FILE* out = ::open_memstream(&buf, &size);
-  write_export(r, form, utf8, out);
+  write_export({r, r.num_users + section}, form, utf8, out);
   std::fclose(out);
   std::string s(buf, size);
   std::free(buf);

@@ -2,13 +2,13 @@
 // default and that someone sends from outside — a hang-up (SIGHUP), a
 // request to stop (SIGTERM, SIGINT, SIGQUIT), the user signals, the alarms
 // and timers, the CPU limit's warning (SIGXCPU), a power failure, the
-// real-time signals but the one of the platform's own waits — sets a flag that the kernel reads, so the session ends
-// in order through od_exit: the terminal line's modes back, the polls saved,
-// the drop file written. The kit takes each only while it still does what
-// it does by default when the session opens: a signal the door handles or
-// ignores itself stays the door's, and one the board handed over ignored
-// stays ignored, except the first three, which are the board's own way to
-// stop a door.
+// real-time signals but the one of the platform's own waits — sets a flag
+// that the kernel reads, so the session ends in order through od_exit: the
+// terminal line's modes back, the polls saved, the drop file written. The
+// kit takes each only while it still does what it does by default when the
+// session opens: a signal the door handles or ignores itself stays the
+// door's, and one the board handed over ignored stays ignored, except the
+// first three, which are the board's own way to stop a door.
 //
 // A broken connection (SIGPIPE) and a file grown past its limit (SIGXFSZ)
 // do not kill the door: the write that met them fails and says so (the line
