@@ -296,8 +296,10 @@ class Sender {
   }
 
   // Hands bytes of the file to the emulator, up to an end-of-file mark;
-  // false when one ended the file. A mark that stands as an argument byte
-  // of an AVATAR command (a colour, a repeated character) is the command's.
+  // false when one ended the file. For an AVATAR caller, a mark that stands
+  // as an argument byte of an AVATAR command (a colour, a repeated
+  // character) is the command's; any other caller's terminal takes no
+  // AVATAR command, so there a mark ends the file wherever it stands.
   bool show(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return true;
     at_line_end_ = bytes.back() == kLineFeed;
@@ -306,6 +308,7 @@ class Sender {
     while (next_mark_ < end) {
       const std::size_t mark = next_mark_;
       add(std::span<const std::uint8_t>(block_.data() + at, mark - at));
+      if (!od_control.od_avatar) return false;
       flush();
       emu::catch_up();
       if (session().display.emulator.avatar().idle()) return false;

@@ -260,13 +260,19 @@ TEST(SendFile_Art, PausesWaitForALineEndAndTheFileEndsAtItsMark) {
       {"the mark as an AVATAR colour is the colour's", Mode::avatar,
        "\x16\x01\x1a" "blue\x19\x1a\x03\x1a" "SAUCE00",
        "\x16\x01\x1a" "blue\x19\x1a\x03"},
+      {"a control-V glyph just before the mark: an ANSI caller's file ends there", Mode::ansi,
+       "\xdc\xdc\x16\x1a" + sauce, "\xdc\xdc\x16"},
+      {"a control-Y just before the mark: a plain caller's file ends there", Mode::plain,
+       "row\x19\x1a" + comment + sauce, "row\x19"},
       {"a mark after a zero byte is skipped with the rest of its line", Mode::ansi,
        "ab\0\x1a\r\ncd\r\n"s, "abcd\r\n"},
   };
   for (const Case& c : kCases) {
     odp::fake::World w;
     w.caller("yyy");
-    const char* file = c.mode == Mode::avatar ? "ballotry.AVT" : "ballotry.ANS";
+    const char* file = c.mode == Mode::avatar  ? "ballotry.AVT"
+                       : c.mode == Mode::plain ? "ballotry.ASC"
+                                               : "ballotry.ANS";
     DoorRun r = send(w, {.mode = c.mode, .files = {{file, c.art}}});
     EXPECT_EQ(r.exit_code, 101) << c.what;
     EXPECT_EQ(visible(r.caller), visible(c.caller)) << c.what;

@@ -38,6 +38,9 @@ Art make_art(std::size_t size) {
   std::mt19937 rng(1993);
   auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
   Art art;
+  // An AVATAR command's argument, any but the end-of-file mark: the file
+  // goes to an ANSI caller, for whom a mark ends it wherever it stands.
+  auto argument = [](unsigned v) { return static_cast<char>(v == 26 ? 27 : v); };
   auto both = [&](const std::string& s) {
     art.file += s;
     art.shown += s;
@@ -56,9 +59,9 @@ Art make_art(std::size_t size) {
                      std::to_string(40 + pick(8)) + "m"); break;
         case 1: both("\x1b[" + std::to_string(1 + pick(23)) + ";" + std::to_string(1 + pick(80)) +
                      "H"); break;
-        case 2: both(std::string("\x16\x01", 2) + static_cast<char>(1 + pick(255))); break;
+        case 2: both(std::string("\x16\x01", 2) + argument(1 + pick(255))); break;
         case 3: both(std::string("\x19", 1) + static_cast<char>(0xB0 + pick(4)) +
-                     static_cast<char>(1 + pick(40))); break;
+                     argument(1 + pick(40))); break;
         case 4: {
           std::string blocks;
           for (unsigned k = 0; k < 1 + pick(10); ++k) blocks += static_cast<char>(0x80 + pick(128));
