@@ -7,6 +7,7 @@
 
 #include "doorkit/emulator/emulator.h"
 #include "doorkit/kit.h"
+#include "doorkit/page_rows.h"
 #include "doorkit/platform/byte_search.h"
 #include "doorkit/platform/files.h"
 #include "doorkit/platform/platform.h"
@@ -149,8 +150,9 @@ Answer ask_to_continue() {
 
 // One display file on its way: its bytes come in large blocks, are cut into
 // lines (up to and including a line feed, at most Display::kLineMax bytes,
-// a longer line in pieces that each count as a line) for the page count,
-// and go to the emulator in long runs of whole lines.
+// a longer line in pieces) for the page count, which counts the rows they
+// fill on the caller's screen, and go to the emulator in long runs of whole
+// lines.
 class Sender {
  public:
   explicit Sender(DisplayFile& file) : file_(file), block_(session().display.block) {
@@ -163,8 +165,6 @@ class Sender {
   bool run() {
     std::span<const std::uint8_t> line;
     while (next_line(line)) {
-      ++line_count_;
-      if (pausing_ && line_count_ >= od_control.user_screen_length) pause_due_ = true;
       // A zero byte ends the line early.
       const std::size_t at = index(line.data());
       const std::size_t line_end = at + line.size();
@@ -172,6 +172,11 @@ class Sender {
       if (next_zero_ < line_end) {
         shown = line.first(next_zero_ - at);
         next_zero_ = next_of(0, line_end);
+      }
+      if (pausing_) {
+        line_rows_ = page_.take(shown);
+        line_count_ += line_rows_;
+        if (line_count_ >= od_control.user_screen_length) pause_due_ = true;
       }
       if (pause_due_ && !pause_if_between(shown)) return false;
       if (!show(shown)) break;
@@ -290,7 +295,8 @@ class Sender {
     Answer answer = ask_to_continue();
     if (answer == Answer::stop) return false;
     if (answer == Answer::no_more_pauses) pausing_ = false;
-    line_count_ = 1;
+    // The page starts with the rows of the line the prompt stood before.
+    line_count_ = line_rows_ > 0 ? line_rows_ : 1;
     pause_due_ = false;
     return true;
   }
@@ -355,7 +361,9 @@ class Sender {
   std::size_t next_mark_ = 0;  // the block's next end-of-file mark, or end_
   std::size_t plain_until_ = 0;  // no zero byte, mark nor information code lies before here
   std::span<const std::uint8_t> run_;
-  unsigned line_count_ = 1;
+  PageRows page_{od_control.od_avatar != 0};
+  unsigned line_count_ = 1;  // rows of the page so far
+  unsigned line_rows_ = 0;   // rows the line last counted fills
   bool pausing_ = true;
   bool pause_due_ = false;
   bool at_line_end_ = true;  // the last byte shown was a line feed

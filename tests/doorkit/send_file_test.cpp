@@ -204,21 +204,21 @@ TEST(SendFile_Pause, CallerRecordWithoutThePauseBitRunsThrough) {
   EXPECT_EQ(count(r.caller, kPrompt), 0u);
 }
 
-TEST(SendFile_Lines, LongLinesComeInPiecesThatCountAsLines) {
-  // With four lines to a screen, a short line and the next one come to no
-  // pause; a line of 600 bytes is three pieces, so the pause falls due
-  // inside it and comes at its end.
-  std::string line(600, 'x');
+TEST(SendFile_Lines, ALongLineCountsTheRowsItFillsAndAPauseDueInsideItWaitsForItsEnd) {
+  // With eight rows to a page, a short line and the next come to no pause;
+  // a line of 600 columns fills eight rows of the caller's screen, read in
+  // pieces of at most 255 bytes, so the pause falls due in its last piece
+  // and comes at its end.
   struct Case {
     std::string first;
     bool pauses;
   };
-  const Case kCases[] = {{"a\r\n", false}, {line + "\r\n", true}};
+  const Case kCases[] = {{"a\r\n", false}, {std::string(600, 'x') + "\r\n", true}};
   for (const Case& c : kCases) {
     odp::fake::World w;
     w.caller("y");
     Scene s{.files = {{"ballotry.ASC", c.first + "next\r\n"}},
-            .before = [] { od_control.user_screen_length = 4; }};
+            .before = [] { od_control.user_screen_length = 8; }};
     DoorRun r = send(w, s);
     EXPECT_EQ(r.caller, c.first + (c.pauses ? kPrompt + erase_prompt() : "") + "next\r\n")
         << c.first.size();
@@ -232,7 +232,8 @@ TEST(SendFile_Lines, LongLinesComeInPiecesThatCountAsLines) {
 TEST(SendFile_Art, PausesWaitForALineEndAndTheFileEndsAtItsMark) {
   const std::string sauce = "SAUCE00" + std::string("Title of the art") + std::string(105, ' ');
   const std::string comment = "COMNT" + std::string("drawn for the booth") + std::string(45, ' ');
-  const std::string long_row = std::string(250, '\xdb') + "\x1b[0;1;32myyy\r\n";  // cut at ";1"
+  // Four rows, read in two pieces cut at ";1".
+  const std::string long_row = std::string(250, '\xdb') + "\x1b[0;1;32myyy\r\n";
   const std::string pause = kPrompt + erase_prompt();
   struct Case {
     const char* what;
@@ -242,13 +243,13 @@ TEST(SendFile_Art, PausesWaitForALineEndAndTheFileEndsAtItsMark) {
   };
   const Case kCases[] = {
       {"a pause due inside a colour sequence waits for the line's end", Mode::ansi,
-       lines(1, 20) + long_row + "after\r\n", lines(1, 20) + long_row + pause + "after\r\n"},
+       lines(1, 18) + long_row + "after\r\n", lines(1, 18) + long_row + pause + "after\r\n"},
       {"a pause due inside an AVATAR command waits for the command's end", Mode::avatar,
        lines(1, 20) + "\x16\x08\x0a" + "\x05X\r\n" + "after\r\n",
        lines(1, 20) + "\x16\x08\x0a" + "\x05X\r\n" + pause + "after\r\n"},
       {"a pause due before an information code's byte waits too", Mode::ansi,
-       lines(1, 20) + std::string(254, '-') + "\x06" "A\r\n" + "after\r\n",
-       lines(1, 20) + std::string(254, '-') + "Ann Lee\r\n" + pause + "after\r\n"},
+       lines(1, 18) + std::string(254, '-') + "\x06" "A\r\n" + "after\r\n",
+       lines(1, 18) + std::string(254, '-') + "Ann Lee\r\n" + pause + "after\r\n"},
       {"a line ending in a line feed, then a carriage return: the return goes first",
        Mode::ansi, lines(1, 20) + "row\n\rafter\n\r",
        lines(1, 20) + "row\n\r" + pause + "after\n\r"},
@@ -335,7 +336,7 @@ TEST(SendFile_Lines, LinesGoTheSameWhetherAPauseCanFallDueOrNot) {
       Scene s{.files = {{"ballotry.ASC", file}}, .before = [pausing] {
                 od_control.od_extended_info = 1;
                 od_control.user_attribute = pausing != 0 ? 2 | 4 : 2;
-                od_control.user_screen_length = 250;
+                od_control.user_screen_length = 60000;
               }};
       got[pausing] = send(w, s).caller;
     }

@@ -95,7 +95,13 @@ TEST(DisplayFileE2E_Line, SixtyFourKilobytesArriveByteForByte) {
   SpawnedDoor door(BALLOTRY_BIN, dir.path(), {}, (dir.path() / "stderr.txt").string());
   ASSERT_TRUE(door.read_until(kPrompt)) << visible(door.output());
   door.send("=");
-  std::size_t page = lines_end(art.shown, 21);
+  // The page ends at a line's end, once its rows fill the caller's screen:
+  // by line 22 at the latest, earlier where lines run past 80 columns.
+  const std::size_t first_byte = door.output().find(art.shown.substr(0, 64));
+  ASSERT_NE(first_byte, std::string::npos);
+  const std::size_t page = door.output().find(kPrompt) - first_byte;
+  ASSERT_LE(page, lines_end(art.shown, 21));
+  ASSERT_EQ(art.shown[page - 1], '\n');
   std::string erase;
   for (int i = 0; i < 17; ++i) erase += "\b \b";
   std::string expected = art.shown.substr(0, page) + kPrompt + erase + art.shown.substr(page);
@@ -165,7 +171,11 @@ TEST(DisplayFileE2E_Art, APauseDueInsideASequenceLeavesThePictureWhole) {
     GTEST_SKIP() << "needs python3-pyte (apt-get install python3-pyte) to render the caller's screen";
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 38400, true));
-  std::string art = "\x1b[2J\x1b[HTHE ART\r\n";
+  // Fourteen lines before the art, so that the page is full inside its
+  // rows, which are read in pieces that end inside a colour sequence.
+  std::string art;
+  for (int i = 0; i < 14; ++i) art += "before the art\r\n";
+  art += "\x1b[2J\x1b[HTHE ART\r\n";
   const int kRows = 10;
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < 80; ++c) art += "\x1b[1;3" + std::to_string((r + c) % 8) + "m\xdb";
