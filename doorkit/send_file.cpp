@@ -124,8 +124,30 @@ bool open_display_file(const char* name, DisplayFile& file) {
 
 enum class Answer { go_on, no_more_pauses, stop };
 
-// Asks whether to go on; every key but the answers is ignored unseen.
-Answer ask_to_continue() {
+// Puts the caller's cursor back at column (0-based) of its row, from the
+// row's start, without writing over the row: the sequence or command that
+// moves it right, or blanks on a terminal that takes neither.
+void back_to_column(int column) {
+  char moves[2 * PageRows::kColumns + 1];
+  int n = 0;
+  const int right = column < PageRows::kColumns ? column : PageRows::kColumns - 1;
+  if (od_control.od_avatar) {
+    for (int i = 0; i < right; ++i) moves[n++] = 22, moves[n++] = 6;
+  } else if (od_control.caller_ansi) {
+    n = std::snprintf(moves, sizeof moves, "\x1b[%dC", right);
+  } else {
+    for (int i = 0; i < column; ++i) moves[n++] = ' ';
+  }
+  od_disp(moves, static_cast<od_int>(n), FALSE);
+}
+
+// Asks whether to go on; every key but the answers is ignored unseen. The
+// prompt stands at the start of the row, and once answered is erased and
+// the cursor goes back to where it stood: column is the caller's column
+// (0-based), the local screen's is its own.
+Answer ask_to_continue(int column) {
+  const int local_column = odp::screen.wherex();
+  if (column != 0) od_disp_str("\r");
   od_disp_str(kPrompt);
   Answer answer;
   for (;;) {
@@ -145,6 +167,10 @@ Answer ask_to_continue() {
     std::memcpy(erase + i * (sizeof kBackstr - 1), kBackstr, sizeof kBackstr - 1);
   erase[sizeof erase - 1] = 0;
   od_disp_str(erase);
+  if (column != 0) {
+    back_to_column(column);
+    odp::screen.gotoxy(local_column, odp::screen.wherey());
+  }
   return answer;
 }
 
@@ -173,12 +199,14 @@ class Sender {
         shown = line.first(next_zero_ - at);
         next_zero_ = next_of(0, line_end);
       }
+      int column = 0;  // the caller's, before the line
       if (pausing_) {
+        column = page_.column();
         line_rows_ = page_.take(shown);
         line_count_ += line_rows_;
         if (line_count_ >= od_control.user_screen_length) pause_due_ = true;
       }
-      if (pause_due_ && !pause_if_between(shown)) return false;
+      if (pause_due_ && !pause_if_between(shown, column)) return false;
       if (!show(shown)) break;
       if (shown.size() < line.size()) {
         flush();  // the rest of the line is skipped, marks and all
@@ -279,11 +307,13 @@ class Sender {
 
   // A pause that fell due comes only where the caller's terminal sits at a
   // line end and outside every sequence, so that neither the prompt nor its
-  // erasing lands inside a sequence or wraps at the row's end; until then
-  // the lines go on. The start of the file counts as such a place. A
-  // carriage return that follows the line feed goes out first, so the
-  // prompt starts at the row's first column. False when the caller stops.
-  bool pause_if_between(std::span<const std::uint8_t>& shown) {
+  // erasing lands inside a sequence; until then the lines go on. The start
+  // of the file counts as such a place. A carriage return that follows the
+  // line feed goes out first; the prompt then starts at the row's first
+  // column, and after a line feed alone the caller's cursor goes back to
+  // where the line feed left it. column is the caller's column before the
+  // line. False when the caller stops.
+  bool pause_if_between(std::span<const std::uint8_t>& shown, int column) {
     flush();
     if (!at_line_end_) return true;
     emu::catch_up();
@@ -291,8 +321,9 @@ class Sender {
     if (!shown.empty() && shown[0] == kCarriageReturn) {
       emu::emulate_text(shown.first(1));
       shown = shown.subspan(1);
+      column = 0;
     }
-    Answer answer = ask_to_continue();
+    Answer answer = ask_to_continue(column);
     if (answer == Answer::stop) return false;
     if (answer == Answer::no_more_pauses) pausing_ = false;
     // The page starts with the rows of the line the prompt stood before.

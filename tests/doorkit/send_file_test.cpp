@@ -10,6 +10,7 @@
 
 #include "doorkit/kit.h"
 #include "tests/support/door_run.h"
+#include "tests/support/pyte_screen.h"
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
@@ -222,6 +223,71 @@ TEST(SendFile_Lines, ALongLineCountsTheRowsItFillsAndAPauseDueInsideItWaitsForIt
     DoorRun r = send(w, s);
     EXPECT_EQ(r.caller, c.first + (c.pauses ? kPrompt + erase_prompt() : "") + "next\r\n")
         << c.first.size();
+  }
+}
+
+// Pages as a caller of today sees them (pyte, 80 by 24): at every prompt
+// the first line of the page is still on the screen and the prompt starts
+// its own row; once answered, the screen is as it was before the prompt,
+// cursor included. Lines of 90 columns fill two rows each; lines that end
+// in a line feed alone each start where the last one ended.
+TEST(SendFile_Pause, APageIsAScreenfulOfTheCallersRows) {
+  if (!testing_support::pyte_available())
+    GTEST_SKIP() << "python3-pyte is not installed (apt-get install python3-pyte)";
+  auto numbered = [](int n, std::size_t width, const char* end) {
+    std::string line = "L" + std::to_string(100 + n) + " ";
+    for (std::size_t i = line.size(); i < width; ++i) line += static_cast<char>('a' + i % 26);
+    return line + end;
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  std::string wide, bare;
+  for (int n = 1; n <= 60; ++n) wide += numbered(n, 90, "\r\n");
+  for (int n = 1; n <= 90; ++n) bare += numbered(n, 10 + n % 37, "\n");
+  const Case kCases[] = {{"lines of 90 columns", wide}, {"lines ended by a line feed alone", bare}};
+  const std::string erase = erase_prompt();
+  for (const Case& c : kCases) {
+    odp::fake::World w;
+    w.caller(std::string(20, 'y'));
+    const std::string got = send(w, {.files = {{"ballotry.ASC", c.file}}}).caller;
+    // Each pause: the bytes before it, up to the prompt, and up to the end of
+    // its erasing (and of the move back to the column).
+    std::vector<std::string> streams;
+    std::vector<std::string> first_lines;
+    std::size_t page_start = 0;
+    for (std::size_t at = got.find(kPrompt); at != std::string::npos;
+         at = got.find(kPrompt, at + 1)) {
+      // The return before the prompt is the pause's: neither file holds one.
+      const std::size_t before = at > 0 && got[at - 1] == '\r' ? at - 1 : at;
+      std::size_t after = at + kPrompt.size();
+      ASSERT_EQ(got.compare(after, erase.size(), erase), 0) << c.what;
+      after += erase.size();
+      if (got.compare(after, 2, "\x1b[") == 0) after = got.find('C', after) + 1;
+      streams.push_back(got.substr(0, before));
+      streams.push_back(got.substr(0, at + kPrompt.size()));
+      streams.push_back(got.substr(0, after));
+      first_lines.push_back(got.substr(got.find('L', page_start), 4));
+      page_start = after;
+    }
+    ASSERT_GE(first_lines.size(), 2u) << c.what;
+    const auto screens = testing_support::pyte_screens(streams, 80, 24);
+    ASSERT_EQ(screens.size(), streams.size()) << c.what;
+    for (std::size_t p = 0; p < first_lines.size(); ++p) {
+      const testing_support::PyteScreen& before = screens[3 * p];
+      const testing_support::PyteScreen& prompt = screens[3 * p + 1];
+      const testing_support::PyteScreen& after = screens[3 * p + 2];
+      std::string shown;
+      for (const std::string& row : prompt.rows) shown += row + std::string(80 - row.size(), ' ');
+      EXPECT_NE(shown.find(first_lines[p]), std::string::npos)
+          << c.what << ": page " << p + 1 << " lost its first line " << first_lines[p];
+      EXPECT_EQ(prompt.rows[static_cast<std::size_t>(prompt.row)].find(kPrompt), 0u)
+          << c.what << ": prompt " << p + 1;
+      EXPECT_EQ(after.rows, before.rows) << c.what << ": after prompt " << p + 1;
+      EXPECT_EQ(after.col, before.col) << c.what << ": after prompt " << p + 1;
+      EXPECT_EQ(after.row, before.row) << c.what << ": after prompt " << p + 1;
+    }
   }
 }
 
