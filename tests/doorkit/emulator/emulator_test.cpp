@@ -199,6 +199,11 @@ const Case kCases[] = {
      .col = 2, .row = 2, .terminal = true},
     {.name = "SaveAndRestoreCursor", .input = "\x1b[5;5H\x1b[s\x1b[10;10H\x1b[u", .col = 5,
      .row = 5},
+    {.name = "TabsMoveToTheNextStopWithoutWriting", .setup = "abcdefghijklmnopqrstuvwxyz\r",
+     .input = "x\ty\t\tz", .rows = {"xbcdefghyjklmnopqrstuvwxzz"}, .col = 26, .row = 1,
+     .terminal = true},
+    {.name = "TabsStopAtTheLastColumn", .input = rep('-', 75) + "\t\t",
+     .rows = {rep('-', 75)}, .col = 80, .row = 1, .terminal = true},
     {.name = "ControlsInsideASequenceActAndItGoesOn", .input = "abc\x1b[\r2Cx\x1b[5\nX",
      .rows = {"abx", ""}, .col = 4, .row = 2, .terminal = true},
     // As xterm has it; pyte ends the first at the escape and shows the second.
