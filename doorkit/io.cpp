@@ -12,6 +12,7 @@ namespace {
 
 constexpr char backstr[] = "\b \b";
 constexpr char clearit[] = "\x0c";
+constexpr unsigned char kDelete = 127;
 
 void open_session() {
   if (!session().start.inited) od_init();
@@ -129,9 +130,13 @@ void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
       od_disp_str("\n\r");
       return;
     }
-    if (c == 8 && pos > 0) {
-      od_disp_str(backstr);
-      --pos;
+    // Backspace erases, as 8 or as the 127 most terminals send for it; a
+    // 127 is never text.
+    if ((c == 8 && pos > 0) || c == kDelete) {
+      if (pos > 0) {
+        od_disp_str(backstr);
+        --pos;
+      }
       continue;
     }
     if (c >= min_char && c <= max_char && pos < max_length) {

@@ -85,6 +85,10 @@ TEST(Io_InputStr, KeepsToItsLengthAndRange) {
   const Case cases[] = {
       {"1a23\r", 2, '0', '9', "12", "12\n\r"},
       {"\bab\b\bc\r", 10, 32, 127, "c", "ab\b \b\b \bc\n\r"},
+      {"\x7f" "ab\x7f\x7f" "c\r", 10, 32, 127, "c", "ab\b \b\b \bc\n\r"},
+      {"Favx\x7forite?\r", 20, 32, 127, "Favorite?", "Favx\b \borite?\n\r"},
+      {"ab\x1b\x7f" "c\r", 10, 32, 127, "ac", "ab\b \bc\n\r"},
+      {"a\x7f\x7f\r", 5, 0, 255, "", "a\b \b\n\r"},
       {"\r", 5, 32, 127, "", "\n\r"},
       {"x\ny\r", 5, 32, 127, "xy", "xy\n\r"},
       {"x\ny\r", 5, 10, 127, "x\ny", "x\ny\n\r"},
