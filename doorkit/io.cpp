@@ -150,7 +150,8 @@ void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
 void od_clr_scr() {
   open_session();
   if ((od_control.user_attribute & 2) == 0) return;
-  od_disp(clearit, 1, FALSE);
+  if (caller_takes_ansi_clear()) od_disp(kAnsiClear, sizeof kAnsiClear - 1, FALSE);
+  else od_disp(clearit, 1, FALSE);
   odp::screen.clrscr();
   const unsigned char cur_attrib = session().colour.cur_attrib;
   if (od_control.od_avatar && cur_attrib != Colour::kUnknown) {

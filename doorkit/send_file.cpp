@@ -271,11 +271,14 @@ class Sender {
     ++reads_;
     if (got == 0) at_end_ = true;
     end_ += got;
-    // Most blocks hold no zero byte, end-of-file mark nor information code,
-    // and one look tells.
+    // Most blocks hold no zero byte, end-of-file mark nor information code
+    // (nor, for a caller who gets the ANSI clear for it, a form feed), and
+    // one look tells.
     static constexpr std::uint8_t kStops[] = {0, kEndOfFile, emu::AvatarParser::kInfoF,
-                                              emu::AvatarParser::kInfoK};
-    plain_until_ = odp::first_of(std::span(block_.data(), end_), kStops);
+                                              emu::AvatarParser::kInfoK, kFormFeed};
+    const std::span<const std::uint8_t> stops =
+        caller_takes_ansi_clear() ? std::span(kStops) : std::span(kStops).first(4);
+    plain_until_ = odp::first_of(std::span(block_.data(), end_), stops);
     next_zero_ = next_of(0, plain_until_);
     no_line_feed_until_ = 0;
     next_mark_ = next_of(kEndOfFile, plain_until_);
@@ -390,7 +393,9 @@ class Sender {
   std::size_t next_zero_ = 0;  // the block's next zero byte, or end_
   std::size_t no_line_feed_until_ = 0;  // no line feed lies from start_ to here
   std::size_t next_mark_ = 0;  // the block's next end-of-file mark, or end_
-  std::size_t plain_until_ = 0;  // no zero byte, mark nor information code lies before here
+  // No zero byte, mark nor information code lies before here, nor a form
+  // feed that goes to the caller as the ANSI clear.
+  std::size_t plain_until_ = 0;
   std::span<const std::uint8_t> run_;
   PageRows page_{od_control.od_avatar != 0};
   unsigned line_count_ = 1;  // rows of the page so far

@@ -433,6 +433,44 @@ TEST(SendFile_Bytes, FileGoesOutByteForByteInFewWrites) {
   EXPECT_LE(r.transmit_calls, 151);  // one write per line of the file at most
 }
 
+// A form feed in a display file clears the caller's screen: an ANSI
+// caller's terminal of today takes only the cursor home and the ANSI
+// clear, a plain or AVATAR caller's takes the form feed. The sysop's
+// screen clears either way.
+TEST(SendFile_Bytes, AFormFeedClearsTheCallersScreenTheWayItsTerminalTakes) {
+  struct Case {
+    Mode mode;
+    const char* file;
+    std::string caller;
+  };
+  // A file of many blocks, so that form feeds come both in runs held back
+  // and in runs emulated at once (beside an information code).
+  const std::string art = std::string(200000, 'x') + "\r\n";
+  const Case kCases[] = {
+      {Mode::ansi, "ballotry.ANS", "old\x1b[H\x1b[2Jnew"},
+      {Mode::plain, "ballotry.ASC", "old\x0cnew"},
+      {Mode::avatar, "ballotry.AVT", "old\x0cnew"},
+  };
+  for (const Case& c : kCases) {
+    odp::fake::World w;
+    DoorRun r = send(w, {.mode = c.mode, .files = {{c.file, "old\x0cnew"}}});
+    EXPECT_EQ(visible(r.caller), visible(c.caller));
+    EXPECT_EQ(trimmed_row(r, 1), "new");
+    odp::fake::World w2;
+    Scene s{.mode = c.mode,
+            .files = {{c.file, art + "\x0c" + art + "\x06W\x0c\r\n" + art + "\x0c" + "end"}},
+            .before = [] {
+              od_control.od_extended_info = 1;
+              od_control.user_attribute = 2;
+            }};
+    const std::string clear = c.mode == Mode::ansi ? "\x1b[H\x1b[2J" : "\x0c";
+    DoorRun big = send(w2, s);
+    EXPECT_TRUE(big.caller == art + clear + art + "Ann" + clear + "\r\n" + art + clear + "end")
+        << static_cast<int>(c.mode);
+    EXPECT_EQ(trimmed_row(big, 1), "end");
+  }
+}
+
 TEST(SendFile_Bytes, ACommandSplitByALineFeedGoesOnInTheNextLine) {
   odp::fake::World w;
   // The row of the cursor move is 10, a line feed: the line ends inside it.

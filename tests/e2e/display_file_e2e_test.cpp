@@ -27,8 +27,8 @@ const std::string kPrompt = "Continue? [Y/n/=]";
 // Art as a pack would hold it: colour and cursor sequences, AVATAR codes,
 // block characters and text, every item complete, lines ending CR LF. No
 // zero byte: the sender takes one as the end of its line.
-// Information codes stand at known places; where they stand, the caller
-// receives shown instead.
+// Information codes stand at known places; where they stand, and where a
+// form feed does, the caller receives shown instead.
 struct Art {
   std::string file;
   std::string shown;
@@ -43,7 +43,9 @@ Art make_art(std::size_t size) {
   auto argument = [](unsigned v) { return static_cast<char>(v == 26 ? 27 : v); };
   auto both = [&](const std::string& s) {
     art.file += s;
-    art.shown += s;
+    // A form feed (here an AVATAR command's argument) reaches an ANSI
+    // caller as the cursor home and the ANSI clear.
+    for (char c : s) art.shown += c == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, c);
   };
   int line = 0;
   while (art.file.size() < size) {
