@@ -35,7 +35,7 @@ class PageRows {
   // The lexer's calls.
   void text(std::uint8_t b);
   void sequence(const odp::TerminalSequence& s);
-  void escape_alone() {}
+  void lone_escape() {}
   void broken_off() {}
 
   // count characters written at the cursor.

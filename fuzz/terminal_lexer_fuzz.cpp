@@ -33,7 +33,7 @@ struct Checker {
   }
   // Told at the next Escape, or at a pause: either way the Escape alone is
   // the byte before.
-  void escape_alone() {
+  void lone_escape() {
     if (at == 0 || data[at - 1] != 27) fail("an Escape alone that is no Escape");
     starts_at(at - 1);
     next = at;

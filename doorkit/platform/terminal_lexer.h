@@ -8,7 +8,7 @@
 //
 //   user.text(b)           a byte outside every sequence (never the Escape)
 //   user.sequence(seq)     a whole sequence, from its Escape to its last byte
-//   user.escape_alone()    an Escape that started nothing: another Escape came
+//   user.lone_escape()     an Escape that started nothing: another Escape came
 //                          after it, or its time ran out (time_out)
 //   user.broken_off()      a sequence begun and not ended: a control or an
 //                          8-bit byte (handed on as text next), a new Escape,
@@ -90,7 +90,7 @@ class TerminalLexer {
     if (state_ == State::ground) return;
     const bool alone = state_ == State::escape;
     state_ = State::ground;
-    if (alone) user.escape_alone();
+    if (alone) user.lone_escape();
     else user.broken_off();
   }
   // Forgets what was begun, telling no one.
@@ -98,6 +98,18 @@ class TerminalLexer {
 
   // Something begun waits for its next byte.
   [[nodiscard]] bool pending() const { return state_ != State::ground; }
+  // The byte, stepped now, would be handed on as text and change nothing
+  // else: a user's short way for the bytes that are most of what comes.
+  [[nodiscard]] bool text_now(std::uint8_t b) const {
+    return state_ == State::ground && b != kEscape;
+  }
+  // Steps a byte that begins a sequence when nothing is pending, which hands
+  // nothing on; false (and nothing done) for any other byte.
+  bool begins_now(std::uint8_t b) {
+    if (state_ != State::ground || b != kEscape) return false;
+    begin_escape();
+    return true;
+  }
   // What waits is an Escape alone, which may yet start a sequence.
   [[nodiscard]] bool escape_alone() const { return state_ == State::escape; }
 
@@ -148,8 +160,10 @@ class TerminalLexer {
     user.text(b);
   }
 
+  // Inlined into step, so that a byte inside a sequence costs one call
+  // (the user's own step) rather than two.
   template <class User>
-  void step_inside(std::uint8_t b, User& user);
+  [[gnu::always_inline]] void step_inside(std::uint8_t b, User& user);
   template <class User>
   void after_escape(std::uint8_t b, User& user);
   template <class User>
@@ -161,11 +175,16 @@ class TerminalLexer {
     const int v = (value_ == TerminalSequence::kMissing ? 0 : value_ * 10) + (b - '0');
     value_ = v > TerminalSequence::kMaxValue ? TerminalSequence::kMaxValue : v;
   }
-  // Stores the parameter being read, if one is.
+  // Stores the parameter being read, if one is. (Written without a branch
+  // on whether one is: a sequence with parameters and one without come in
+  // no order a processor can guess.)
   void close_parameter() {
-    if (!param_open_) return;
-    if (seq_.arg_count < TerminalSequence::kMaxArgs) seq_.args[seq_.arg_count++] = value_;
-    else seq_.unusual = true;
+    if (seq_.arg_count < TerminalSequence::kMaxArgs) {
+      seq_.args[seq_.arg_count] = value_;
+      seq_.arg_count = static_cast<std::uint8_t>(seq_.arg_count + (param_open_ ? 1 : 0));
+    } else if (param_open_) {
+      seq_.unusual = true;
+    }
     value_ = TerminalSequence::kMissing;
     param_open_ = in_subparameter_ = false;
   }
@@ -173,6 +192,16 @@ class TerminalLexer {
     if (seq_.intermediate_count < TerminalSequence::kMaxIntermediates)
       seq_.intermediates[seq_.intermediate_count++] = b;
     else seq_.unusual = true;
+  }
+
+  // The bytes that, after an Escape, begin a control string: DCS, OSC, SOS,
+  // PM and APC.
+  static constexpr bool starts_string(std::uint8_t b) {
+    constexpr std::uint32_t kIntroducers = 1u << ('P' - 'P') | 1u << (']' - 'P') |
+                                           1u << ('X' - 'P') | 1u << ('^' - 'P') |
+                                           1u << ('_' - 'P');
+    const unsigned i = static_cast<unsigned>(b) - 'P';
+    return i < 32 && ((kIntroducers >> i) & 1u) != 0;
   }
 
   // A length past this (a control string that never ends) stays there.
@@ -187,8 +216,14 @@ class TerminalLexer {
 };
 
 template <class User>
-void TerminalLexer::step_inside(std::uint8_t b, User& user) {
+inline void TerminalLexer::step_inside(std::uint8_t b, User& user) {
   if (seq_.length != kLongest) ++seq_.length;
+  // The states most bytes come in, tested first and one by one, rather than
+  // a table of jumps.
+  if (b != kEscape) {
+    if (state_ == State::escape) return after_escape(b, user);
+    if (state_ == State::parameters) return in_parameters(b, user);
+  }
   // An Escape anywhere but in a control string starts anew; there it may be
   // the string's end.
   if (b == kEscape) {
@@ -200,7 +235,7 @@ void TerminalLexer::step_inside(std::uint8_t b, User& user) {
         user.broken_off();
         [[fallthrough]];
       case State::escape:
-        user.escape_alone();
+        user.lone_escape();
         return begin_escape();
       default:
         user.broken_off();
@@ -237,31 +272,47 @@ void TerminalLexer::step_inside(std::uint8_t b, User& user) {
 template <class User>
 void TerminalLexer::after_escape(std::uint8_t b, User& user) {
   using Kind = TerminalSequence::Kind;
-  switch (b) {
-    case '[':
-      return begin(Kind::csi, State::parameters);
-    case 'O':
-      return begin(Kind::ss3, State::parameters);
-    case 'P':
-    case ']':
-    case 'X':
-    case '^':
-    case '_':
-      begin(Kind::string, State::string);
-      seq_.final = b;
-      return;
-    default:
-      begin(Kind::escape_pair, State::ground);
-      return end(b, user);
+  // Tests in the order of how often each comes, not a table of jumps.
+  if (b == '[') return begin(Kind::csi, State::parameters);
+  if (b == 'O') return begin(Kind::ss3, State::parameters);
+  if (starts_string(b)) {
+    begin(Kind::string, State::string);
+    seq_.final = b;
+    return;
   }
+  begin(Kind::escape_pair, State::ground);
+  end(b, user);
 }
 
 template <class User>
 void TerminalLexer::in_parameters(std::uint8_t b, User& user) {
-  const bool fresh = !have_params_ && seq_.leader == 0 && seq_.intermediate_count == 0;
+  const auto fresh = [&] {
+    return !have_params_ && seq_.leader == 0 && seq_.intermediate_count == 0;
+  };
+  // Parameter bytes first, the digits first among them: most of what comes.
+  if (b >= 0x30 && b <= 0x3F && state_ == State::parameters) {
+    if (b <= '9') return add_digit(b);
+    if (b == ';') {
+      // What comes before a separator is a parameter, empty or not.
+      have_params_ = param_open_ = true;
+      close_parameter();
+      param_open_ = true;
+      return;
+    }
+    if (b == ':') {
+      have_params_ = param_open_ = in_subparameter_ = true;
+      return;
+    }
+    if (fresh()) {
+      seq_.leader = b;
+      return;
+    }
+    seq_.unusual = true;  // a private marker among the parameters
+    return;
+  }
   if (b >= 0x40 && b <= 0x7E) {
     // ESC [ [ is the Linux console's function key, which ends a letter later.
-    if (b == '[' && fresh && seq_.kind == TerminalSequence::Kind::csi) {
+    if (b == '[' && fresh() && seq_.kind == TerminalSequence::Kind::csi) {
       state_ = State::console_key;
       seq_.kind = TerminalSequence::Kind::console_key;
       return;
@@ -277,28 +328,9 @@ void TerminalLexer::in_parameters(std::uint8_t b, User& user) {
     state_ = State::intermediate;
     return add_intermediate(b);
   }
+  // A parameter byte after an intermediate byte: no terminal sends that.
   if (b >= 0x30 && b <= 0x3F) {
-    if (state_ == State::intermediate) {
-      seq_.unusual = true;  // a parameter after an intermediate byte
-      return;
-    }
-    if (b <= '9') return add_digit(b);
-    if (b == ';') {
-      // What comes before a separator is a parameter, empty or not.
-      have_params_ = param_open_ = true;
-      close_parameter();
-      param_open_ = true;
-      return;
-    }
-    if (b == ':') {
-      have_params_ = param_open_ = in_subparameter_ = true;
-      return;
-    }
-    if (fresh) {
-      seq_.leader = b;
-      return;
-    }
-    seq_.unusual = true;  // a private marker among the parameters
+    seq_.unusual = true;
     return;
   }
   break_off(b, user);

@@ -30,7 +30,7 @@ struct Recorder {
 
   // The lexer's calls.
   void text(std::uint8_t b) { run += static_cast<char>(b); }
-  void escape_alone() { add("alone"); }
+  void lone_escape() { add("alone"); }
   void broken_off() { add("broken"); }
   void sequence(const odp::TerminalSequence& s) {
     static constexpr const char* kNames[] = {"csi", "ss3", "console", "string", "pair"};
