@@ -1,5 +1,6 @@
 // A caller on a terminal of today writes a question with the cursor keys,
-// Del, PgUp, F1 and a paste, and corrects a typo with Backspace, whether it
+// Del, PgUp, F1 (xterm's and the Linux console's), rxvt's shifted keys and a
+// paste, and corrects a typo with Backspace, whether it
 // sends 8 or 127: what the booth stores (and shows every caller) is the text
 // they meant, none of the keys' sequences and no 127.
 #include <gtest/gtest.h>
@@ -13,10 +14,12 @@ using namespace poll_image;
 
 TEST(Poll_CallerKeys, AQuestionWrittenWithTodaysKeysIsStoredAsTyped) {
   Booth b;
-  DoorRun r = b.run({"A",
-                     "\x1b[200~Cats or dogs?\x1b[201~\x1b[D\x1b[1;5D\x1b[5~\x1bOP\r",
-                     "Cats\x1b[A\x1b[3~\r",
-                     "Do\x1b[C\x1bOBgs\r",
+  // The Linux console's F1 at the menu is no command; rxvt's Shift+Delete
+  // takes no letter with it.
+  DoorRun r = b.run({"\x1b[[A", "A",
+                     "\x1b[200~Cats or \x1b[201~do\x1b[3$gs?\x1b[D\x1b[1;5D\x1b[5~\x1bOP\r",
+                     "Cats\x1b[A\x1b[3~\x1b[[B\r",
+                     "Do\x1b[C\x1bOBg\x1b[2^s\r",
                      "\r", "S", "Q"});
   EXPECT_EQ(r.exit_code, 10);
   Image expected;
