@@ -44,6 +44,25 @@ TEST(TerminalKeyboard_Keys, LoneEscapeAfterItsTimeout) {
   ::close(fds[1]);
 }
 
+TEST(TerminalKeyboard_Keys, ASequenceBegunIsGivenUpAfterTheSameTime) {
+  // A control string that never ends (the sysop's Alt+Shift+P starts one)
+  // holds the keys typed after it only so long.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  odp::TerminalKeyboard k;
+  k.attach(fds[0]);
+  put(fds[1], "\x1bPa");
+  EXPECT_FALSE(k.key_waiting());
+  EXPECT_GT(k.escape_ms_left(), 0);
+  ::usleep((odp::TerminalKeyboard::kEscapeMs + 30) * 1000);
+  EXPECT_EQ(take(k), std::vector<std::uint16_t>{});
+  EXPECT_EQ(k.escape_ms_left(), -1);
+  put(fds[1], "b");
+  EXPECT_EQ(take(k), std::vector<std::uint16_t>{'b'});
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
 TEST(TerminalKeyboard_Keys, EndOfInputStopsTheWait) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
