@@ -126,9 +126,11 @@ enum class Answer { go_on, no_more_pauses, stop };
 
 // Puts the caller's cursor back at column (0-based) of its row, from the
 // row's start, without writing over the row: the sequence or command that
-// moves it right, or blanks on a terminal that takes neither.
+// moves it right, or blanks on a terminal that takes neither. A row filled
+// to its end left the cursor waiting to wrap, which no move makes: a blank
+// in the last column does (the row is the fresh one a line feed gave).
 void back_to_column(int column) {
-  char moves[2 * PageRows::kColumns + 1];
+  char moves[2 * PageRows::kColumns + 2];
   int n = 0;
   const int right = column < PageRows::kColumns ? column : PageRows::kColumns - 1;
   if (od_control.od_avatar) {
@@ -138,6 +140,8 @@ void back_to_column(int column) {
   } else {
     for (int i = 0; i < column; ++i) moves[n++] = ' ';
   }
+  if (column == PageRows::kColumns && (od_control.od_avatar || od_control.caller_ansi))
+    moves[n++] = ' ';
   od_disp(moves, static_cast<od_int>(n), FALSE);
 }
 

@@ -243,10 +243,14 @@ TEST(SendFile_Pause, APageIsAScreenfulOfTheCallersRows) {
     const char* what;
     std::string file;
   };
-  std::string wide, bare;
+  std::string wide, bare, full;
   for (int n = 1; n <= 60; ++n) wide += numbered(n, 90, "\r\n");
   for (int n = 1; n <= 90; ++n) bare += numbered(n, 10 + n % 37, "\n");
-  const Case kCases[] = {{"lines of 90 columns", wide}, {"lines ended by a line feed alone", bare}};
+  // A row filled to its last column leaves the cursor waiting to wrap.
+  for (int n = 1; n <= 60; ++n) full += numbered(n, 80, "\n");
+  const Case kCases[] = {{"lines of 90 columns", wide},
+                         {"lines ended by a line feed alone", bare},
+                         {"rows filled to their end, then a line feed alone", full}};
   const std::string erase = erase_prompt();
   for (const Case& c : kCases) {
     odp::fake::World w;
@@ -265,6 +269,7 @@ TEST(SendFile_Pause, APageIsAScreenfulOfTheCallersRows) {
       ASSERT_EQ(got.compare(after, erase.size(), erase), 0) << c.what;
       after += erase.size();
       if (got.compare(after, 2, "\x1b[") == 0) after = got.find('C', after) + 1;
+      if (got.compare(after - 4, 5, "[79C ") == 0) ++after;  // and the blank that waits to wrap
       streams.push_back(got.substr(0, before));
       streams.push_back(got.substr(0, at + kPrompt.size()));
       streams.push_back(got.substr(0, after));
