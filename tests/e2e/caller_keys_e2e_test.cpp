@@ -15,6 +15,20 @@ using testing_support::SpawnedDoor;
 using testing_support::TempDir;
 using testing_support::visible;
 
+namespace {
+
+// Ends the answers with an empty one, saves the question and leaves.
+void save_and_leave(SpawnedDoor& door) {
+  door.send("\r");
+  ASSERT_TRUE(door.read_until("(A)bort this question?")) << visible(door.output());
+  door.send("S");
+  ASSERT_TRUE(door.read_until("Question, which has received")) << visible(door.output());
+  door.send("Q");
+  EXPECT_EQ(door.wait_exit(), 10) << visible(door.output());
+}
+
+}  // namespace
+
 TEST(CallerKeysE2E_Pty, AQuestionTypedWithArrowsFunctionKeysAndAPasteIsStoredAsTyped) {
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Kay", "Keys", 2400));
@@ -32,12 +46,7 @@ TEST(CallerKeysE2E_Pty, AQuestionTypedWithArrowsFunctionKeysAndAPasteIsStoredAsT
   ASSERT_TRUE(door.read_until("  2) ")) << visible(door.output());
   door.send("Dogs\x1b[24;1R\r");  // and a report the terminal sent late
   ASSERT_TRUE(door.read_until("  3) ")) << visible(door.output());
-  door.send("\r");
-  ASSERT_TRUE(door.read_until("(A)bort this question?")) << visible(door.output());
-  door.send("S");
-  ASSERT_TRUE(door.read_until("Question, which has received")) << visible(door.output());
-  door.send("Q");
-  EXPECT_EQ(door.wait_exit(), 10) << visible(door.output());
+  save_and_leave(door);
   EXPECT_NE(door.output().find("Cats or dogs?\n\r"), std::string::npos) << visible(door.output());
 
   poll_image::Image stored(dir.read("BALLOTRY.DAT"));
@@ -67,12 +76,7 @@ TEST(CallerKeysE2E_Pty, BackspaceAsDelAndTheKeysOfOtherTerminalsLeaveTheTextAsMe
   ASSERT_TRUE(door.read_until("  2) ")) << visible(door.output());
   door.send("Dogz\x1b\x7fs\r");  // Alt+Backspace
   ASSERT_TRUE(door.read_until("  3) ")) << visible(door.output());
-  door.send("\r");
-  ASSERT_TRUE(door.read_until("(A)bort this question?")) << visible(door.output());
-  door.send("S");
-  ASSERT_TRUE(door.read_until("Question, which has received")) << visible(door.output());
-  door.send("Q");
-  EXPECT_EQ(door.wait_exit(), 10) << visible(door.output());
+  save_and_leave(door);
 
   poll_image::Image stored(dir.read("BALLOTRY.DAT"));
   EXPECT_EQ(stored.text(poll_image::quest_text(0)), "Favorite pet?");

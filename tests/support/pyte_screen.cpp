@@ -19,7 +19,8 @@ for line in sys.stdin:
     screen = pyte.Screen(cols, rows)
     data = bytes.fromhex(line.strip())
     pyte.Stream(screen).feed(data.decode('utf-8' if utf8 else 'cp437', 'replace'))
-    shown = [screen.display[y].rstrip().encode('utf-8').hex() or '-' for y in range(rows)]
+    code = 'utf-8' if utf8 else 'cp437'
+    shown = [screen.display[y].rstrip().encode(code).hex() or '-' for y in range(rows)]
     print(screen.cursor.x, screen.cursor.y, *shown)
 )";
 

@@ -8,7 +8,9 @@
 namespace testing_support {
 
 struct PyteScreen {
-  std::vector<std::string> rows;  // each row's text in UTF-8, trailing blanks dropped
+  // Each row's text, trailing blanks dropped, in the streams' own code (code
+  // page 437 or UTF-8).
+  std::vector<std::string> rows;
   int col = 0;  // the cursor, 0-based; col is the width once a row is filled to its end
   int row = 0;
 };
