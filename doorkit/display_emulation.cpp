@@ -20,8 +20,10 @@ void send_run(const std::uint8_t* bytes, std::size_t n) {
 void emu::send_file_bytes(std::span<const std::uint8_t> bytes, bool no_form_feed) {
   if (no_form_feed || !caller_takes_ansi_clear()) return transmit(bytes.data(), bytes.size());
   while (!bytes.empty()) {
-    const auto* ff = static_cast<const std::uint8_t*>(std::memchr(bytes.data(), kFormFeed, bytes.size()));
-    const std::size_t n = ff == nullptr ? bytes.size() : static_cast<std::size_t>(ff - bytes.data());
+    const auto* ff =
+        static_cast<const std::uint8_t*>(std::memchr(bytes.data(), kFormFeed, bytes.size()));
+    const std::size_t n =
+        ff == nullptr ? bytes.size() : static_cast<std::size_t>(ff - bytes.data());
     transmit(bytes.data(), n);
     if (ff == nullptr) return;
     transmit(reinterpret_cast<const std::uint8_t*>(kAnsiClear), sizeof kAnsiClear - 1);

@@ -103,7 +103,8 @@ const Sequence kSequences[] = {
 
 TEST(CallerKeys_Filter, SequencesAreTakenOutWholeAndOtherBytesPass) {
   for (const Sequence& s : kSequences)
-    EXPECT_EQ(visible(through(std::string("a") + s.bytes + "b")), "ab") << s.terminal << " " << s.key;
+    EXPECT_EQ(visible(through(std::string("a") + s.bytes + "b")), "ab")
+        << s.terminal << " " << s.key;
   struct Case {
     const char* what;
     std::string bytes;

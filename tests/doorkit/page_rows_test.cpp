@@ -56,8 +56,8 @@ const Case kCases[] = {
     {"an AVATAR repeat", "\x19-\x50\r\n\x19=\x51\r\n", 3, 0, true, false},
     {"an AVATAR pattern", "\x16\x19\x02" "ab\x28", 0, 80, true, false},
     {"AVATAR moves", "\x16\x08\x05\x0a" "x\x16\x05\x16\x05\x16\x06", 0, 9, true, false},
-    {"AVATAR arguments are never text", "\x16\x01\x1b" "x\x16\x0c\x1f\x0a\x0a\x16\x0d\x1f\x41\x02\x0a" "y",
-     0, 2, true, false},
+    {"AVATAR arguments are never text",
+     "\x16\x01\x1b" "x\x16\x0c\x1f\x0a\x0a\x16\x0d\x1f\x41\x02\x0a" "y", 0, 2, true, false},
 };
 
 struct Counted {

@@ -67,7 +67,8 @@ TEST(CallerKeysE2E_Pty, BackspaceAsDelAndTheKeysOfOtherTerminalsLeaveTheTextAsMe
   const std::size_t menu = door.output().size();
   door.send("\x1b[[A");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(door.output().find("Add a Question", menu), std::string::npos) << visible(door.output());
+  EXPECT_EQ(door.output().find("Add a Question", menu), std::string::npos)
+      << visible(door.output());
   door.send("A");
   ASSERT_TRUE(door.read_until("What is your question?\n\r > ")) << visible(door.output());
   door.send("Favx\x7forite\x1b[3$ pett\x7f?\r");

@@ -115,7 +115,8 @@ void calls_the_door(const fs::path& door) {
   caller.send("x");
   EXPECT_EQ(caller.wait_exit(), 10) << node.read("stderr.txt");
   EXPECT_EQ(visible(caller.output()),
-            visible("\x1b[0;37;40m\x1b[H\x1b[2J\x1b[1;33;44mHello, Ann Lee, and welcome to Test Bbs!"
+            visible("\x1b[0;37;40m\x1b[H\x1b[2J"
+                    "\x1b[1;33;44mHello, Ann Lee, and welcome to Test Bbs!"
                     "\x1b[0;37;40m\n\r\n\rWhat brings you here today? jusy\b \bt lookx\b \bing\n\r"
                     "\x1b[1;32mYou said: JUST LOOKING\n\r\n\r\x1b[0;37;40m"
                     "This is the hello screen, a display file. It holds plain text, ANSI or\r\n"

@@ -101,9 +101,11 @@ enum ClearLead : int {
 int clear_lead_after(int state, std::uint8_t b) {
   switch (b) {
     case 27: return state == kAtHome ? kAtHomeEscape : kAtEscape;
-    case '[': return state == kAtEscape ? kAtBracket : state == kAtHomeEscape ? kAtHomeBracket : kAtNothing;
+    case '[':
+      return state == kAtEscape ? kAtBracket : state == kAtHomeEscape ? kAtHomeBracket : kAtNothing;
     case 'H': return state == kAtBracket || state == kAtHomeBracket ? kAtHome : kAtNothing;
-    case '2': return state == kAtBracket ? kAtLead : state == kAtHomeBracket ? kAtHomedLead : kAtNothing;
+    case '2':
+      return state == kAtBracket ? kAtLead : state == kAtHomeBracket ? kAtHomedLead : kAtNothing;
     default: return kAtNothing;
   }
 }
