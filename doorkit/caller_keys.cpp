@@ -1,82 +1,51 @@
 #include "doorkit/caller_keys.h"
 
+#include <cassert>
+
 namespace odk {
 
 namespace {
 
-constexpr std::uint8_t kEscape = 27;
-
-CallerKeys::Keys none() { return {}; }
-
-CallerKeys::Keys one(std::uint8_t b) { return {{b, 0}, 1}; }
-
-// Parameter and intermediate bytes (digits, ';', '?', '$', ' ' ...) carry a
-// sequence on; a final byte (an '@' to '~') ends it.
-bool continues(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
-bool ends(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+constexpr std::uint8_t kEscape = odp::TerminalLexer::kEscape;
 
 }  // namespace
 
-CallerKeys::Keys CallerKeys::step(std::uint8_t b) {
-  switch (state_) {
-    case State::ground:
-      if (b != kEscape) return one(b);
-      state_ = State::escape;
-      escape_is_key_ = true;
-      return none();
-    case State::escape:
-      return escape_then(b);
-    case State::csi:
-    case State::ss3:
-      return in_sequence(b);
-  }
-  return none();
-}
+// What the lexer hands on for one step, as keys: text is typed; of the
+// sequences only an Escape and a key that starts nothing are (two keys);
+// an Escape alone is the Escape key, unless the keys were thrown away.
+struct CallerKeys::Reader {
+  Keys keys{};
+  bool& escape_forgotten;
 
-CallerKeys::Keys CallerKeys::escape_then(std::uint8_t b) {
-  const bool keyed = escape_is_key_;
-  escape_is_key_ = true;
-  switch (b) {
-    case '[':
-      state_ = State::csi;
-      return none();
-    case 'O':
-      state_ = State::ss3;
-      return none();
-    case kEscape:
-      // The first Escape was alone; the second may start a sequence.
-      return keyed ? one(kEscape) : none();
-    default:
-      // An Escape, then a key that starts nothing: two keys.
-      state_ = State::ground;
-      if (!keyed) return one(b);
-      return {{kEscape, b}, 2};
+  void put(std::uint8_t b) {
+    assert(keys.count < kMostKeys);
+    keys.key[static_cast<std::size_t>(keys.count++)] = b;
   }
-}
+  void text(std::uint8_t b) { put(b); }
+  void sequence(const odp::TerminalSequence& s) {
+    if (s.kind == odp::TerminalSequence::Kind::escape_pair) {
+      if (!escape_forgotten) put(kEscape);
+      put(s.final);
+    }
+    escape_forgotten = false;
+  }
+  void lone_escape() {
+    if (!escape_forgotten) put(kEscape);
+    escape_forgotten = false;
+  }
+  void broken_off() { escape_forgotten = false; }
+};
 
-CallerKeys::Keys CallerKeys::in_sequence(std::uint8_t b) {
-  if (continues(b)) return none();
-  if (ends(b)) {
-    state_ = State::ground;
-    return none();
-  }
-  if (b == kEscape) {
-    // A sequence cut short, and a new one.
-    state_ = State::escape;
-    escape_is_key_ = true;
-    return none();
-  }
-  // A control or an 8-bit byte: no terminal sends one inside a sequence, so
-  // the sequence was broken off and the byte is the caller's key.
-  state_ = State::ground;
-  return one(b);
+CallerKeys::Keys CallerKeys::step_inside(std::uint8_t b) {
+  Reader r{{}, escape_forgotten_};
+  lexer_.step(b, r);
+  return r.keys;
 }
 
 CallerKeys::Keys CallerKeys::time_out() {
-  const bool lone_escape = state_ == State::escape && escape_is_key_;
-  state_ = State::ground;
-  escape_is_key_ = true;
-  return lone_escape ? one(kEscape) : none();
+  Reader r{{}, escape_forgotten_};
+  lexer_.time_out(r);
+  return r.keys;
 }
 
 }  // namespace odk

@@ -12,6 +12,7 @@ namespace {
 constexpr int kLineWidth = 76;
 // Longest word carried over to the next line; a longer word is broken.
 constexpr int kWordMax = Chat::kWordMax;
+constexpr od_int kDelete = 127;
 
 void empty_word() {
   Chat& t = session().chat;
@@ -91,9 +92,10 @@ void chat() {
       s.chat.sysop_color = s.kernel.sysop_key ? 1 : 0;
     }
 
-    if (key >= 32 && key <= 127) {
+    if (key >= 32 && key < kDelete) {
       type_char(static_cast<char>(key));
-    } else if (key == 8) {
+    } else if (key == 8 || key == kDelete) {
+      // The Backspace key: 8, or the 127 most terminals send for it.
       rub_out();
     } else if (key == 13) {
       od_disp_str("\n\r");

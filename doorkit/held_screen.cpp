@@ -46,7 +46,7 @@ bool emu::send_held_back(std::span<const std::uint8_t> bytes, int file, std::uin
     d.held_file = file;
   }
   odp::screen.hold_back(&catch_up);
-  transmit(bytes.data(), bytes.size());
+  send_file_bytes(bytes, no_info_code);
   return true;
 }
 

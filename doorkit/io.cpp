@@ -12,6 +12,7 @@ namespace {
 
 constexpr char backstr[] = "\b \b";
 constexpr char clearit[] = "\x0c";
+constexpr unsigned char kDelete = 127;
 
 }  // namespace
 
@@ -142,9 +143,13 @@ void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
       od_disp_str("\n\r");
       return;
     }
-    if (c == 8 && pos > 0) {
-      od_disp_str(backstr);
-      --pos;
+    // Backspace erases, as 8 or as the 127 most terminals send for it; a
+    // 127 is never text.
+    if ((c == 8 && pos > 0) || c == kDelete) {
+      if (pos > 0) {
+        od_disp_str(backstr);
+        --pos;
+      }
       continue;
     }
     if (c >= min_char && c <= max_char && pos < max_length) {
@@ -158,7 +163,8 @@ void od_input_str(char* buffer, od_int max_length, unsigned char min_char,
 void od_clr_scr() {
   open_session();
   if ((od_control.user_attribute & 2) == 0) return;
-  od_disp(clearit, 1, FALSE);
+  if (caller_takes_ansi_clear()) od_disp(kAnsiClear, sizeof kAnsiClear - 1, FALSE);
+  else od_disp(clearit, 1, FALSE);
   odp::screen.clrscr();
   const unsigned char cur_attrib = session().colour.cur_attrib;
   if (od_control.od_avatar && cur_attrib != Colour::kUnknown) {

@@ -91,6 +91,17 @@ const char* makepath(const char* directory, const char* file);
 // only while the line waits for a caller who takes no output.
 void transmit(const std::uint8_t* bytes, std::size_t n);
 
+// The clear of an ANSI caller's screen: the cursor home and the whole screen
+// erased, which every ANSI terminal takes; terminals of today ignore the
+// form feed that clears a BBS terminal's, an AVATAR terminal's and a plain
+// one's screen.
+inline constexpr char kAnsiClear[] = "\x1b[H\x1b[2J";
+inline constexpr char kFormFeed = 12;
+// True when the caller's screen is cleared with kAnsiClear.
+[[nodiscard]] inline bool caller_takes_ansi_clear() {
+  return od_control.caller_ansi && !od_control.od_avatar;
+}
+
 // While the caller's output waits, the kernel goes on serving the signals,
 // the carrier and the time limit; inside a pass (or once the session is
 // ending) nothing more can be served. Given to the line when it opens.
@@ -115,6 +126,10 @@ void dos_shell();
 
 // Display files: the local emulator and its information codes.
 namespace emu {
+// Sends a run of a display file to the caller, each form feed as
+// kAnsiClear when the caller takes that; no_form_feed tells that the caller
+// has already looked and found none.
+void send_file_bytes(std::span<const std::uint8_t> bytes, bool no_form_feed = false);
 // Emulates a run of display-file bytes on the local screen, sending them to
 // the caller in one write (information codes excepted, whose items go out in
 // their place and in order). The same as od_emulate for each byte.
@@ -125,7 +140,8 @@ void emulate_text(std::span<const std::uint8_t> bytes);
 // when anything next uses the screen or the emulator (the console's next
 // frame, when there is a console). False when the run must be emulated now
 // (with emulate_text); nothing is sent then. no_info_code tells that the
-// caller has already looked and found none.
+// caller has already looked and found none, nor a form feed that
+// send_file_bytes turns into the ANSI clear.
 bool send_held_back(std::span<const std::uint8_t> bytes, int file, std::uint64_t offset,
                     bool no_info_code = false);
 // True when held-back work still has to read the open file.

@@ -7,6 +7,7 @@
 
 #include "doorkit/emulator/emulator.h"
 #include "doorkit/kit.h"
+#include "doorkit/page_rows.h"
 #include "doorkit/platform/byte_search.h"
 #include "doorkit/platform/files.h"
 #include "doorkit/platform/platform.h"
@@ -123,8 +124,34 @@ bool open_display_file(const char* name, DisplayFile& file) {
 
 enum class Answer { go_on, no_more_pauses, stop };
 
-// Asks whether to go on; every key but the answers is ignored unseen.
-Answer ask_to_continue() {
+// Puts the caller's cursor back at column (0-based) of its row, from the
+// row's start, without writing over the row: the sequence or command that
+// moves it right, or blanks on a terminal that takes neither. A row filled
+// to its end left the cursor waiting to wrap, which no move makes: a blank
+// in the last column does (the row is the fresh one a line feed gave).
+void back_to_column(int column) {
+  char moves[2 * PageRows::kColumns + 2];
+  int n = 0;
+  const int right = column < PageRows::kColumns ? column : PageRows::kColumns - 1;
+  if (od_control.od_avatar) {
+    for (int i = 0; i < right; ++i) moves[n++] = 22, moves[n++] = 6;
+  } else if (od_control.caller_ansi) {
+    n = std::snprintf(moves, sizeof moves, "\x1b[%dC", right);
+  } else {
+    for (int i = 0; i < column; ++i) moves[n++] = ' ';
+  }
+  if (column == PageRows::kColumns && (od_control.od_avatar || od_control.caller_ansi))
+    moves[n++] = ' ';
+  od_disp(moves, static_cast<od_int>(n), FALSE);
+}
+
+// Asks whether to go on; every key but the answers is ignored unseen. The
+// prompt stands at the start of the row, and once answered is erased and
+// the cursor goes back to where it stood: column is the caller's column
+// (0-based), the local screen's is its own.
+Answer ask_to_continue(int column) {
+  const int local_column = odp::screen.wherex();
+  if (column != 0) od_disp_str("\r");
   od_disp_str(kPrompt);
   Answer answer;
   for (;;) {
@@ -144,13 +171,18 @@ Answer ask_to_continue() {
     std::memcpy(erase + i * (sizeof kBackstr - 1), kBackstr, sizeof kBackstr - 1);
   erase[sizeof erase - 1] = 0;
   od_disp_str(erase);
+  if (column != 0) {
+    back_to_column(column);
+    odp::screen.gotoxy(local_column, odp::screen.wherey());
+  }
   return answer;
 }
 
 // One display file on its way: its bytes come in large blocks, are cut into
 // lines (up to and including a line feed, at most Display::kLineMax bytes,
-// a longer line in pieces that each count as a line) for the page count,
-// and go to the emulator in long runs of whole lines.
+// a longer line in pieces) for the page count, which counts the rows they
+// fill on the caller's screen, and go to the emulator in long runs of whole
+// lines.
 class Sender {
  public:
   explicit Sender(DisplayFile& file) : file_(file), block_(session().display.block) {
@@ -163,8 +195,6 @@ class Sender {
   bool run() {
     std::span<const std::uint8_t> line;
     while (next_line(line)) {
-      ++line_count_;
-      if (pausing_ && line_count_ >= od_control.user_screen_length) pause_due_ = true;
       // A zero byte ends the line early.
       const std::size_t at = index(line.data());
       const std::size_t line_end = at + line.size();
@@ -173,7 +203,14 @@ class Sender {
         shown = line.first(next_zero_ - at);
         next_zero_ = next_of(0, line_end);
       }
-      if (pause_due_ && !pause_if_between(shown)) return false;
+      int column = 0;  // the caller's, before the line
+      if (pausing_) {
+        column = page_.column();
+        line_rows_ = page_.take(shown);
+        line_count_ += line_rows_;
+        if (line_count_ >= od_control.user_screen_length) pause_due_ = true;
+      }
+      if (pause_due_ && !pause_if_between(shown, column)) return false;
       if (!show(shown)) break;
       if (shown.size() < line.size()) {
         flush();  // the rest of the line is skipped, marks and all
@@ -238,11 +275,14 @@ class Sender {
     ++reads_;
     if (got == 0) at_end_ = true;
     end_ += got;
-    // Most blocks hold no zero byte, end-of-file mark nor information code,
-    // and one look tells.
+    // Most blocks hold no zero byte, end-of-file mark nor information code
+    // (nor, for a caller who gets the ANSI clear for it, a form feed), and
+    // one look tells.
     static constexpr std::uint8_t kStops[] = {0, kEndOfFile, emu::AvatarParser::kInfoF,
-                                              emu::AvatarParser::kInfoK};
-    plain_until_ = odp::first_of(std::span(block_.data(), end_), kStops);
+                                              emu::AvatarParser::kInfoK, kFormFeed};
+    const std::span<const std::uint8_t> stops =
+        caller_takes_ansi_clear() ? std::span(kStops) : std::span(kStops).first(4);
+    plain_until_ = odp::first_of(std::span(block_.data(), end_), stops);
     next_zero_ = next_of(0, plain_until_);
     no_line_feed_until_ = 0;
     next_mark_ = next_of(kEndOfFile, plain_until_);
@@ -274,11 +314,13 @@ class Sender {
 
   // A pause that fell due comes only where the caller's terminal sits at a
   // line end and outside every sequence, so that neither the prompt nor its
-  // erasing lands inside a sequence or wraps at the row's end; until then
-  // the lines go on. The start of the file counts as such a place. A
-  // carriage return that follows the line feed goes out first, so the
-  // prompt starts at the row's first column. False when the caller stops.
-  bool pause_if_between(std::span<const std::uint8_t>& shown) {
+  // erasing lands inside a sequence; until then the lines go on. The start
+  // of the file counts as such a place. A carriage return that follows the
+  // line feed goes out first; the prompt then starts at the row's first
+  // column, and after a line feed alone the caller's cursor goes back to
+  // where the line feed left it. column is the caller's column before the
+  // line. False when the caller stops.
+  bool pause_if_between(std::span<const std::uint8_t>& shown, int column) {
     flush();
     if (!at_line_end_) return true;
     emu::catch_up();
@@ -286,18 +328,22 @@ class Sender {
     if (!shown.empty() && shown[0] == kCarriageReturn) {
       emu::emulate_text(shown.first(1));
       shown = shown.subspan(1);
+      column = 0;
     }
-    Answer answer = ask_to_continue();
+    Answer answer = ask_to_continue(column);
     if (answer == Answer::stop) return false;
     if (answer == Answer::no_more_pauses) pausing_ = false;
-    line_count_ = 1;
+    // The page starts with the rows of the line the prompt stood before.
+    line_count_ = line_rows_ > 0 ? line_rows_ : 1;
     pause_due_ = false;
     return true;
   }
 
   // Hands bytes of the file to the emulator, up to an end-of-file mark;
-  // false when one ended the file. A mark that stands as an argument byte
-  // of an AVATAR command (a colour, a repeated character) is the command's.
+  // false when one ended the file. For an AVATAR caller, a mark that stands
+  // as an argument byte of an AVATAR command (a colour, a repeated
+  // character) is the command's; any other caller's terminal takes no
+  // AVATAR command, so there a mark ends the file wherever it stands.
   bool show(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return true;
     at_line_end_ = bytes.back() == kLineFeed;
@@ -306,6 +352,7 @@ class Sender {
     while (next_mark_ < end) {
       const std::size_t mark = next_mark_;
       add(std::span<const std::uint8_t>(block_.data() + at, mark - at));
+      if (!od_control.od_avatar) return false;
       flush();
       emu::catch_up();
       if (session().display.emulator.avatar().idle()) return false;
@@ -350,9 +397,13 @@ class Sender {
   std::size_t next_zero_ = 0;  // the block's next zero byte, or end_
   std::size_t no_line_feed_until_ = 0;  // no line feed lies from start_ to here
   std::size_t next_mark_ = 0;  // the block's next end-of-file mark, or end_
-  std::size_t plain_until_ = 0;  // no zero byte, mark nor information code lies before here
+  // No zero byte, mark nor information code lies before here, nor a form
+  // feed that goes to the caller as the ANSI clear.
+  std::size_t plain_until_ = 0;
   std::span<const std::uint8_t> run_;
-  unsigned line_count_ = 1;
+  PageRows page_{od_control.od_avatar != 0};
+  unsigned line_count_ = 1;  // rows of the page so far
+  unsigned line_rows_ = 0;   // rows the line last counted fills
   bool pausing_ = true;
   bool pause_due_ = false;
   bool at_line_end_ = true;  // the last byte shown was a line feed

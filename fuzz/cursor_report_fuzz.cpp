@@ -1,6 +1,6 @@
 // The filter that takes the terminal's cursor report out of the caller's
-// input, byte by byte, as the probe line runs it: armed once, stopped at
-// the end (the late answer's time over).
+// input, a user of the terminal lexer, byte by byte as the probe line runs
+// it: armed once, stopped at the end (the late answer's time over).
 #include <vector>
 
 #include "doorkit/platform/cursor_report.h"
@@ -12,13 +12,13 @@ using fuzz_support::fail;
 
 bool digit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 
-// The number of at most three digits from data[at], or -1 when none;
-// at moves past it.
+// The number from data[at], or -1 when none; at moves past it. An answer
+// holds numbers of at most three digits, leading zeros aside.
 int number(const std::uint8_t* data, std::size_t& at, std::size_t end) {
-  int v = -1, n = 0;
+  int v = -1;
   while (at < end && digit(data[at])) {
-    if (++n > 3) fail("an answer with a number of four digits");
     v = (v < 0 ? 0 : v * 10) + (data[at++] - '0');
+    if (v > 999) fail("an answer with a number past three digits");
   }
   return v;
 }

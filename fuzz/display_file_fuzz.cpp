@@ -5,8 +5,9 @@
 // the rest is the file. Nothing the file holds may move the caller's window
 // or touch the status rows below it; without pauses and information codes,
 // a remote caller receives the file's bytes as they are, each line up to a
-// zero byte in it, and nothing from the first end-of-file mark on (in a file
-// without AVATAR commands, whose arguments may hold one).
+// zero byte in it, and nothing from the first end-of-file mark on (for an
+// AVATAR caller, in a file without AVATAR commands, whose arguments may hold
+// one); an ANSI caller gets each form feed as the ANSI clear.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -79,8 +80,9 @@ void check_screen() {
 // The file as the sender passes it on: read a line at a time (up to a line
 // feed, at most 255 bytes), each line up to its first zero byte, until the
 // first end-of-file mark among them (no AVATAR command holds one as its
-// argument here).
-std::string as_sent(std::span<const std::uint8_t> file) {
+// argument here), each form feed as the cursor home and the ANSI clear for
+// a caller who takes that.
+std::string as_sent(std::span<const std::uint8_t> file, bool ansi_clear) {
   std::string out;
   std::size_t at = 0;
   while (at < file.size()) {
@@ -89,7 +91,8 @@ std::string as_sent(std::span<const std::uint8_t> file) {
     if (end < file.size() && end - at < 255) ++end;  // the line feed with it
     for (std::size_t i = at; i < end && file[i] != 0; ++i) {
       if (file[i] == 26) return out;
-      out += static_cast<char>(file[i]);
+      if (file[i] == 12 && ansi_clear) out += "\x1b[H\x1b[2J";
+      else out += static_cast<char>(file[i]);
     }
     at = end;
   }
@@ -137,13 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("unexpected exit code");
   if (code == fuzz_support::kBodyReturned && !sent) fail("the display file was not sent");
   auto holds = [&](auto pred) { return std::find_if(file.begin(), file.end(), pred) != file.end(); };
-  // An end-of-file mark may be an AVATAR command's argument, which the
-  // model does not follow.
+  // For an AVATAR caller an end-of-file mark may be an AVATAR command's
+  // argument, which the model does not follow.
   bool codes = holds([](std::uint8_t b) { return b == 6 || b == 11; }) ||
-               (holds([](std::uint8_t b) { return b == 26; }) &&
+               (avatar && holds([](std::uint8_t b) { return b == 26; }) &&
                 holds([](std::uint8_t b) { return b == 22 || b == 25; }));
   if (remote && no_pauses && !codes && code == fuzz_support::kBodyReturned &&
-      world.line.tx != as_sent(file))
+      world.line.tx != as_sent(file, ansi && !avatar))
     fail("the caller did not receive the file's bytes as they are");
   return 0;
 }

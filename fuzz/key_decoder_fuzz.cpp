@@ -1,6 +1,7 @@
-// The terminal key decoder, driven byte by byte. A zero byte in the input
-// stands for a pause after the bytes before it (the decoder's time-out);
-// every other byte is a byte from the terminal.
+// The sysop keyboard's key decoder, a user of the terminal lexer, driven
+// byte by byte. A zero byte in the input stands for a pause after the bytes
+// before it (the decoder's time-out); every other byte is a byte from the
+// terminal.
 #include "doorkit/platform/linux/key_decoder.h"
 #include "fuzz/support/session.h"
 
@@ -8,10 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   odp::KeyDecoder decoder;
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == 0) {
-      bool pending = decoder.escape_pending();
+      bool alone = decoder.escape_alone();
       std::uint16_t key = decoder.timeout();
-      if (pending != (key == odp::kKeyEscape))
+      if (alone != (key == odp::kKeyEscape))
         fuzz_support::fail("a time-out gave a key without an Escape waiting, or none with one");
+      if (decoder.pending()) fuzz_support::fail("something still waits after a time-out");
       continue;
     }
     std::uint16_t key = decoder.step(data[i]);

@@ -3,7 +3,7 @@
 // rest is what the door sends. What the caller receives must read back as
 // the door's bytes, translated one byte at a time: each 255 doubled on
 // telnet, on UTF-8 every byte as its character, a form feed as the ANSI
-// clear, and every ANSI clear followed by the cursor home.
+// clear, and every ANSI clear followed by the cursor home unless it came just before.
 #include <sys/socket.h>
 #include <unistd.h>
 

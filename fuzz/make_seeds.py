@@ -294,6 +294,11 @@ def line_input():
     for i, data in enumerate(table_inputs("tests/doorkit/platform/linux/key_decoder_test.cpp")):
         write("key_decoder", "case-%03d" % i, data)
     write("key_decoder", "pause-after-escape", b"\x1b\x00h\x1b[1\x00A")
+    # The lexer's table; its "|" (the time running out) is the target's zero.
+    for i, data in enumerate(table_inputs("tests/doorkit/platform/terminal_lexer_test.cpp")):
+        write("terminal_lexer", "case-%03d" % i, data.replace(b"|", b"\x00"))
+    for i, data in enumerate(table_inputs("tests/doorkit/caller_keys_test.cpp", 2)):
+        write("terminal_lexer", "key-%03d" % i, b"a" + data + b"b")
     for i, data in enumerate(table_inputs("tests/doorkit/platform/linux/telnet_test.cpp")):
         write("telnet", "case-%03d" % i, data)
     write("telnet", "utf8", "Grüße ░▒▓ \r\n".encode("utf-8") + b"\xff\xfd\x01\xff\xfb\x03")

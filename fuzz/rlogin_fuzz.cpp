@@ -31,7 +31,19 @@ void parse(const std::uint8_t* data, std::size_t size) {
   check_field(h.server_user);
   check_field(h.terminal);
   if (last != rlogin::Progress::done) return;
-  (void)rlogin::name_fault(h.server_user.data());
+  // A caller's name is 1 to 35 characters of code page 437, none a control
+  // byte; bytes of C1's range only where the name came in UTF-8.
+  char name[36];
+  if (rlogin::caller_name(h.server_user.data(), name, sizeof name) == nullptr) {
+    const std::size_t n = std::strlen(name);
+    if (n == 0 || n > 35) fail("a caller's name of a length no name has");
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto b = static_cast<unsigned char>(name[i]);
+      if (b < 32 || b == 127) fail("a control byte in a caller's name");
+      if (b >= 128 && b < 160 && std::strcmp(name, h.server_user.data()) == 0)
+        fail("a C1 byte in a caller's name as it came");
+    }
+  }
   (void)rlogin::terminal_shows_ansi(h.terminal.data());
   (void)rlogin::terminal_speed(h.terminal.data());
   if (!rlogin::same_secret(h.client_user.data(), h.client_user.data()))

@@ -22,7 +22,7 @@ void ScreenEffects::move_block(int left, int top, int right, int bottom, int des
 }
 
 void ScreenEffects::write_inserting(std::uint8_t c) {
-  bool printing = c != 7 && c != 8 && c != 10 && c != 13;
+  bool printing = c != 7 && c != 8 && c != 9 && c != 10 && c != 13;
   if (printing && col() < width()) move_block(col(), row(), width() - 1, row(), col() + 1, row());
   screen_.putch(c);
 }

@@ -25,11 +25,11 @@ class ScreenEffects {
   [[nodiscard]] std::uint8_t attribute() const { return screen_.attribute(); }
   void set_attribute(std::uint8_t attr) { screen_.textattr(attr); }
 
-  // Writes one byte at the cursor; 7, 8, 10 and 13 act as controls.
+  // Writes one byte at the cursor; 7, 8, 9, 10 and 13 act as controls.
   void write(std::uint8_t c) { screen_.putch(c); }
   // The same as write for each byte of text.
   void write_text(std::span<const std::uint8_t> text) { screen_.write(text); }
-  // The same for text that holds no control (7, 8, 10, 13).
+  // The same for text that holds no control (7, 8, 9, 10, 13).
   void write_printing(std::span<const std::uint8_t> text) { screen_.write_printing(text); }
   // Writes a printing byte after pushing the rest of its row one column right
   // (the character in the last column is lost).

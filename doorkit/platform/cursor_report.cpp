@@ -1,94 +1,77 @@
 #include "doorkit/platform/cursor_report.h"
 
-#include <cassert>
+#include <cstring>
 
 namespace odp {
 
-namespace {
-constexpr std::uint8_t kEscape = 27;
-}  // namespace
-
 void CursorReportFilter::arm() {
-  state_ = State::idle;
+  armed_ = true;
   answered_ = false;
-  params_ = {kMissing, kMissing};
+  passing_ = false;
+  lexer_.reset();
+  held_len_ = 0;
+  row_ = column_ = 1;
+}
+
+void CursorReportFilter::give_back_held() {
+  std::memcpy(out_.data() + out_len_, held_.data(), held_len_);
+  out_len_ += held_len_;
   held_len_ = 0;
 }
 
 std::span<const std::uint8_t> CursorReportFilter::disarm() {
-  std::size_t n = held_len_;
-  for (std::size_t i = 0; i < n; ++i) out_[i] = held_[i];
-  held_len_ = 0;
-  state_ = State::off;
-  return {out_.data(), n};
-}
-
-CursorReportFilter::Step CursorReportFilter::pass(std::uint8_t b) {
-  out_[0] = b;
-  return {{out_.data(), 1}, false};
-}
-
-CursorReportFilter::Step CursorReportFilter::abandon(std::uint8_t b) {
-  std::size_t n = held_len_;
-  for (std::size_t i = 0; i < n; ++i) out_[i] = held_[i];
-  out_[n++] = b;
-  held_len_ = 0;
-  state_ = State::idle;
-  return {{out_.data(), n}, false};
-}
-
-CursorReportFilter::Step CursorReportFilter::digit(std::uint8_t b, int which) {
-  // A fourth digit is no answer of a screen's size.
-  if (digits_ == kMaxDigits) return abandon(b);
-  int& p = params_[which];
-  p = (p == kMissing ? 0 : p * 10) + (b - '0');
-  ++digits_;
-  hold(b);
-  return {};
+  out_len_ = 0;
+  give_back_held();
+  lexer_.reset();
+  armed_ = false;
+  return {out_.data(), out_len_};
 }
 
 CursorReportFilter::Step CursorReportFilter::step(std::uint8_t b) {
-  if (state_ == State::off) return pass(b);
-  // An Escape anywhere starts a new sequence; what was held before it is
-  // the caller's.
-  if (b == kEscape) {
-    std::size_t n = held_len_;
-    for (std::size_t i = 0; i < n; ++i) out_[i] = held_[i];
-    held_len_ = 0;
-    hold(b);
-    state_ = State::escape;
-    return {{out_.data(), n}, false};
+  out_len_ = 0;
+  if (!armed_) {
+    out_[out_len_++] = b;
+    return {{out_.data(), out_len_}, false};
   }
-  switch (state_) {
-    case State::off:
-    case State::idle:
-      return pass(b);
-    case State::escape:
-      if (b != '[') return abandon(b);
-      hold(b);
-      params_ = {kMissing, kMissing};
-      digits_ = 0;
-      state_ = State::row;
-      return {};
-    case State::row:
-    case State::column: {
-      int which = state_ == State::row ? 0 : 1;
-      if (b >= '0' && b <= '9') return digit(b, which);
-      if (b == ';' && state_ == State::row) {
-        hold(b);
-        digits_ = 0;
-        state_ = State::column;
-        return {};
-      }
-      if (b != 'R') return abandon(b);
-      held_len_ = 0;
-      answered_ = true;
-      state_ = State::off;
-      return {{}, true};
-    }
+  answer_now_ = false;
+  lexer_.step(b, *this);
+  if (answer_now_) {
+    held_len_ = 0;  // the answer's bytes, from its Escape
+    return {{}, true};
   }
-  assert(false);
-  return pass(b);
+  // An Escape that starts a sequence: what was held before it is the
+  // caller's, and the new one may be the answer.
+  if (b == TerminalLexer::kEscape && lexer_.pending()) {
+    give_back_held();
+    passing_ = false;
+    held_[held_len_++] = b;
+    return {{out_.data(), out_len_}, false};
+  }
+  if (passing_) {
+    out_[out_len_++] = b;
+  } else {
+    held_[held_len_++] = b;
+    // Too long for the answer: nothing of it need wait any more.
+    if (lexer_.pending() && held_len_ > kHeldCap) passing_ = true;
+    if (passing_ || !lexer_.pending()) give_back_held();
+  }
+  if (!lexer_.pending()) passing_ = false;
+  return {{out_.data(), out_len_}, false};
+}
+
+void CursorReportFilter::sequence(const TerminalSequence& s) {
+  if (passing_) return;  // its first bytes went back already
+  const int row = s.arg_or(0, 1), column = s.arg_or(1, 1);
+  if (!s.plain_csi('R') || s.arg_count > 2 || row > kMostInAnswer || column > kMostInAnswer)
+    return;
+  // Digits and the one separator, nothing else (no subparameter), between
+  // the Escape and "[" and the R, which is not held yet.
+  for (std::size_t i = 2; i < held_len_; ++i)
+    if (held_[i] != ';' && (held_[i] < '0' || held_[i] > '9')) return;
+  row_ = row;
+  column_ = column;
+  answered_ = answer_now_ = true;
+  armed_ = false;
 }
 
 }  // namespace odp

@@ -2,7 +2,9 @@
 // taken out of the caller's input one byte at a time. Bytes that turn out
 // not to be the answer (keys the caller typed meanwhile, arrow keys, a
 // lone Escape) are handed back in their order; the answer itself never
-// reaches the key buffer, however it is split across reads.
+// reaches the key buffer, however it is split across reads. The terminal
+// lexer tells where a sequence starts and ends and what it is; the bytes of
+// one are held until it is known not to be the answer.
 //
 // The filter passes everything until armed, and again once an answer has
 // been taken: the door asks once, so one answer is all it takes out.
@@ -12,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "doorkit/platform/terminal_lexer.h"
 
 namespace odp {
 
@@ -30,37 +34,44 @@ class CursorReportFilter {
   [[nodiscard]] std::span<const std::uint8_t> disarm();
   [[nodiscard]] Step step(std::uint8_t b);
 
-  [[nodiscard]] bool armed() const { return state_ != State::off; }
+  [[nodiscard]] bool armed() const { return armed_; }
   // True once an answer has been taken.
   [[nodiscard]] bool answered() const { return answered_; }
   // The answer's row and column; 1 where it left a number out.
-  [[nodiscard]] int row() const { return param(0, 1); }
-  [[nodiscard]] int column() const { return param(1, 1); }
+  [[nodiscard]] int row() const { return row_; }
+  [[nodiscard]] int column() const { return column_; }
 
-  // The longest answer held: ESC [ and two numbers of three digits.
+  // The longest answer held: ESC [ and two numbers of three digits. A step
+  // gives back at most one byte more.
   static constexpr std::size_t kHeldCap = 9;
 
  private:
-  enum class State { off, idle, escape, row, column };
-  static constexpr int kMissing = -1;
-  static constexpr int kMaxDigits = 3;
+  friend class TerminalLexer;
+  // The lexer's calls: only a whole sequence may be the answer.
+  void text(std::uint8_t) {}
+  void sequence(const TerminalSequence& s);
+  void lone_escape() {}
+  void broken_off() {}
 
-  [[nodiscard]] int param(int i, int fallback) const {
-    return params_[i] == kMissing ? fallback : params_[i];
-  }
-  void hold(std::uint8_t b) { held_[held_len_++] = b; }
-  // Hands back what was held and b, and looks afresh.
-  Step abandon(std::uint8_t b);
-  Step digit(std::uint8_t b, int which);
-  Step pass(std::uint8_t b);
+  static constexpr int kMostInAnswer = 999;
 
-  State state_ = State::off;
+  // Gives back what is held, and looks afresh.
+  void give_back_held();
+
+  TerminalLexer lexer_;
+  bool armed_ = false;
   bool answered_ = false;
-  std::array<int, 2> params_{kMissing, kMissing};
-  int digits_ = 0;
-  std::array<std::uint8_t, kHeldCap> held_{};
+  bool answer_now_ = false;  // the step under way ended the answer
+  // The sequence under way grew too long to be the answer: its bytes go
+  // back as they come.
+  bool passing_ = false;
+  int row_ = 1;
+  int column_ = 1;
+  // The bytes of the sequence under way, from its Escape.
+  std::array<std::uint8_t, kHeldCap + 1> held_{};
   std::size_t held_len_ = 0;
   std::array<std::uint8_t, kHeldCap + 1> out_{};
+  std::size_t out_len_ = 0;
 };
 
 }  // namespace odp

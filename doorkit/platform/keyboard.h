@@ -19,7 +19,8 @@ class Keyboard {
   // wait on wait_fd() would not see them.
   [[nodiscard]] virtual bool keys_buffered() const { return false; }
   // Milliseconds until a pending Escape counts as a key of its own (the
-  // rest of a key's sequence did not come); -1 when none is pending.
+  // rest of a key's sequence did not come), or a sequence begun is given
+  // up; -1 when none is pending.
   [[nodiscard]] virtual long escape_ms_left() const { return -1; }
 };
 

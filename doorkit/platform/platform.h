@@ -89,7 +89,7 @@ struct Platform {
 };
 
 // The most byte values Platform::first_of is asked for at once.
-inline constexpr std::size_t kMostTargets = 4;
+inline constexpr std::size_t kMostTargets = 5;
 
 // The process-wide platform and the in-memory local screen.
 extern Platform platform;

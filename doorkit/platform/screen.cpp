@@ -10,10 +10,14 @@ namespace odp {
 
 namespace {
 
-// Bytes that putch takes as controls: bell, backspace, line feed, return.
-constexpr bool is_control(std::uint8_t c) { return c < 14 && ((0x2580u >> c) & 1u) != 0; }
-static_assert(is_control(7) && is_control(8) && is_control(10) && is_control(13));
-static_assert(!is_control(0) && !is_control(9) && !is_control(12) && !is_control(27));
+// Bytes that putch takes as controls: bell, backspace, tab, line feed,
+// return.
+constexpr bool is_control(std::uint8_t c) { return c < 14 && ((0x2780u >> c) & 1u) != 0; }
+static_assert(is_control(7) && is_control(8) && is_control(9) && is_control(10) &&
+              is_control(13));
+static_assert(!is_control(0) && !is_control(11) && !is_control(12) && !is_control(27));
+// A tab moves the cursor to the next of these stops, as a terminal's does.
+constexpr int kTabStop = 8;
 // Every control lies below this.
 constexpr std::uint8_t kFirstText = 14;
 
@@ -180,6 +184,13 @@ void Screen::control(std::uint8_t c) {
     case 8:
       if (cur_x_ > 1) --cur_x_;
       return;
+    case 9: {
+      // The next stop, or the row's last column; nothing is written.
+      const int next = ((cur_x_ - 1) / kTabStop + 1) * kTabStop + 1;
+      const int width = win_right_ - win_left_ + 1;
+      cur_x_ = next < width ? next : width;
+      return;
+    }
     case 10:
       line_feed();
       return;

@@ -122,7 +122,7 @@ class Screen {
   // The same as putch for each byte in turn; a run of printing bytes goes
   // onto its row in one step.
   void write(std::span<const std::uint8_t> bytes);
-  // The same for bytes none of which is a control (7, 8, 10, 13).
+  // The same for bytes none of which is a control (7, 8, 9, 10, 13).
   void write_printing(std::span<const std::uint8_t> text) {
     catch_up();
     // Mostly the text ends before the window's edge: one step, inline.

@@ -36,40 +36,75 @@ std::string through(const std::string& bytes) {
 }
 
 struct Sequence {
+  const char* terminal;
   const char* key;
-  const char* bytes;
+  std::string bytes;
 };
 
 // What terminals of today send for keys and reports the booth has no use
 // for.
 const Sequence kSequences[] = {
-    {"up", "\x1b[A"},
-    {"left", "\x1b[D"},
-    {"up in application mode", "\x1bOA"},
-    {"F1", "\x1bOP"},
-    {"F1 as a tilde key", "\x1b[11~"},
-    {"F12", "\x1b[24~"},
-    {"PgUp", "\x1b[5~"},
-    {"Del", "\x1b[3~"},
-    {"Home", "\x1b[H"},
-    {"Ctrl+left", "\x1b[1;5D"},
-    {"Shift+F5", "\x1b[15;2~"},
-    {"Ctrl+left, old form", "\x1bO5D"},
-    {"Shift+Tab", "\x1b[Z"},
-    {"paste begins", "\x1b[200~"},
-    {"paste ends", "\x1b[201~"},
-    {"cursor report, late", "\x1b[24;80R"},
-    {"device attributes", "\x1b[?1;2c"},
-    {"focus in", "\x1b[I"},
-    {"a long parameter", "\x1b[123456789012345678901234567890;5~"},
+    {"xterm", "up", "\x1b[A"},
+    {"xterm", "left", "\x1b[D"},
+    {"xterm", "up in application mode", "\x1bOA"},
+    {"xterm", "F1", "\x1bOP"},
+    {"xterm", "F12", "\x1b[24~"},
+    {"xterm", "Home", "\x1b[H"},
+    {"xterm", "End", "\x1b[F"},
+    {"xterm", "PgUp", "\x1b[5~"},
+    {"xterm", "Delete", "\x1b[3~"},
+    {"xterm", "Ctrl+left", "\x1b[1;5D"},
+    {"xterm", "Shift+F5", "\x1b[15;2~"},
+    {"xterm", "Ctrl+Enter, other keys modified", "\x1b[27;5;13~"},
+    {"xterm", "Shift+Tab", "\x1b[Z"},
+    {"xterm", "paste begins", "\x1b[200~"},
+    {"xterm", "paste ends", "\x1b[201~"},
+    {"xterm", "focus in", "\x1b[I"},
+    {"xterm", "focus out", "\x1b[O"},
+    {"xterm", "cursor report, late", "\x1b[24;80R"},
+    {"xterm", "device attributes", "\x1b[?1;2c"},
+    {"xterm", "secondary device attributes", "\x1b[>41;367;0c"},
+    {"xterm", "mouse click, SGR form", "\x1b[<0;10;5M"},
+    {"xterm", "mode report", "\x1b[?2004;1$y"},
+    {"xterm", "colour report ended by ST", "\x1b]11;rgb:0000/0000/0000\x1b\\"},
+    {"xterm", "colour report ended by BEL", "\x1b]10;rgb:ffff/ffff/ffff\x07"},
+    {"xterm", "setting report", "\x1bP1$r0m\x1b\\"},
+    {"xterm", "a long parameter", "\x1b[123456789012345678901234567890;5~"},
+    {"xterm", "Ctrl+left, old form", "\x1bO5D"},
+    {"rxvt", "Home", "\x1b[7~"},
+    {"rxvt", "End", "\x1b[8~"},
+    {"rxvt", "Shift+up", "\x1b[a"},
+    {"rxvt", "Ctrl+up", "\x1bOa"},
+    {"rxvt", "Shift+Delete", "\x1b[3$"},
+    {"rxvt", "Shift+Insert", "\x1b[2$"},
+    {"rxvt", "Shift+Home", "\x1b[7$"},
+    {"rxvt", "Ctrl+Delete", "\x1b[3^"},
+    {"rxvt", "Ctrl+F1", "\x1b[11^"},
+    {"rxvt", "Ctrl+Shift+Insert", "\x1b[2@"},
+    {"rxvt", "Shift+F3", "\x1b[25~"},
+    {"Linux console", "F1", "\x1b[[A"},
+    {"Linux console", "F3", "\x1b[[C"},
+    {"Linux console", "F5", "\x1b[[E"},
+    {"Linux console", "Home", "\x1b[1~"},
+    {"Linux console", "End", "\x1b[4~"},
+    {"Linux console", "F6", "\x1b[17~"},
+    {"PuTTY", "F1", "\x1b[11~"},
+    {"PuTTY", "Ctrl+left", "\x1bOD"},
+    {"PuTTY", "Insert", "\x1b[2~"},
+    {"SyncTERM", "End", "\x1b[K"},
+    {"SyncTERM", "PgUp", "\x1b[V"},
+    {"SyncTERM", "PgDn", "\x1b[U"},
+    {"SyncTERM", "Insert", "\x1b[@"},
+    {"Windows Terminal", "Ctrl+Shift+F1", "\x1b[1;6P"},
+    {"Windows Terminal", "a key in its input mode", "\x1b[65;30;97;1;0;1_"},
 };
 
 }  // namespace
 
 TEST(CallerKeys_Filter, SequencesAreTakenOutWholeAndOtherBytesPass) {
-  for (const Sequence& s : kSequences) {
-    EXPECT_EQ(visible(through(std::string("a") + s.bytes + "b")), "ab") << s.key;
-  }
+  for (const Sequence& s : kSequences)
+    EXPECT_EQ(visible(through(std::string("a") + s.bytes + "b")), "ab")
+        << s.terminal << " " << s.key;
   struct Case {
     const char* what;
     std::string bytes;
@@ -173,22 +208,23 @@ std::vector<Key> keys_until_q(odp::fake::World& w, long* waits = nullptr) {
 
 TEST(CallerKeys_Session, EverySequenceSplitAtEveryByteTypesNothing) {
   for (const Sequence& s : kSequences) {
-    const std::string seq = s.bytes;
+    const std::string& seq = s.bytes;
+    const std::string what = std::string(s.terminal) + " " + s.key;
     for (std::size_t cut = 0; cut <= seq.size(); ++cut) {
       // The second piece a tick after the first, as a line may deliver it.
       odp::fake::World w;
       w.caller("ab" + seq.substr(0, cut));
       w.caller(seq.substr(cut) + "c\r", 1);
       Typed t = type_line(w);
-      EXPECT_EQ(t.text, "abc") << s.key << " cut at " << cut;
-      EXPECT_EQ(visible(t.echo), "abc\\n\\r") << s.key << " cut at " << cut;
+      EXPECT_EQ(t.text, "abc") << what << " cut at " << cut;
+      EXPECT_EQ(visible(t.echo), "abc\\n\\r") << what << " cut at " << cut;
     }
     // And every byte on its own, a tick apart.
     odp::fake::World w;
     w.caller("x");
     for (char ch : seq) w.caller(std::string(1, ch), 1);
     w.caller("y\r", 1);
-    EXPECT_EQ(type_line(w).text, "xy") << s.key << " byte by byte";
+    EXPECT_EQ(type_line(w).text, "xy") << what << " byte by byte";
   }
 }
 

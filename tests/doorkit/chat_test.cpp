@@ -89,6 +89,8 @@ TEST(Chat_Lines, BreakAtWordsAndColumn76) {
        times(75, 'u') + " \n\r" + times(76, 't') + "\n\r"},
       {"backspace takes a letter off the word",
        times(70, 'x') + " ab\bcdef", times(70, 'x') + " ab\b \bcdef" + carried("acdef")},
+      {"the 127 of a terminal's Backspace key does the same",
+       times(70, 'x') + " ab\x7f" "cdef", times(70, 'x') + " ab\b \bcdef" + carried("acdef")},
       {"backspace at the line's start stays at column 0", "a\b\b" + times(75, 'p') + " ",
        "a\b \b\b \b" + times(75, 'p') + " \n\r"},
       {"return starts a new line", "hello\r" + times(75, 'u') + " ",

@@ -154,7 +154,7 @@ const std::vector<Case>& cases() {
       {"a zero byte", {{"ART.ANS", art(90000, 5) + "cut\0short\r\n"s + art(5000, 6)}},
        [] { sent("ART.ANS"); }},
       {"the end-of-file mark", {{"ART.ANS", art(90000, 5) + "\x1a" "SAUCE00 title"}},
-       [] { sent("ART.ANS"); }, {}, false, false},
+       [] { sent("ART.ANS"); }},
       {"avatar codes", {{"ART.AVT", avatar_art(90000)}}, [] { sent("ART"); }, {}, true},
       {"a file, then the booth's own output",
        {{"ART.ANS", art(100000, 7)}},

@@ -85,6 +85,10 @@ TEST(Io_InputStr, KeepsToItsLengthAndRange) {
   const Case cases[] = {
       {"1a23\r", 2, '0', '9', "12", "12\n\r"},
       {"\bab\b\bc\r", 10, 32, 127, "c", "ab\b \b\b \bc\n\r"},
+      {"\x7f" "ab\x7f\x7f" "c\r", 10, 32, 127, "c", "ab\b \b\b \bc\n\r"},
+      {"Favx\x7forite?\r", 20, 32, 127, "Favorite?", "Favx\b \borite?\n\r"},
+      {"ab\x1b\x7f" "c\r", 10, 32, 127, "ac", "ab\b \bc\n\r"},
+      {"a\x7f\x7f\r", 5, 0, 255, "", "a\b \b\n\r"},
       {"\r", 5, 32, 127, "", "\n\r"},
       {"x\ny\r", 5, 32, 127, "xy", "xy\n\r"},
       {"x\ny\r", 5, 10, 127, "x\ny", "x\ny\n\r"},
@@ -102,15 +106,16 @@ TEST(Io_InputStr, KeepsToItsLengthAndRange) {
 TEST(Io_ClearScreen, FollowsTheCallersSettings) {
   struct Case {
     const char* name;
-    bool avatar;
+    bool ansi, avatar;
     char attribute;
     const char* sent;
     bool local_cleared;
   };
   const Case cases[] = {
-      {"ansi caller", false, 6, "\x0c", true},
-      {"avatar caller gets the colour again", true, 6, "\x0c\x16\x01\x0e", true},
-      {"clearing not allowed", false, 4, "", false},
+      {"ansi caller: the cursor home and the screen erased", true, false, 6, "\x1b[H\x1b[2J", true},
+      {"avatar caller gets the colour again", true, true, 6, "\x0c\x16\x01\x0e", true},
+      {"plain caller: the form feed", false, false, 6, "\x0c", true},
+      {"clearing not allowed", true, false, 4, "", false},
   };
   for (const auto& c : cases) {
     odp::fake::World w;
@@ -122,7 +127,7 @@ TEST(Io_ClearScreen, FollowsTheCallersSettings) {
       od_control.user_attribute = c.attribute;
       od_clr_scr();
       od_control.od_clear_on_exit = 0;
-    });
+    }, c.ansi);
     EXPECT_EQ(visible(r.caller), visible(c.sent)) << c.name;
     EXPECT_EQ(r.row(1).substr(0, 4), c.local_cleared ? "    " : "text") << c.name;
   }

@@ -10,6 +10,7 @@
 
 #include "doorkit/kit.h"
 #include "tests/support/door_run.h"
+#include "tests/support/pyte_screen.h"
 
 using testing_support::DoorRun;
 using testing_support::dorinfo;
@@ -204,24 +205,94 @@ TEST(SendFile_Pause, CallerRecordWithoutThePauseBitRunsThrough) {
   EXPECT_EQ(count(r.caller, kPrompt), 0u);
 }
 
-TEST(SendFile_Lines, LongLinesComeInPiecesThatCountAsLines) {
-  // With four lines to a screen, a short line and the next one come to no
-  // pause; a line of 600 bytes is three pieces, so the pause falls due
-  // inside it and comes at its end.
-  std::string line(600, 'x');
+TEST(SendFile_Lines, ALongLineCountsTheRowsItFillsAndAPauseDueInsideItWaitsForItsEnd) {
+  // With eight rows to a page, a short line and the next come to no pause;
+  // a line of 600 columns fills eight rows of the caller's screen, read in
+  // pieces of at most 255 bytes, so the pause falls due in its last piece
+  // and comes at its end.
   struct Case {
     std::string first;
     bool pauses;
   };
-  const Case kCases[] = {{"a\r\n", false}, {line + "\r\n", true}};
+  const Case kCases[] = {{"a\r\n", false}, {std::string(600, 'x') + "\r\n", true}};
   for (const Case& c : kCases) {
     odp::fake::World w;
     w.caller("y");
     Scene s{.files = {{"ballotry.ASC", c.first + "next\r\n"}},
-            .before = [] { od_control.user_screen_length = 4; }};
+            .before = [] { od_control.user_screen_length = 8; }};
     DoorRun r = send(w, s);
     EXPECT_EQ(r.caller, c.first + (c.pauses ? kPrompt + erase_prompt() : "") + "next\r\n")
         << c.first.size();
+  }
+}
+
+// Pages as a caller of today sees them (pyte, 80 by 24): at every prompt
+// the first line of the page is still on the screen and the prompt starts
+// its own row; once answered, the screen is as it was before the prompt,
+// cursor included. Lines of 90 columns fill two rows each; lines that end
+// in a line feed alone each start where the last one ended.
+TEST(SendFile_Pause, APageIsAScreenfulOfTheCallersRows) {
+  if (!testing_support::pyte_available())
+    GTEST_SKIP() << "python3-pyte is not installed (apt-get install python3-pyte)";
+  auto numbered = [](int n, std::size_t width, const char* end) {
+    std::string line = "L" + std::to_string(100 + n) + " ";
+    for (std::size_t i = line.size(); i < width; ++i) line += static_cast<char>('a' + i % 26);
+    return line + end;
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  std::string wide, bare, full;
+  for (int n = 1; n <= 60; ++n) wide += numbered(n, 90, "\r\n");
+  for (int n = 1; n <= 90; ++n) bare += numbered(n, 10 + n % 37, "\n");
+  // A row filled to its last column leaves the cursor waiting to wrap.
+  for (int n = 1; n <= 60; ++n) full += numbered(n, 80, "\n");
+  const Case kCases[] = {{"lines of 90 columns", wide},
+                         {"lines ended by a line feed alone", bare},
+                         {"rows filled to their end, then a line feed alone", full}};
+  const std::string erase = erase_prompt();
+  for (const Case& c : kCases) {
+    odp::fake::World w;
+    w.caller(std::string(20, 'y'));
+    const std::string got = send(w, {.files = {{"ballotry.ASC", c.file}}}).caller;
+    // Each pause: the bytes before it, up to the prompt, and up to the end of
+    // its erasing (and of the move back to the column).
+    std::vector<std::string> streams;
+    std::vector<std::string> first_lines;
+    std::size_t page_start = 0;
+    for (std::size_t at = got.find(kPrompt); at != std::string::npos;
+         at = got.find(kPrompt, at + 1)) {
+      // The return before the prompt is the pause's: neither file holds one.
+      const std::size_t before = at > 0 && got[at - 1] == '\r' ? at - 1 : at;
+      std::size_t after = at + kPrompt.size();
+      ASSERT_EQ(got.compare(after, erase.size(), erase), 0) << c.what;
+      after += erase.size();
+      if (got.compare(after, 2, "\x1b[") == 0) after = got.find('C', after) + 1;
+      if (got.compare(after - 4, 5, "[79C ") == 0) ++after;  // and the blank that waits to wrap
+      streams.push_back(got.substr(0, before));
+      streams.push_back(got.substr(0, at + kPrompt.size()));
+      streams.push_back(got.substr(0, after));
+      first_lines.push_back(got.substr(got.find('L', page_start), 4));
+      page_start = after;
+    }
+    ASSERT_GE(first_lines.size(), 2u) << c.what;
+    const auto screens = testing_support::pyte_screens(streams, 80, 24);
+    ASSERT_EQ(screens.size(), streams.size()) << c.what;
+    for (std::size_t p = 0; p < first_lines.size(); ++p) {
+      const testing_support::PyteScreen& before = screens[3 * p];
+      const testing_support::PyteScreen& prompt = screens[3 * p + 1];
+      const testing_support::PyteScreen& after = screens[3 * p + 2];
+      std::string shown;
+      for (const std::string& row : prompt.rows) shown += row + std::string(80 - row.size(), ' ');
+      EXPECT_NE(shown.find(first_lines[p]), std::string::npos)
+          << c.what << ": page " << p + 1 << " lost its first line " << first_lines[p];
+      EXPECT_EQ(prompt.rows[static_cast<std::size_t>(prompt.row)].find(kPrompt), 0u)
+          << c.what << ": prompt " << p + 1;
+      EXPECT_EQ(after.rows, before.rows) << c.what << ": after prompt " << p + 1;
+      EXPECT_EQ(after.col, before.col) << c.what << ": after prompt " << p + 1;
+      EXPECT_EQ(after.row, before.row) << c.what << ": after prompt " << p + 1;
+    }
   }
 }
 
@@ -232,7 +303,8 @@ TEST(SendFile_Lines, LongLinesComeInPiecesThatCountAsLines) {
 TEST(SendFile_Art, PausesWaitForALineEndAndTheFileEndsAtItsMark) {
   const std::string sauce = "SAUCE00" + std::string("Title of the art") + std::string(105, ' ');
   const std::string comment = "COMNT" + std::string("drawn for the booth") + std::string(45, ' ');
-  const std::string long_row = std::string(250, '\xdb') + "\x1b[0;1;32myyy\r\n";  // cut at ";1"
+  // Four rows, read in two pieces cut at ";1".
+  const std::string long_row = std::string(250, '\xdb') + "\x1b[0;1;32myyy\r\n";
   const std::string pause = kPrompt + erase_prompt();
   struct Case {
     const char* what;
@@ -242,13 +314,13 @@ TEST(SendFile_Art, PausesWaitForALineEndAndTheFileEndsAtItsMark) {
   };
   const Case kCases[] = {
       {"a pause due inside a colour sequence waits for the line's end", Mode::ansi,
-       lines(1, 20) + long_row + "after\r\n", lines(1, 20) + long_row + pause + "after\r\n"},
+       lines(1, 18) + long_row + "after\r\n", lines(1, 18) + long_row + pause + "after\r\n"},
       {"a pause due inside an AVATAR command waits for the command's end", Mode::avatar,
        lines(1, 20) + "\x16\x08\x0a" + "\x05X\r\n" + "after\r\n",
        lines(1, 20) + "\x16\x08\x0a" + "\x05X\r\n" + pause + "after\r\n"},
       {"a pause due before an information code's byte waits too", Mode::ansi,
-       lines(1, 20) + std::string(254, '-') + "\x06" "A\r\n" + "after\r\n",
-       lines(1, 20) + std::string(254, '-') + "Ann Lee\r\n" + pause + "after\r\n"},
+       lines(1, 18) + std::string(254, '-') + "\x06" "A\r\n" + "after\r\n",
+       lines(1, 18) + std::string(254, '-') + "Ann Lee\r\n" + pause + "after\r\n"},
       {"a line ending in a line feed, then a carriage return: the return goes first",
        Mode::ansi, lines(1, 20) + "row\n\rafter\n\r",
        lines(1, 20) + "row\n\r" + pause + "after\n\r"},
@@ -260,13 +332,19 @@ TEST(SendFile_Art, PausesWaitForALineEndAndTheFileEndsAtItsMark) {
       {"the mark as an AVATAR colour is the colour's", Mode::avatar,
        "\x16\x01\x1a" "blue\x19\x1a\x03\x1a" "SAUCE00",
        "\x16\x01\x1a" "blue\x19\x1a\x03"},
+      {"a control-V glyph just before the mark: an ANSI caller's file ends there", Mode::ansi,
+       "\xdc\xdc\x16\x1a" + sauce, "\xdc\xdc\x16"},
+      {"a control-Y just before the mark: a plain caller's file ends there", Mode::plain,
+       "row\x19\x1a" + comment + sauce, "row\x19"},
       {"a mark after a zero byte is skipped with the rest of its line", Mode::ansi,
        "ab\0\x1a\r\ncd\r\n"s, "abcd\r\n"},
   };
   for (const Case& c : kCases) {
     odp::fake::World w;
     w.caller("yyy");
-    const char* file = c.mode == Mode::avatar ? "ballotry.AVT" : "ballotry.ANS";
+    const char* file = c.mode == Mode::avatar  ? "ballotry.AVT"
+                       : c.mode == Mode::plain ? "ballotry.ASC"
+                                               : "ballotry.ANS";
     DoorRun r = send(w, {.mode = c.mode, .files = {{file, c.art}}});
     EXPECT_EQ(r.exit_code, 101) << c.what;
     EXPECT_EQ(visible(r.caller), visible(c.caller)) << c.what;
@@ -329,7 +407,7 @@ TEST(SendFile_Lines, LinesGoTheSameWhetherAPauseCanFallDueOrNot) {
       Scene s{.files = {{"ballotry.ASC", file}}, .before = [pausing] {
                 od_control.od_extended_info = 1;
                 od_control.user_attribute = pausing != 0 ? 2 | 4 : 2;
-                od_control.user_screen_length = 250;
+                od_control.user_screen_length = 60000;
               }};
       got[pausing] = send(w, s).caller;
     }
@@ -358,6 +436,44 @@ TEST(SendFile_Bytes, FileGoesOutByteForByteInFewWrites) {
   DoorRun r = send(w, s);
   EXPECT_EQ(r.caller, art);
   EXPECT_LE(r.transmit_calls, 151);  // one write per line of the file at most
+}
+
+// A form feed in a display file clears the caller's screen: an ANSI
+// caller's terminal of today takes only the cursor home and the ANSI
+// clear, a plain or AVATAR caller's takes the form feed. The sysop's
+// screen clears either way.
+TEST(SendFile_Bytes, AFormFeedClearsTheCallersScreenTheWayItsTerminalTakes) {
+  struct Case {
+    Mode mode;
+    const char* file;
+    std::string caller;
+  };
+  // A file of many blocks, so that form feeds come both in runs held back
+  // and in runs emulated at once (beside an information code).
+  const std::string art = std::string(200000, 'x') + "\r\n";
+  const Case kCases[] = {
+      {Mode::ansi, "ballotry.ANS", "old\x1b[H\x1b[2Jnew"},
+      {Mode::plain, "ballotry.ASC", "old\x0cnew"},
+      {Mode::avatar, "ballotry.AVT", "old\x0cnew"},
+  };
+  for (const Case& c : kCases) {
+    odp::fake::World w;
+    DoorRun r = send(w, {.mode = c.mode, .files = {{c.file, "old\x0cnew"}}});
+    EXPECT_EQ(visible(r.caller), visible(c.caller));
+    EXPECT_EQ(trimmed_row(r, 1), "new");
+    odp::fake::World w2;
+    Scene s{.mode = c.mode,
+            .files = {{c.file, art + "\x0c" + art + "\x06W\x0c\r\n" + art + "\x0c" + "end"}},
+            .before = [] {
+              od_control.od_extended_info = 1;
+              od_control.user_attribute = 2;
+            }};
+    const std::string clear = c.mode == Mode::ansi ? "\x1b[H\x1b[2J" : "\x0c";
+    DoorRun big = send(w2, s);
+    EXPECT_TRUE(big.caller == art + clear + art + "Ann" + clear + "\r\n" + art + clear + "end")
+        << static_cast<int>(c.mode);
+    EXPECT_EQ(trimmed_row(big, 1), "end");
+  }
 }
 
 TEST(SendFile_Bytes, ACommandSplitByALineFeedGoesOnInTheNextLine) {

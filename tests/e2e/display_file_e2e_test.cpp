@@ -27,8 +27,8 @@ const std::string kPrompt = "Continue? [Y/n/=]";
 // Art as a pack would hold it: colour and cursor sequences, AVATAR codes,
 // block characters and text, every item complete, lines ending CR LF. No
 // zero byte: the sender takes one as the end of its line.
-// Information codes stand at known places; where they stand, the caller
-// receives shown instead.
+// Information codes stand at known places; where they stand, and where a
+// form feed does, the caller receives shown instead.
 struct Art {
   std::string file;
   std::string shown;
@@ -38,9 +38,14 @@ Art make_art(std::size_t size) {
   std::mt19937 rng(1993);
   auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
   Art art;
+  // An AVATAR command's argument, any but the end-of-file mark: the file
+  // goes to an ANSI caller, for whom a mark ends it wherever it stands.
+  auto argument = [](unsigned v) { return static_cast<char>(v == 26 ? 27 : v); };
   auto both = [&](const std::string& s) {
     art.file += s;
-    art.shown += s;
+    // A form feed (here an AVATAR command's argument) reaches an ANSI
+    // caller as the cursor home and the ANSI clear.
+    for (char c : s) art.shown += c == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, c);
   };
   int line = 0;
   while (art.file.size() < size) {
@@ -56,9 +61,9 @@ Art make_art(std::size_t size) {
                      std::to_string(40 + pick(8)) + "m"); break;
         case 1: both("\x1b[" + std::to_string(1 + pick(23)) + ";" + std::to_string(1 + pick(80)) +
                      "H"); break;
-        case 2: both(std::string("\x16\x01", 2) + static_cast<char>(1 + pick(255))); break;
+        case 2: both(std::string("\x16\x01", 2) + argument(1 + pick(255))); break;
         case 3: both(std::string("\x19", 1) + static_cast<char>(0xB0 + pick(4)) +
-                     static_cast<char>(1 + pick(40))); break;
+                     argument(1 + pick(40))); break;
         case 4: {
           std::string blocks;
           for (unsigned k = 0; k < 1 + pick(10); ++k) blocks += static_cast<char>(0x80 + pick(128));
@@ -92,7 +97,13 @@ TEST(DisplayFileE2E_Line, SixtyFourKilobytesArriveByteForByte) {
   SpawnedDoor door(BALLOTRY_BIN, dir.path(), {}, (dir.path() / "stderr.txt").string());
   ASSERT_TRUE(door.read_until(kPrompt)) << visible(door.output());
   door.send("=");
-  std::size_t page = lines_end(art.shown, 21);
+  // The page ends at a line's end, once its rows fill the caller's screen:
+  // by line 22 at the latest, earlier where lines run past 80 columns.
+  const std::size_t first_byte = door.output().find(art.shown.substr(0, 64));
+  ASSERT_NE(first_byte, std::string::npos);
+  const std::size_t page = door.output().find(kPrompt) - first_byte;
+  ASSERT_LE(page, lines_end(art.shown, 21));
+  ASSERT_EQ(art.shown[page - 1], '\n');
   std::string erase;
   for (int i = 0; i < 17; ++i) erase += "\b \b";
   std::string expected = art.shown.substr(0, page) + kPrompt + erase + art.shown.substr(page);
@@ -162,7 +173,11 @@ TEST(DisplayFileE2E_Art, APauseDueInsideASequenceLeavesThePictureWhole) {
     GTEST_SKIP() << "needs python3-pyte (apt-get install python3-pyte) to render the caller's screen";
   TempDir dir;
   dir.write("DORINFO1.DEF", dorinfo("Ann", "Lee", 38400, true));
-  std::string art = "\x1b[2J\x1b[HTHE ART\r\n";
+  // Fourteen lines before the art, so that the page is full inside its
+  // rows, which are read in pieces that end inside a colour sequence.
+  std::string art;
+  for (int i = 0; i < 14; ++i) art += "before the art\r\n";
+  art += "\x1b[2J\x1b[HTHE ART\r\n";
   const int kRows = 10;
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < 80; ++c) art += "\x1b[1;3" + std::to_string((r + c) % 8) + "m\xdb";

@@ -119,10 +119,10 @@ class ExampleDoor : public ::testing::Test {
   fs::path prefix_;
 };
 
-// A remote caller (38400 baud, ANSI) types a line and answers a question: the
-// door greets them in colour, answers in capitals (its own option), shows its
-// display file with the caller's data in place of the codes, takes only the
-// keys its question offers, and ends with 10.
+// A remote caller (38400 baud, ANSI) types a line, with Backspace, and
+// answers a question: the door greets them in colour, answers in capitals
+// (its own option), shows its display file with the caller's data in place
+// of the codes, takes only the keys its question offers, and ends with 10.
 void calls_the_door(const fs::path& door) {
   ASSERT_TRUE(fs::exists(door)) << door;
   TempDir node;
@@ -131,15 +131,17 @@ void calls_the_door(const fs::path& door) {
   SpawnedDoor caller(door.string(), node.path(), {"--shout", "--console=none"},
                      (node.path() / "stderr.txt").string());
   ASSERT_TRUE(caller.read_until("here today? ")) << visible(caller.output());
-  caller.send("just looking\r");
+  // A typo put right with ^H, another with the 127 most terminals send.
+  caller.send("jusy\bt lookx\x7fing\r");
   ASSERT_TRUE(caller.read_until("Back to the board? [Y/n] ")) << visible(caller.output());
   caller.send("xn");
   ASSERT_TRUE(caller.read_until("Still here")) << visible(caller.output());
   caller.send("\r");
   EXPECT_EQ(caller.wait_exit(), 10) << node.read("stderr.txt");
   EXPECT_EQ(visible(caller.output()),
-            visible("\x1b[0;37;40m\x0c\x1b[1;33;44mHello, Ann Lee, and welcome to Test Bbs!"
-                    "\x1b[0;37;40m\n\r\n\rWhat brings you here today? just looking\n\r"
+            visible("\x1b[0;37;40m\x1b[H\x1b[2J"
+                    "\x1b[1;33;44mHello, Ann Lee, and welcome to Test Bbs!"
+                    "\x1b[0;37;40m\n\r\n\rWhat brings you here today? jusy\b \bt lookx\b \bing\n\r"
                     "\x1b[1;32mYou said: JUST LOOKING\n\r\n\r\x1b[0;37;40m"
                     "This is the hello screen, a display file. It holds plain text, ANSI or\r\n"
                     "AVATAR codes, and the kit's information codes: Ann, you are Ann Lee,\r\n"

@@ -100,6 +100,27 @@ TEST(LineE2E_Rlogin, CallersOfTwoBoardsWithOneNameAreTwoCallers) {
       << dir.read("stdout.txt");
 }
 
+// Boards send the caller's name in UTF-8: the booth keeps it in code page
+// 437. A C1 byte, which 8-bit terminals act on (0x9B is CSI), is no name.
+TEST(LineE2E_Rlogin, ANameInUtf8IsKeptInCodePage437AndAC1ByteIsRefused) {
+  TempDir dir;
+  {
+    RloginCall call(dir, {});
+    ASSERT_TRUE(call.door) << "no loopback connection";
+    call.handshake("", "Jos\xc3\xa9 Ruiz", "ansi-bbs/38400");
+    EXPECT_EQ(call.visit(), 10) << visible(call.board.got());
+  }
+  EXPECT_NE(dir.read("BALLOTRY.DAT").find("Jos\x82 Ruiz"), std::string::npos);
+  RloginCall call(dir, {});
+  ASSERT_TRUE(call.door);
+  call.board.send(rlogin_handshake("", "Ann\x9b" "2J", "ansi"));
+  EXPECT_EQ(call.door->wait_exit(), odk::kStartupFailed);
+  call.board.settle(200);
+  EXPECT_EQ(call.board.got(), "") << visible(call.board.got());
+  EXPECT_NE(dir.read("stderr.txt").find("a control character in the name"), std::string::npos)
+      << dir.read("stderr.txt");
+}
+
 TEST(LineE2E_Rlogin, RefusedCallsGetNoByteAndTheLogSaysWhy) {
   TempDir dir;
   dir.write("secret", "s3cret\n");

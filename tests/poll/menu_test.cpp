@@ -5,6 +5,7 @@
 
 #include "tests/poll/booth_session.h"
 #include "tests/poll/callers_image.h"
+#include "tests/support/pyte_screen.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(Poll_Menu, AnsiCallerSeesTheBoxFrameInColourAndQuits) {
   const std::string left = "              \xB3";
   const std::string right = "\xB3\n\r";
   std::string menu =
-      "\x0C" + sgr("1;36") + rule('\xDA', '\xC4', '\xBF', 14, 51) +  //
+      "\x1b[H\x1b[2J" + sgr("1;36") + rule('\xDA', '\xC4', '\xBF', 14, 51) +  //
       left + "    " + sgr("37") + "Ballotry 1.31 - The Voting Door for Users!     " +
       sgr("36") + right +  //
       left + sgr("35") + "   Ask the board a question, vote on the others,   " + sgr("36") +
@@ -54,6 +55,23 @@ TEST(Poll_Menu, AnsiCallerSeesTheBoxFrameInColourAndQuits) {
   Image expected;
   expected.add_user("John Smith");
   EXPECT_EQ(b.stored().bytes, expected.bytes);
+}
+
+// An ANSI caller on a terminal of today (pyte): the screen that the menu's
+// A clears shows "Add a Question:" alone at its top, the menu gone.
+TEST(Poll_Menu, AClearClearsTheScreenOfATerminalOfToday) {
+  if (!testing_support::pyte_available())
+    GTEST_SKIP() << "python3-pyte is not installed (apt-get install python3-pyte)";
+  Booth b("John", "Smith", true);
+  DoorRun r = b.run({"A"});
+  const std::size_t asked = r.caller.find("Add a Question:");
+  ASSERT_NE(asked, std::string::npos);
+  const auto screens =
+      testing_support::pyte_screens({r.caller.substr(0, asked + 16)}, 80, 24);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].rows[0], "Add a Question:");
+  for (std::size_t y = 1; y < screens[0].rows.size(); ++y)
+    EXPECT_EQ(screens[0].rows[y].find("[V] Vote"), std::string::npos) << "row " << y + 1;
 }
 
 TEST(Poll_Menu, PlainCallerSeesTheAsciiFrameWithoutCodes) {

@@ -127,7 +127,8 @@ TEST(Poll_Sysop, HeadingColours) {
   b.store(two_questions());
   DoorRun r = b.run({"K", "\r", "Q"});
   auto e = [](const char* p) { return std::string("\x1b[") + p + "m"; };
-  EXPECT_NE(r.caller.find("\x0C" + e("37") + "Sysop Question Purge:\n\r" + e("0;32;40") + "1 ) " +
+  EXPECT_NE(r.caller.find("\x1b[H\x1b[2J" + e("37") + "Sysop Question Purge:\n\r" + e("0;32;40") +
+                          "1 ) " +
                           e("1") + "Tea or coffee?\n\r" + e("0;32;40") + "2 ) " + e("1") +
                           "Rain or shine?\n\r" + e("35") +
                           "Please enter question number to delete: " + e("37") + "\n\r" +

@@ -252,7 +252,8 @@ TEST(Poll_Vote, ColoursOfTheQuestionScreen) {
   b.store(colours());
   DoorRun r = b.run({"V", "1\r", "\r", "\r", "Q"});
   auto e = [](const char* p) { return std::string("\x1b[") + p + "m"; };
-  std::string expected = e("37") + "Vote on Question:\n\r" + e("33") + "\n\r\x0C" + e("0;36;40") +
+  std::string expected = e("37") + "Vote on Question:\n\r" + e("33") + "\n\r\x1b[H\x1b[2J" +
+                         e("0;36;40") +
                          "Question is \"" + e("1") + "Favourite colour?" + e("0;36;40") + "\"\n\r" +
                          e("35") + "Posted by : " + e("1") + "Ann Author\n\r" + e("32") +
                          "Possible answers are: \n\r" + " 1 ) " + e("0;32;40") + "Red\n\r" +

@@ -2,7 +2,8 @@
 // time, to hold the descriptor line's fast paths against: without UTF-8
 // every byte as it is, each 255 doubled on telnet; on UTF-8 every byte as
 // its character, a form feed as the cursor home and the ANSI clear, and the
-// ANSI clear with the cursor home after it (UTF-8 holds no 255 to double).
+// ANSI clear with the cursor home after it unless the home came right before
+// it (UTF-8 holds no 255 to double).
 #pragma once
 
 #include <cstddef>
@@ -15,8 +16,13 @@ namespace testing_support {
 
 inline std::string caller_bytes(std::string_view raw, bool telnet, bool utf8) {
   static constexpr std::string_view kClear = "\x1b[2J";
+  static constexpr std::string_view kHomeAndClear = "\x1b[H\x1b[2J";
   std::string out;
-  std::size_t match = 0;
+  std::string recent;  // the door's last few bytes, since a form feed or a clear
+  auto ends_with = [&](std::string_view tail) {
+    return recent.size() >= tail.size() &&
+           recent.compare(recent.size() - tail.size(), tail.size(), tail) == 0;
+  };
   for (unsigned char b : raw) {
     if (!utf8) {
       out += static_cast<char>(b);
@@ -24,19 +30,17 @@ inline std::string caller_bytes(std::string_view raw, bool telnet, bool utf8) {
       continue;
     }
     if (b == 12) {
-      out += "\x1b[H\x1b[2J";
-      match = 0;
+      out += kHomeAndClear;
+      recent.clear();
       continue;
     }
     const odp::Utf8Glyph& g = odp::kCp437Utf8[b];
     out.append(reinterpret_cast<const char*>(g.bytes.data()), g.length);
-    if (b == static_cast<unsigned char>(kClear[match])) {
-      if (++match == kClear.size()) {
-        out += "\x1b[H";
-        match = 0;
-      }
-    } else {
-      match = b == 27 ? 1 : 0;
+    recent += static_cast<char>(b);
+    if (recent.size() > kHomeAndClear.size()) recent.erase(0, recent.size() - kHomeAndClear.size());
+    if (ends_with(kClear)) {
+      if (!ends_with(kHomeAndClear)) out += "\x1b[H";
+      recent.clear();
     }
   }
   return out;

@@ -78,7 +78,8 @@ namespace {
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint8_t kClearScreen[] = {27, '[', 'H', 27, '[', '2', 'J'};
 // The ANSI clear, which terminals of today do without sending the cursor
-// home (as BBS terminals do); on a UTF-8 line the home follows it.
+// home (as BBS terminals do); on a UTF-8 line the home follows it, unless it
+// came just before.
 constexpr std::uint8_t kClearCode[] = {27, '[', '2', 'J'};
 constexpr std::uint8_t kHome[] = {27, '[', 'H'};
 // Most bytes one byte of the door's output becomes on the line.
@@ -91,23 +92,36 @@ constexpr std::size_t kStepRoom = std::max(kMostPerByte + sizeof kHome, kUtf8Run
 constexpr std::size_t kShortRun = 1024;
 constexpr std::size_t kShortRunRoom = 3 * kShortRun + kUtf8RunSlack;
 
-// How much of the ANSI clear's lead (escape, "[", "2") the bytes seen so far
-// end with, after one more byte b: the clear is its lead and a "J".
-int clear_lead_after(int matched, std::uint8_t b) {
-  if (matched < 3 && b == kClearCode[matched]) return matched + 1;
-  return b == kClearCode[0] ? 1 : 0;
+// How far the bytes seen so far go into the ANSI clear's lead (escape, "[",
+// "2"; a "J" after it makes the clear), and whether the cursor home came
+// right before it, in which case the clear needs no home after it: the steps
+// of "ESC [ H ESC [ 2" and of "ESC [ 2".
+enum ClearLead : int {
+  kAtNothing, kAtEscape, kAtBracket, kAtHome, kAtHomeEscape, kAtHomeBracket, kAtHomedLead, kAtLead
+};
+int clear_lead_after(int state, std::uint8_t b) {
+  switch (b) {
+    case 27: return state == kAtHome ? kAtHomeEscape : kAtEscape;
+    case '[':
+      return state == kAtEscape ? kAtBracket : state == kAtHomeEscape ? kAtHomeBracket : kAtNothing;
+    case 'H': return state == kAtBracket || state == kAtHomeBracket ? kAtHome : kAtNothing;
+    case '2':
+      return state == kAtBracket ? kAtLead : state == kAtHomeBracket ? kAtHomedLead : kAtNothing;
+    default: return kAtNothing;
+  }
 }
 
-// The same after bytes[0..n), which hold no "J": only their last three can
-// still be part of a lead.
-int clear_lead_after(int matched, const std::uint8_t* bytes, std::size_t n) {
+// The same after bytes[0..n), which hold no "J": only their last six can
+// still be part of a lead and the home before it.
+int clear_lead_after(int state, const std::uint8_t* bytes, std::size_t n) {
+  constexpr std::size_t kLongest = sizeof kClearScreen - 1;
   std::size_t from = 0;
-  if (n >= 3) {
-    matched = 0;
-    from = n - 3;
+  if (n >= kLongest) {
+    state = kAtNothing;
+    from = n - kLongest;
   }
-  for (std::size_t k = from; k < n; ++k) matched = clear_lead_after(matched, bytes[k]);
-  return matched;
+  for (std::size_t k = from; k < n; ++k) state = clear_lead_after(state, bytes[k]);
+  return state;
 }
 
 // Where in bytes[0..n) the next byte lies that the table alone cannot
@@ -247,7 +261,7 @@ void FdLine::queue_utf8(const std::uint8_t* bytes, std::size_t n) {
         continue;
       }
       *out++ = b;
-      if (clear_match_ == 3) {
+      if (clear_match_ == kAtLead) {
         std::memcpy(out, kHome, sizeof kHome);
         out += sizeof kHome;
       }

@@ -117,7 +117,7 @@ class FdLine : public Line {
   std::size_t tx_start_ = 0;
   std::size_t tx_len_ = 0;
   double stalled_since_ = -1;  // when the caller last took output while some waited
-  int clear_match_ = 0;        // bytes of the ANSI clear's lead the output ends with (UTF-8 only)
+  int clear_match_ = 0;        // how far the output goes into the ANSI clear's lead (UTF-8 only)
   bool reply_queued_ = false;  // a telnet answer waits to go out
   double last_look_ = -1;      // when recent_status() last looked
   bool recent_carrier_ = true;  // the carrier it saw then

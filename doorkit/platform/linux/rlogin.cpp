@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "doorkit/text/cp437.h"
 #include "doorkit/text/nocase.h"
-#include "doorkit/text/shown.h"
 
 namespace odp::rlogin {
 
@@ -105,17 +105,71 @@ bool same_secret(const char* given, const char* secret) {
   return diff == 0;
 }
 
-const char* name_fault(const char* name) {
-  std::size_t n = std::strlen(name);
+namespace {
+
+constexpr std::size_t kNameMost = 35;
+
+// The code point of the UTF-8 character at p, which moves past it; false
+// when p holds none (a stray or missing continuation byte, a form too long
+// for its code point, a surrogate, or past U+10FFFF).
+bool next_code_point(const unsigned char*& p, char32_t& cp) {
+  const unsigned char lead = *p;
+  int more = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    cp = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    cp = lead & 0x1F, more = 1, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    cp = lead & 0x0F, more = 2, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    cp = lead & 0x07, more = 3, least = 0x10000;
+  } else {
+    return false;
+  }
+  ++p;
+  for (; more > 0; --more, ++p) {
+    if ((*p & 0xC0) != 0x80) return false;  // the terminating zero included
+    cp = (cp << 6) | (*p & 0x3F);
+  }
+  return cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+// True when the text is UTF-8 and holds a character beyond ASCII.
+bool beyond_ascii_utf8(const char* text) {
+  bool beyond = false;
+  for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
+    char32_t cp = 0;
+    if (!next_code_point(p, cp)) return false;
+    if (cp >= 0x80) beyond = true;
+  }
+  return beyond;
+}
+
+// A code that no name holds: C0, DEL and C1.
+bool control_code(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+}  // namespace
+
+const char* caller_name(const char* server_user, char* out, std::size_t cap) {
+  const bool utf8 = beyond_ascii_utf8(server_user);
+  std::size_t n = 0;
+  for (const auto* p = reinterpret_cast<const unsigned char*>(server_user); *p != 0;) {
+    char32_t c = *p;
+    if (utf8) (void)next_code_point(p, c);  // valid, as beyond_ascii_utf8 found
+    else ++p;
+    if (control_code(c)) return "a control character in the name";
+    // A byte of a name that is not UTF-8 is its code page 437 character.
+    const int b = utf8 ? odt::cp437_from_unicode(c) : static_cast<int>(c);
+    if (b < 0) return "a character in the name that code page 437 has no glyph for";
+    if (n == kNameMost || n + 1 >= cap) return "a name longer than 35 characters";
+    out[n++] = static_cast<char>(b);
+  }
+  out[n] = 0;
   if (n == 0) return "no name";
-  if (n > 35) return "a name longer than 35 characters";
-  for (const char* p = name; *p != 0; ++p)
-    if (odt::is_control_byte(static_cast<unsigned char>(*p)))
-      return "a control character in the name";
-  bool blank = true;
-  for (const char* p = name; *p != 0; ++p)
-    if (*p != ' ') blank = false;
-  return blank ? "no name" : nullptr;
+  for (std::size_t i = 0; i < n; ++i)
+    if (out[i] != ' ') return nullptr;
+  return "no name";
 }
 
 }  // namespace odp::rlogin

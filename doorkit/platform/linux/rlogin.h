@@ -54,8 +54,12 @@ class Parser {
 // they differ, so a secret cannot be guessed a byte at a time.
 [[nodiscard]] bool same_secret(const char* given, const char* secret);
 
-// Why a server user name is no caller's name: null when it is one (1 to 35
-// characters, none a control character).
-[[nodiscard]] const char* name_fault(const char* name);
+// The caller's name from a server user name, into out (room for cap bytes,
+// at least 36), in code page 437: a name in UTF-8 (boards send "José"
+// so) comes as the code page 437 characters it holds. Returns null, or
+// why it is no caller's name: not 1 to 35 characters, or blank; a control
+// character (C1's 128 to 159 included, which some terminals act on, in a
+// name that is not UTF-8), or a character code page 437 has no glyph for.
+[[nodiscard]] const char* caller_name(const char* server_user, char* out, std::size_t cap);
 
 }  // namespace odp::rlogin

@@ -187,7 +187,8 @@ bool rlogin_take(const RloginAsk& ask, LineCaller& out) {
     odp::log_line("rlogin from %s: the board's secret does not match; closed", peer);
     return false;
   }
-  if (const char* fault = rlogin::name_fault(h.server_user.data())) {
+  char name[sizeof LineCaller::name];
+  if (const char* fault = rlogin::caller_name(h.server_user.data(), name, sizeof name)) {
     odp::log_line("rlogin from %s: %s as the caller (the server user name); closed", peer, fault);
     return false;
   }
@@ -197,8 +198,7 @@ bool rlogin_take(const RloginAsk& ask, LineCaller& out) {
     return false;
   }
   out = LineCaller{};
-  // name_fault refused a name longer than the field holds.
-  odt::copy_text(out.name, sizeof out.name, h.server_user.data());
+  odt::copy_text(out.name, sizeof out.name, name);
   out.ansi = rlogin::terminal_shows_ansi(h.terminal.data());
   out.rate = rlogin::terminal_speed(h.terminal.data());
   return true;

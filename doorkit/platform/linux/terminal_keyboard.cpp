@@ -26,17 +26,16 @@ void TerminalKeyboard::pump() {
     std::size_t n = 0;
     fd_io::ReadResult r = fd_io::read_some(fd_, buf, sizeof buf, n);
     if (r == fd_io::ReadResult::closed) closed_ = true;
-    for (std::size_t i = 0; i < n; ++i) {
-      push(decoder_.step(buf[i]));
-      if (decoder_.escape_pending() && buf[i] == 27) escape_at_ms_ = monotonic_ms();
-    }
+    for (std::size_t i = 0; i < n; ++i) push(decoder_.step(buf[i]));
+    // A sequence begun waits for its next byte from the last one read.
+    if (n > 0 && decoder_.pending()) pending_since_ms_ = monotonic_ms();
   }
-  if (decoder_.escape_pending() && (closed_ || escape_ms_left() == 0)) push(decoder_.timeout());
+  if (decoder_.pending() && (closed_ || escape_ms_left() == 0)) push(decoder_.timeout());
 }
 
 long TerminalKeyboard::escape_ms_left() const {
-  if (!decoder_.escape_pending()) return -1;
-  long left = escape_at_ms_ + kEscapeMs - monotonic_ms();
+  if (!decoder_.pending()) return -1;
+  long left = pending_since_ms_ + kEscapeMs - monotonic_ms();
   return left > 0 ? left : 0;
 }
 

@@ -14,7 +14,8 @@ namespace odp {
 class TerminalKeyboard final : public Keyboard {
  public:
   // How long an Escape waits for the rest of a sequence before it counts as
-  // the Escape key.
+  // the Escape key, and a sequence begun for its next byte before it is
+  // given up: a terminal sends a key's sequence in one write.
   static constexpr long kEscapeMs = 150;
 
   // Reads keys from fd from now on, taking the terminal into raw mode when
@@ -36,7 +37,7 @@ class TerminalKeyboard final : public Keyboard {
   int fd_ = -1;
   bool closed_ = false;
   KeyDecoder decoder_;
-  long escape_at_ms_ = 0;  // when the pending Escape arrived
+  long pending_since_ms_ = 0;  // when the last byte of what the decoder holds arrived
   std::array<std::uint16_t, 64> keys_{};
   std::size_t head_ = 0, count_ = 0;
 };

@@ -11,6 +11,7 @@
 
 #include "doorkit/emulator/emulator.h"
 #include "tests/support/door_run.h"
+#include "tests/support/pyte_screen.h"
 
 using odk::emu::Emulator;
 using odk::emu::ScreenEffects;
@@ -199,6 +200,11 @@ const Case kCases[] = {
      .col = 2, .row = 2, .terminal = true},
     {.name = "SaveAndRestoreCursor", .input = "\x1b[5;5H\x1b[s\x1b[10;10H\x1b[u", .col = 5,
      .row = 5},
+    {.name = "TabsMoveToTheNextStopWithoutWriting", .setup = "abcdefghijklmnopqrstuvwxyz\r",
+     .input = "x\ty\t\tz", .rows = {"xbcdefghyjklmnopqrstuvwxzz"}, .col = 26, .row = 1,
+     .terminal = true},
+    {.name = "TabsStopAtTheLastColumn", .input = rep('-', 75) + "\t\t",
+     .rows = {rep('-', 75)}, .col = 80, .row = 1, .terminal = true},
     {.name = "ControlsInsideASequenceActAndItGoesOn", .input = "abc\x1b[\r2Cx\x1b[5\nX",
      .rows = {"abx", ""}, .col = 4, .row = 2, .terminal = true},
     // As xterm has it; pyte ends the first at the escape and shows the second.
@@ -291,86 +297,30 @@ INSTANTIATE_TEST_SUITE_P(Emulator, Emulator_Table, ::testing::ValuesIn(kCases),
 
 // The cases marked so, rendered by a terminal emulator of today (pyte) on a
 // screen of the caller's window's size: the same rows, the same cursor.
-constexpr const char* kTerminalScript = R"(
-import sys, pyte
-for line in sys.stdin:
-    name, data = line.split()
-    screen = pyte.Screen(80, 23)
-    pyte.Stream(screen).feed(bytes.fromhex(data).decode('cp437'))
-    rows = [screen.display[y].rstrip().encode('cp437').hex() or '-' for y in range(23)]
-    print(name, screen.cursor.x + 1, screen.cursor.y + 1, *rows)
-)";
-
-std::string hex(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
-std::string unhex(const std::string& text) {
-  std::string out;
-  if (text == "-") return out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-// The Python that has pyte, or empty.
-std::string python_with_pyte() {
-  for (const char* python : {"/usr/bin/python3", "python3"}) {
-    std::string probe = std::string(python) + " -c 'import pyte' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return python;
-  }
-  return "";
-}
-
 TEST(Emulator_Terminal, ShowsWhatATerminalShows) {
-  const std::string python = python_with_pyte();
-  if (python.empty()) GTEST_SKIP() << "python3-pyte is not installed (apt-get install python3-pyte)";
-  TempDir dir;
-  dir.write("render.py", kTerminalScript);
-  std::string input;
+  if (!testing_support::pyte_available())
+    GTEST_SKIP() << "python3-pyte is not installed (apt-get install python3-pyte)";
+  std::vector<const Case*> cases;
+  std::vector<std::string> streams;
   for (const Case& c : kCases)
-    if (c.terminal) input += std::string(c.name) + " " + hex(c.setup + c.input) + "\n";
-  dir.write("cases.txt", input);
-  const std::string command =
-      python + " " + (dir.path() / "render.py").string() + " < " + (dir.path() / "cases.txt").string();
-  std::FILE* out = ::popen(command.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::string rendered;
-  char buf[4096];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) rendered.append(buf, n);
-  ASSERT_EQ(::pclose(out), 0) << rendered;
-
-  std::istringstream lines(rendered);
-  int checked = 0;
-  for (const Case& c : kCases) {
-    if (!c.terminal) continue;
-    std::string name;
-    int col = 0, row = 0;
-    ASSERT_TRUE(lines >> name >> col >> row) << "no rendering of " << c.name;
-    ASSERT_EQ(name, c.name);
-    std::vector<std::string> rows(kWindowRows);
-    for (std::string& r : rows) {
-      std::string field;
-      lines >> field;
-      r = unhex(field);
+    if (c.terminal) {
+      cases.push_back(&c);
+      streams.push_back(c.setup + c.input);
     }
+  const auto screens = testing_support::pyte_screens(streams, 80, kWindowRows);
+  ASSERT_EQ(screens.size(), streams.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = *cases[i];
     Term t;
     t.write(c.setup);
     t.write(c.input);
     for (int y = 1; y <= kWindowRows; ++y)
-      EXPECT_EQ(visible(t.row(y)), visible(rows[static_cast<std::size_t>(y - 1)]))
+      EXPECT_EQ(visible(t.row(y)), visible(screens[i].rows[static_cast<std::size_t>(y - 1)]))
           << c.name << " row " << y;
-    EXPECT_EQ(t.screen.wherex(), col) << c.name << " cursor column";
-    EXPECT_EQ(t.screen.wherey(), row) << c.name << " cursor row";
-    ++checked;
+    EXPECT_EQ(t.screen.wherex(), screens[i].col + 1) << c.name << " cursor column";
+    EXPECT_EQ(t.screen.wherey(), screens[i].row + 1) << c.name << " cursor row";
   }
-  EXPECT_GT(checked, 0);
+  EXPECT_GT(cases.size(), 0u);
 }
 
 // Every byte of a display file reaches the caller, information codes aside.

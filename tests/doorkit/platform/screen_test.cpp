@@ -124,6 +124,7 @@ struct PlainScreen {
   void putch(std::uint8_t c) {
     if (c == 7) ++bells;
     else if (c == 8) x = x > 1 ? x - 1 : x;
+    else if (c == 9) x = std::min((x - 1) / 8 * 8 + 9, right - left + 1);
     else if (c == 10) line_feed();
     else if (c == 13) x = 1;
     else {
@@ -302,6 +303,10 @@ TEST(Screen_Write, RunsWrapAtTheEdgeAndScroll) {
       {"SplitInsideARun", {"ab", "cd", "", "e"}, {"", "above", "abcde"}, 6},
       {"ControlsRightAfterRuns", {"xyz\rq\bw\n\x07z"}, {"above", "wyz", " z"}, 3, 1},
       {"BackspaceStopsAtTheEdgeAfterAWrap", {a79 + "bc\b\bd"}, {"above", a79 + "b", "d"}, 2},
+      {"TabsMoveToTheNextStop", {"ab\tc\t", "\td"}, {"", "above", "ab      c               d"}, 26},
+      {"ATabWritesNothing", {"abcdefghij\r\tX"}, {"", "above", "abcdefghXj"}, 10},
+      {"TabsStopAtTheLastColumn", {std::string(75, 'a') + "\t\tx"},
+       {"above", std::string(75, 'a') + "    x", ""}, 1},
   };
   for (const Case& c : cases) {
     odp::Screen s;

@@ -273,6 +273,12 @@ TEST(FdLine_Runs, TranslationHoldsAcrossRunsAndSends) {
       {false, Charset::utf8, {"\x1b[", "2", "J", "x"}, "\x1b[2J\x1b[Hx"},
       {false, Charset::utf8, {"\x1b\x1b[2", "Jx"}, "\x1b\x1b[2J\x1b[Hx"},
       {false, Charset::utf8, {"\x1b[22J\x1b[2K\x1b[J"}, "\x1b[22J\x1b[2K\x1b[J"},
+      // A clear right after the cursor home (the kit's own clear of an ANSI
+      // caller's screen) needs none after it.
+      {false, Charset::utf8, {"\x1b[H\x1b[2J"}, "\x1b[H\x1b[2J"},
+      {false, Charset::utf8, {"\x1b[H\x1b", "[2", "Jx"}, "\x1b[H\x1b[2Jx"},
+      {false, Charset::utf8, {"\x1b[H", "x\x1b[2J"}, "\x1b[Hx\x1b[2J\x1b[H"},
+      {false, Charset::utf8, {"\x1b[1;1H\x1b[2J"}, "\x1b[1;1H\x1b[2J\x1b[H"},
       // The form feed already brings the cursor home first.
       {false, Charset::utf8, {"\x0c"}, "\x1b[H\x1b[2J"},
       // A code page 437 caller's terminal homes the cursor itself.
@@ -453,7 +459,8 @@ TEST(FdLine_Runs, Utf8LineSendsWhatTranslatingByteByByteSends) {
     return (r >> 8) % n;
   };
   const std::string pieces[] = {"\x1b[2J", "\x1b[", "2J", "\x1b", "\x0c", "text ", "\x1b[0;1;33m",
-                                "\xdb\xdb\xb1", "\x03\x1a\x7f", "\r\n", "\x1b[22J", "\xff"};
+                                "\xdb\xdb\xb1", "\x03\x1a\x7f", "\r\n", "\x1b[22J", "\xff",
+                                "\x1b[H", "H\x1b[2"};
   std::string raw;
   while (raw.size() < 30000) {
     if (pick(3) == 0) raw += static_cast<char>(pick(256));

@@ -59,19 +59,39 @@ TEST(KeyDecoder_Sequences, TerminalSequencesBecomePcKeyCodes) {
       {"unknown sequence dropped", "\x1b[99~x", {'x'}},
       {"keys after a sequence", "\x1b[Aab", {0x4800, 'a', 'b'}},
       {"cp437 byte passes", "\x81", {0x81}},
+      {"the Linux console's F1 to F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}},
+      {"rxvt's shifted and controlled keys, then a letter",
+       "\x1b[3$\x1b[2^\x1b[2@\x1b[11^\x1b[ax", {0x5300, 0x5200, 0x5200, 0x3B00, 0x4800, 'x'}},
+      {"rxvt's controlled arrow", "\x1bOd", {0x4B00}},
+      {"xterm's modified tilde key", "\x1b[15;2~", {0x3F00}},
+      {"ctrl-left, old xterm", "\x1bO5D", {0x4B00}},
+      {"a control breaks a sequence off and is a key", "\x1b[1\r", {13}},
+      {"reports and control strings are no keys",
+       "\x1b[?1;2c\x1b[>41;1c\x1b]11;rgb:0/0/0\x07\x1bP1$r0m\x1b\\\x1b[Iq", {'q'}},
+      {"a mode report's $ is no rxvt key", "\x1b[?1;2$yq", {'q'}},
   };
   for (const Case& c : cases) EXPECT_EQ(keys(c.bytes), c.keys) << c.name;
 }
 
-TEST(KeyDecoder_Sequences, EscapeWaitsUntilTimeout) {
+TEST(KeyDecoder_Sequences, WhatWaitsTimesOutAsTheEscapeKeyOrNothing) {
   odp::KeyDecoder d;
   EXPECT_EQ(d.step(27), 0);
-  EXPECT_TRUE(d.escape_pending());
+  EXPECT_TRUE(d.escape_alone());
   // The rest of the sequence in a later read still completes it.
   EXPECT_EQ(d.step('['), 0);
-  EXPECT_FALSE(d.escape_pending());
-  EXPECT_EQ(d.timeout(), 0);
+  EXPECT_TRUE(d.pending());
+  EXPECT_FALSE(d.escape_alone());
   EXPECT_EQ(d.step('D'), 0x4B00);
+  EXPECT_FALSE(d.pending());
+  // A sequence begun and never ended is given up at its time-out; the keys
+  // after it are keys.
+  EXPECT_EQ(d.step(27), 0);
+  EXPECT_EQ(d.step(']'), 0);
+  EXPECT_EQ(d.step('0'), 0);
+  EXPECT_EQ(d.timeout(), 0);
+  EXPECT_FALSE(d.pending());
+  EXPECT_EQ(d.step('x'), 'x');
 }
 
 TEST(KeyDecoder_Sequences, LongParameterIsCapped) {

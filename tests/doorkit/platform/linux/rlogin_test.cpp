@@ -103,13 +103,46 @@ TEST(Rlogin_Terminal, AnsiFromTheTypeAndTheSpeedAfterTheSlash) {
 }
 
 TEST(Rlogin_Caller, NameAndSecret) {
-  EXPECT_EQ(odp::rlogin::name_fault("[BBS1]Jane Doe"), nullptr);
-  EXPECT_EQ(odp::rlogin::name_fault(std::string(35, 'n').c_str()), nullptr);
-  EXPECT_NE(odp::rlogin::name_fault(std::string(36, 'n').c_str()), nullptr);
-  EXPECT_NE(odp::rlogin::name_fault(""), nullptr);
-  EXPECT_NE(odp::rlogin::name_fault("   "), nullptr);
-  EXPECT_NE(odp::rlogin::name_fault("Ann\x1b[2J"), nullptr);
-  EXPECT_NE(odp::rlogin::name_fault("Ann\x7f"), nullptr);
+  struct Case {
+    const char* what;
+    std::string sent;
+    std::string name;  // empty: refused
+  };
+  std::string e35, e36;
+  for (int i = 0; i < 35; ++i) e35 += "\xc3\xa9";
+  e36 = e35 + "\xc3\xa9";
+  const Case cases[] = {
+      {"a board's tag and a name", "[BBS1]Jane Doe", "[BBS1]Jane Doe"},
+      {"35 characters", std::string(35, 'n'), std::string(35, 'n')},
+      {"36 characters", std::string(36, 'n'), ""},
+      {"no name", "", ""},
+      {"a blank name", "   ", ""},
+      {"an escape sequence", "Ann\x1b[2J", ""},
+      {"DEL", "Ann\x7f", ""},
+      {"UTF-8, in code page 437", "Jos\xc3\xa9", "Jos\x82"},
+      {"UTF-8 of two and three bytes", "J\xc3\xbcrgen Gro\xc3\x9f \xe2\x96\x91",
+       "J\x81rgen Gro\xe1 \xb0"},
+      {"35 characters of UTF-8", e35, std::string(35, '\x82')},
+      {"36 characters of UTF-8", e36, ""},
+      {"UTF-8 that code page 437 has no glyph for", "Ann \xe2\x98\xba", ""},
+      {"UTF-8 of another script", "\xe5\x90\x8d\xe5\x89\x8d", ""},
+      {"C1's CSI in UTF-8", "Ann\xc2\x9b" "2J", ""},
+      {"C1's CSI as a byte", "Ann\x9b" "2J", ""},
+      {"a code page 437 letter of C1's range", "M\x81ller", ""},
+      {"code page 437 above C1's range", "Ren\xe9 \xb0\xb1", "Ren\xe9 \xb0\xb1"},
+      {"broken UTF-8 is taken as code page 437", "Jos\xc3 x", "Jos\xc3 x"},
+      {"an overlong form is no UTF-8", "A\xc0\xa0", "A\xc0\xa0"},
+  };
+  for (const Case& c : cases) {
+    char name[36] = "unchanged";
+    const char* fault = odp::rlogin::caller_name(c.sent.c_str(), name, sizeof name);
+    if (c.name.empty()) {
+      EXPECT_NE(fault, nullptr) << c.what;
+    } else {
+      EXPECT_EQ(fault, nullptr) << c.what;
+      EXPECT_EQ(testing_support::visible(name), testing_support::visible(c.name)) << c.what;
+    }
+  }
 
   EXPECT_TRUE(odp::rlogin::same_secret("s3cret", "s3cret"));
   EXPECT_FALSE(odp::rlogin::same_secret("s3cre", "s3cret"));

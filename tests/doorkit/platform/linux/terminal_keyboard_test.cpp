@@ -29,19 +29,30 @@ TEST(TerminalKeyboard_Keys, SequenceSplitAcrossReadsIsOneKey) {
   ::close(fds[1]);
 }
 
-TEST(TerminalKeyboard_Keys, LoneEscapeAfterItsTimeout) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  odp::TerminalKeyboard k;
-  k.attach(fds[0]);
-  put(fds[1], "\x1b");
-  EXPECT_FALSE(k.key_waiting());
-  EXPECT_GT(k.escape_ms_left(), 0);
-  ::usleep((odp::TerminalKeyboard::kEscapeMs + 30) * 1000);
-  EXPECT_EQ(take(k), std::vector<std::uint16_t>{0x011B});
-  EXPECT_EQ(k.escape_ms_left(), -1);
-  ::close(fds[0]);
-  ::close(fds[1]);
+// An Escape alone is the Escape key once its time is up; a sequence begun
+// and never ended (a control string: the sysop's Alt+Shift+P starts one) is
+// given up then, and holds the keys typed after it no longer.
+TEST(TerminalKeyboard_Keys, WhatWaitsTimesOutAfterTheEscapesTime) {
+  struct Case {
+    const char* bytes;
+    std::vector<std::uint16_t> keys;
+  } const cases[] = {{"\x1b", {0x011B}}, {"\x1bPa", {}}};
+  for (const Case& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    odp::TerminalKeyboard k;
+    k.attach(fds[0]);
+    put(fds[1], c.bytes);
+    EXPECT_FALSE(k.key_waiting());
+    EXPECT_GT(k.escape_ms_left(), 0);
+    ::usleep((odp::TerminalKeyboard::kEscapeMs + 30) * 1000);
+    EXPECT_EQ(take(k), c.keys);
+    EXPECT_EQ(k.escape_ms_left(), -1);
+    put(fds[1], "b");
+    EXPECT_EQ(take(k), std::vector<std::uint16_t>{'b'});
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
 }
 
 TEST(TerminalKeyboard_Keys, EndOfInputStopsTheWait) {
